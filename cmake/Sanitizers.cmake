@@ -1,0 +1,7 @@
+if(HALVEX_SANITIZE)
+  add_compile_options(-fsanitize=${HALVEX_SANITIZE} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${HALVEX_SANITIZE})
+  if(HALVEX_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()

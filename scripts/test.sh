@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# HALVEX_PRESET=tsan runs the threaded tests under ThreadSanitizer instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+preset="${HALVEX_PRESET:-asan}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+jobs=$(nproc)
+ctest --preset "$preset" -j "$jobs" "$@"

@@ -1,0 +1,634 @@
+#include "platform/os/Bus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/os/BusFrame.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Time.h"
+#include "platform/os/Trace.h"
+#include "platform/os/WindowTable.h"
+
+namespace os::bus {
+namespace fs = std::filesystem;
+using wire::Type;
+
+namespace {
+
+constexpr std::size_t kMaxConnections = 32;
+constexpr auto kQueryBound = std::chrono::milliseconds(500);
+constexpr auto kPostBound = std::chrono::milliseconds(500);
+// A peer that leaves a frame half sent this long loses its connection.
+constexpr std::uint64_t kStalledFrameMs = 5000;
+
+std::string Fold(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+fs::path BusFolder() {
+  const fs::path runtime = RuntimeFolder();
+  if (runtime.empty()) return {};
+  const fs::path folder = runtime / "bus";
+  return EnsurePrivateFolder(folder) ? folder : fs::path();
+}
+
+fs::path SocketOf(const fs::path& folder, int pid) { return folder / (std::to_string(pid) + ".sock"); }
+
+bool FillAddress(const fs::path& path, sockaddr_un* address) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::int64_t Remaining(std::uint64_t deadline) {
+  const std::uint64_t now = TickCount64();
+  return now >= deadline ? 0 : static_cast<std::int64_t>(deadline - now);
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t deadline) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      const auto wait = Remaining(deadline);
+      if (wait == 0 || ::poll(&p, 1, static_cast<int>(wait)) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+int ConnectTo(const fs::path& path) {
+  sockaddr_un address{};
+  if (!FillAddress(path, &address)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  // Same user only: the folder is private, and the listener must be ours.
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+      credentials.uid != ::getuid()) {
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
+// Removes the socket of a process that is gone; a live process keeps its socket.
+void RemoveIfStale(const fs::path& path) {
+  int pid = 0;
+  try {
+    pid = std::stoi(path.stem().string());
+  } catch (...) {
+    return;
+  }
+  if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+    ::unlink(path.c_str());
+    TraceF("bus: removed the socket of ended process %d", pid);
+  }
+}
+
+std::vector<fs::path> PeerSockets(const fs::path& folder) {
+  std::vector<fs::path> peers;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".sock") continue;
+    if (path.filename() == SocketOf(folder, ::getpid()).filename()) continue;
+    peers.push_back(path);
+  }
+  return peers;
+}
+
+// One connection to a peer's socket, kept for later requests.
+class PeerLink {
+ public:
+  explicit PeerLink(fs::path path) : path_(std::move(path)) {}
+  ~PeerLink() { Close(); }
+
+  bool Post(const std::vector<std::uint8_t>& frame, std::chrono::milliseconds bound) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t deadline = TickCount64() + static_cast<std::uint64_t>(bound.count());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!Open()) return false;
+      if (WriteAll(fd_, frame, deadline)) return true;
+      Close();  // a stale connection: try a new one once
+    }
+    return false;
+  }
+
+  // Sends a request and waits for the frame that answers it.
+  std::optional<std::vector<std::uint8_t>> Request(const std::vector<std::uint8_t>& frame,
+                                                   std::uint32_t request,
+                                                   std::chrono::milliseconds bound) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t deadline = TickCount64() + static_cast<std::uint64_t>(bound.count());
+    bool written = false;
+    for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+      if (!Open()) return std::nullopt;
+      written = WriteAll(fd_, frame, deadline);
+      if (!written) Close();
+    }
+    if (!written) return std::nullopt;
+    while (true) {
+      std::size_t payloadLength = 0;
+      const auto complete = wire::CompleteFrame(buffer_, kMaxFrameBytes, &payloadLength);
+      if (!complete) break;
+      if (*complete > 0) {
+        std::vector<std::uint8_t> payload(buffer_.begin() + wire::kHeaderBytes,
+                                          buffer_.begin() + static_cast<long>(*complete));
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(*complete));
+        wire::Reader reader(payload);
+        reader.U8();
+        if (reader.U32() == request) return payload;
+        continue;  // an answer to a request that timed out earlier
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const auto wait = Remaining(deadline);
+      if (wait == 0 || ::poll(&p, 1, static_cast<int>(wait)) <= 0) break;
+      std::uint8_t chunk[4096];
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+      buffer_.insert(buffer_.end(), chunk, chunk + n);
+    }
+    Close();  // timed out or broken: start clean next time
+    return std::nullopt;
+  }
+
+ private:
+  bool Open() {
+    if (fd_ >= 0) return true;
+    fd_ = ConnectTo(path_);
+    if (fd_ < 0 && errno == ECONNREFUSED) RemoveIfStale(path_);
+    buffer_.clear();
+    return fd_ >= 0;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+  }
+
+  std::mutex mutex_;
+  fs::path path_;
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+};
+
+struct Connection {
+  std::mutex mutex;  // writes and closing
+  int fd = -1;
+  int pid = 0;
+  std::vector<std::uint8_t> buffer;
+  std::uint64_t lastRead = 0;
+
+  void Reply(const std::vector<std::uint8_t>& frame) {
+    std::lock_guard lock(mutex);
+    if (fd < 0) return;
+    // Replies are small; a peer that does not read them loses them rather than stalling us.
+    if (!WriteAll(fd, frame, TickCount64())) Trace("bus: reply dropped");
+  }
+  void Close() {
+    std::lock_guard lock(mutex);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct Registration {
+  std::string className;
+  std::string title;
+};
+
+class Bus {
+ public:
+  static Bus& Instance() {
+    static Bus* bus = new Bus;  // lives to the end; Shutdown runs at exit
+    return *bus;
+  }
+
+  bool Register(WindowHandle window, std::string_view className, std::string_view title) {
+    if (!IsWindowHandle(window)) return false;
+    {
+      std::lock_guard lock(mutex_);
+      registrations_[window] = Registration{std::string(className), std::string(title)};
+    }
+    return StartServer();
+  }
+
+  void Unregister(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    registrations_.erase(window);
+  }
+
+  void Accept(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    accepted_.insert(Fold(name));
+  }
+
+  void SetCopyLimit(std::size_t bytes) { copyLimit_ = std::min(bytes, kMaxFrameBytes - 64); }
+
+  std::vector<WindowHandle> LocalMatches(std::string_view className, std::string_view title) {
+    std::lock_guard lock(mutex_);
+    std::vector<WindowHandle> found;
+    for (const auto& [window, registration] : registrations_)
+      if (Matches(registration, className, title)) found.push_back(window);
+    return found;
+  }
+
+  WindowHandle Find(std::string_view className, std::string_view title) {
+    if (auto local = LocalMatches(className, title); !local.empty()) return local.front();
+    const fs::path folder = BusFolder();
+    if (folder.empty()) return 0;
+    for (const fs::path& peer : PeerSockets(folder)) {
+      auto link = Link(peer);
+      const std::uint32_t request = NextRequest();
+      auto payload = link->Request(wire::Writer(Type::Query, request).Frame(), request, kQueryBound);
+      if (!payload) continue;
+      wire::Reader reader(*payload);
+      reader.U8();
+      reader.U32();
+      const auto count = reader.U32();
+      for (std::uint32_t i = 0; count && i < *count && i < 4096; ++i) {
+        const auto window = reader.U32();
+        auto peerClass = reader.Str();
+        auto peerTitle = reader.Str();
+        if (!window || !peerClass || !peerTitle) break;
+        if (Matches(Registration{*peerClass, *peerTitle}, className, title))
+          return RemoteHandle(peer, *window);
+      }
+    }
+    return 0;
+  }
+
+  std::size_t Broadcast(std::string_view name, WParam wParam, LParam lParam) {
+    const std::uint32_t msg = RegisterMessage(name);
+    for (WindowHandle window : LocalMatches("", "")) PostMessage(window, msg, wParam, lParam);
+    const fs::path folder = BusFolder();
+    if (folder.empty()) return 0;
+    const auto frame = wire::Writer(Type::Post, NextRequest())
+                           .U32(0)
+                           .Str(name)
+                           .I64(static_cast<std::int64_t>(wParam))
+                           .I64(lParam)
+                           .Frame();
+    std::size_t reached = 0;
+    for (const fs::path& peer : PeerSockets(folder))
+      if (Link(peer)->Post(frame, kPostBound)) ++reached;
+    return reached;
+  }
+
+  WindowHandle RemoteHandle(const fs::path& socket, std::uint32_t window);
+  std::shared_ptr<PeerLink> Link(const fs::path& socket) {
+    std::lock_guard lock(mutex_);
+    auto& link = links_[socket.string()];
+    if (!link) link = std::make_shared<PeerLink>(socket);
+    return link;
+  }
+  std::uint32_t NextRequest() { return ++nextRequest_; }
+
+  void Shutdown() {
+    std::thread server;
+    {
+      std::lock_guard lock(mutex_);
+      if (!server_.joinable()) return;
+      server = std::move(server_);
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto ignored = ::write(wakeFd_, &one, sizeof one);
+    server.join();
+    for (auto& connection : connections_) connection->Close();
+    connections_.clear();
+    ::close(listenFd_);
+    ::close(wakeFd_);
+    listenFd_ = wakeFd_ = -1;
+    ::unlink(socketPath_.c_str());
+  }
+
+ private:
+  Bus() = default;
+
+  static bool Matches(const Registration& r, std::string_view className, std::string_view title) {
+    return (className.empty() || Fold(r.className) == Fold(className)) &&
+           (title.empty() || Fold(r.title) == Fold(title));
+  }
+
+  bool StartServer() {
+    std::lock_guard lock(mutex_);
+    if (server_.joinable()) return true;
+    const fs::path folder = BusFolder();
+    if (folder.empty()) {
+      Trace("bus: no private runtime folder; other processes cannot reach this one");
+      return false;
+    }
+    socketPath_ = SocketOf(folder, ::getpid());
+    sockaddr_un address{};
+    if (!FillAddress(socketPath_, &address)) return false;
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0) return false;
+    ::unlink(socketPath_.c_str());  // left by an earlier process with our pid
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 16) != 0) {
+      TraceF("bus: cannot listen on %s", socketPath_.c_str());
+      ::close(listenFd_);
+      listenFd_ = -1;
+      return false;
+    }
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    server_ = std::thread([this] { Serve(); });
+    static const bool registered = [] {
+      std::atexit([] { Bus::Instance().Shutdown(); });
+      return true;
+    }();
+    (void)registered;
+    return true;
+  }
+
+  void Serve() {
+    while (true) {
+      std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+      for (const auto& connection : connections_) fds.push_back({connection->fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+      if (fds[0].revents) break;
+      if (fds[1].revents & POLLIN) AcceptConnection();
+      const std::uint64_t now = TickCount64();
+      for (std::size_t i = 2; i < fds.size(); ++i) {
+        auto& connection = connections_[i - 2];
+        if (fds[i].revents) ReadFrom(*connection);
+        if (!connection->buffer.empty() && now - connection->lastRead > kStalledFrameMs) {
+          Trace("bus: truncated frame dropped");
+          connection->Close();
+        }
+      }
+      std::erase_if(connections_, [](const auto& c) {
+        std::lock_guard lock(c->mutex);
+        return c->fd < 0;
+      });
+    }
+  }
+
+  void AcceptConnection() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.uid != ::getuid() || connections_.size() >= kMaxConnections) {
+      Trace("bus: connection refused");
+      ::close(fd);
+      return;
+    }
+    auto connection = std::make_shared<Connection>();
+    connection->fd = fd;
+    connection->pid = credentials.pid;
+    connections_.push_back(std::move(connection));
+  }
+
+  void ReadFrom(Connection& connection) {
+    std::uint8_t chunk[16384];
+    const ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      connection.Close();
+      return;
+    }
+    connection.lastRead = TickCount64();
+    connection.buffer.insert(connection.buffer.end(), chunk, chunk + n);
+    while (true) {
+      std::size_t payloadLength = 0;
+      const auto complete = wire::CompleteFrame(connection.buffer, kMaxFrameBytes, &payloadLength);
+      if (!complete) {
+        Trace("bus: malformed or oversized frame; connection dropped");
+        connection.buffer.clear();
+        connection.Close();
+        return;
+      }
+      if (*complete == 0) return;
+      const std::vector<std::uint8_t> payload(connection.buffer.begin() + wire::kHeaderBytes,
+                                              connection.buffer.begin() + static_cast<long>(*complete));
+      connection.buffer.erase(connection.buffer.begin(),
+                              connection.buffer.begin() + static_cast<long>(*complete));
+      Handle(connection, payload);
+    }
+  }
+
+  // The connection stays alive while a reply is owed: the completion holds it.
+  std::shared_ptr<Connection> Shared(const Connection& connection) {
+    for (const auto& c : connections_)
+      if (c.get() == &connection) return c;
+    return nullptr;
+  }
+
+  void Handle(Connection& connection, const std::vector<std::uint8_t>& payload) {
+    wire::Reader reader(payload);
+    const auto type = reader.U8();
+    const auto request = reader.U32();
+    if (!type || !request) return Drop("short frame");
+    switch (static_cast<Type>(*type)) {
+      case Type::Query: return connection.Reply(ListFrame(*request));
+      case Type::Post:
+      case Type::Send: return HandleMessage(connection, reader, *request, static_cast<Type>(*type));
+      case Type::CopyData: return HandleCopyData(connection, reader, *request);
+      default: return Drop("unknown frame type");
+    }
+  }
+
+  static void Drop(const char* why) { TraceF("bus: frame dropped (%s)", why); }
+
+  static std::vector<std::uint8_t> ReplyFrame(std::uint32_t request, std::optional<LResult> result) {
+    return wire::Writer(Type::Reply, request).U8(result ? 1 : 0).I64(result.value_or(0)).Frame();
+  }
+
+  std::vector<std::uint8_t> ListFrame(std::uint32_t request) {
+    std::lock_guard lock(mutex_);
+    wire::Writer writer(Type::List, request);
+    writer.U32(static_cast<std::uint32_t>(registrations_.size()));
+    for (const auto& [window, registration] : registrations_)
+      writer.U32(window).Str(registration.className).Str(registration.title);
+    return writer.Frame();
+  }
+
+  bool Registered(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    return registrations_.contains(window);
+  }
+
+  void HandleMessage(Connection& connection, wire::Reader& reader, std::uint32_t request, Type type) {
+    const auto target = reader.U32();
+    const auto name = reader.Str();
+    const auto wParam = reader.I64();
+    const auto lParam = reader.I64();
+    const bool wellFormed = target && name && wParam && lParam && reader.AtEnd();
+    bool accepted = false;
+    if (wellFormed) {
+      std::lock_guard lock(mutex_);
+      accepted = accepted_.contains(Fold(*name));
+    }
+    if (!wellFormed || !accepted || (*target != 0 && !Registered(*target))) {
+      Drop(!wellFormed ? "malformed message" : !accepted ? "message not accepted from other processes"
+                                                         : "unknown window");
+      if (type == Type::Send) connection.Reply(ReplyFrame(request, std::nullopt));
+      return;
+    }
+    const std::uint32_t msg = RegisterMessage(*name);
+    const auto w = static_cast<WParam>(*wParam);
+    const auto l = static_cast<LParam>(*lParam);
+    if (type == Type::Post) {
+      const auto targets = *target == 0 ? LocalMatches("", "") : std::vector<WindowHandle>{*target};
+      for (WindowHandle window : targets) PostMessage(window, msg, w, l);
+      return;
+    }
+    auto shared = Shared(connection);
+    detail::DeliverAsync(*target, msg, w, l, [shared, request](std::optional<LResult> result) {
+      if (shared) shared->Reply(ReplyFrame(request, result));
+    });
+  }
+
+  void HandleCopyData(Connection& connection, wire::Reader& reader, std::uint32_t request) {
+    const auto target = reader.U32();
+    const auto sender = reader.U32();
+    const auto id = reader.U64();
+    auto bytes = reader.Bytes(copyLimit_);
+    if (!target || !sender || !id || !bytes || !reader.AtEnd() || !Registered(*target)) {
+      Drop(!bytes ? "copy-data too large or malformed" : "malformed copy-data");
+      connection.Reply(ReplyFrame(request, std::nullopt));
+      return;
+    }
+    // The sender is known from the kernel's credentials: its pid names its socket.
+    const fs::path folder = socketPath_.parent_path();
+    detail::OwnedCopyData data{static_cast<std::uintptr_t>(*id), std::move(*bytes),
+                               RemoteHandle(SocketOf(folder, connection.pid), *sender), connection.pid};
+    auto shared = Shared(connection);
+    detail::DeliverCopyDataAsync(*target, std::move(data), [shared, request](std::optional<LResult> r) {
+      if (shared) shared->Reply(ReplyFrame(request, r));
+    });
+  }
+
+  std::mutex mutex_;
+  std::map<WindowHandle, Registration> registrations_;
+  std::set<std::string> accepted_;
+  std::map<std::string, std::shared_ptr<PeerLink>> links_;
+  std::atomic<std::size_t> copyLimit_{kDefaultCopyDataLimit};
+  std::atomic<std::uint32_t> nextRequest_{0};
+
+  std::thread server_;
+  fs::path socketPath_;
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+  std::vector<std::shared_ptr<Connection>> connections_;  // server thread only
+};
+
+class RemoteWindow final : public detail::RemoteTarget {
+ public:
+  RemoteWindow(fs::path socket, std::uint32_t window) : socket_(std::move(socket)), window_(window) {}
+
+  bool Post(const std::string& name, WParam wParam, LParam lParam) override {
+    Bus& bus = Bus::Instance();
+    return bus.Link(socket_)->Post(wire::Writer(Type::Post, bus.NextRequest())
+                                       .U32(window_)
+                                       .Str(name)
+                                       .I64(static_cast<std::int64_t>(wParam))
+                                       .I64(lParam)
+                                       .Frame(),
+                                   kPostBound);
+  }
+
+  std::optional<LResult> Send(const std::string& name, WParam wParam, LParam lParam,
+                              std::chrono::milliseconds timeout) override {
+    Bus& bus = Bus::Instance();
+    const std::uint32_t request = bus.NextRequest();
+    return Answer(bus.Link(socket_)->Request(wire::Writer(Type::Send, request)
+                                                 .U32(window_)
+                                                 .Str(name)
+                                                 .I64(static_cast<std::int64_t>(wParam))
+                                                 .I64(lParam)
+                                                 .Frame(),
+                                             request, timeout));
+  }
+
+  std::optional<LResult> SendCopyData(WindowHandle sender, std::uintptr_t id,
+                                      std::span<const std::uint8_t> bytes,
+                                      std::chrono::milliseconds timeout) override {
+    if (bytes.size() > kMaxFrameBytes - 64) return std::nullopt;
+    Bus& bus = Bus::Instance();
+    const std::uint32_t request = bus.NextRequest();
+    return Answer(bus.Link(socket_)->Request(
+        wire::Writer(Type::CopyData, request).U32(window_).U32(sender).U64(id).Bytes(bytes).Frame(),
+        request, timeout));
+  }
+
+ private:
+  static std::optional<LResult> Answer(const std::optional<std::vector<std::uint8_t>>& payload) {
+    if (!payload) return std::nullopt;
+    wire::Reader reader(*payload);
+    const auto type = reader.U8();
+    reader.U32();
+    const auto delivered = reader.U8();
+    const auto result = reader.I64();
+    if (type != static_cast<std::uint8_t>(Type::Reply) || !delivered || !result || *delivered == 0)
+      return std::nullopt;
+    return static_cast<LResult>(*result);
+  }
+
+  fs::path socket_;
+  std::uint32_t window_;
+};
+
+WindowHandle Bus::RemoteHandle(const fs::path& socket, std::uint32_t window) {
+  return detail::AddRemoteWindow(socket.string() + "#" + std::to_string(window),
+                                 std::make_shared<RemoteWindow>(socket, window));
+}
+
+}  // namespace
+
+bool RegisterTopLevel(WindowHandle window, std::string_view className, std::string_view title) {
+  return Bus::Instance().Register(window, className, title);
+}
+void UnregisterTopLevel(WindowHandle window) { Bus::Instance().Unregister(window); }
+void AcceptFromOtherProcesses(std::string_view messageName) { Bus::Instance().Accept(messageName); }
+void SetCopyDataLimit(std::size_t bytes) { Bus::Instance().SetCopyLimit(bytes); }
+WindowHandle FindWindow(std::string_view className, std::string_view title) {
+  return Bus::Instance().Find(className, title);
+}
+std::size_t Broadcast(std::string_view messageName, WParam wParam, LParam lParam) {
+  return Bus::Instance().Broadcast(messageName, wParam, lParam);
+}
+void Shutdown() { Bus::Instance().Shutdown(); }
+
+}  // namespace os::bus

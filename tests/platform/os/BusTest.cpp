@@ -1,0 +1,260 @@
+#include "platform/os/Bus.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "platform/os/BusFrame.h"
+#include "platform/os/Folders.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/os/Window.h"
+#include "support/EventLoop.h"
+
+using namespace std::chrono_literals;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+namespace {
+
+// Every test gets its own runtime folder, so peers of other tests never answer.
+class Bus : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime_.isValid());
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8().constData(), 1);
+  }
+  void TearDown() override {
+    os::bus::Shutdown();
+    for (auto& peer : peers_) {
+      peer->kill();
+      peer->waitForFinished(2000);
+    }
+  }
+
+  // Starts a peer serving a window of this class and title; waits for its "ready".
+  QProcess& StartPeer(const QString& className, const QString& title) {
+    auto peer = std::make_unique<QProcess>();
+    peer->start(BUS_PEER, {"serve", className, title});
+    EXPECT_TRUE(peer->waitForStarted(5000));
+    EXPECT_TRUE(peer->waitForReadyRead(10000));
+    EXPECT_EQ(peer->readLine().trimmed(), "ready");
+    peers_.push_back(std::move(peer));
+    return *peers_.back();
+  }
+
+  static QString Run(const QStringList& arguments) {
+    QProcess process;
+    process.start(BUS_PEER, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  }
+
+  // Lines the peer has printed so far, after letting it run for a moment.
+  static QString Output(QProcess& peer, std::chrono::milliseconds wait = 200ms) {
+    peer.waitForReadyRead(static_cast<int>(wait.count()));
+    PumpFor(50ms);
+    return QString::fromUtf8(peer.readAllStandardOutput());
+  }
+
+  QTemporaryDir runtime_;
+  std::vector<std::unique_ptr<QProcess>> peers_;
+};
+
+TEST_F(Bus, FindByClassAndTitleThenSendAndPost) {
+  QProcess& peer = StartPeer("PeerClass", "Peer Title");
+  EXPECT_EQ(os::bus::FindWindow("PeerClass", "Other"), 0u);
+  EXPECT_EQ(os::bus::FindWindow("Nobody", ""), 0u);
+  const os::WindowHandle window = os::bus::FindWindow("PeerClass", "Peer Title");
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(os::bus::FindWindow("", "peer title"), window);  // any class; case ignored; same handle
+
+  const auto ping = os::RegisterMessage("Test_Ping");
+  EXPECT_EQ(os::SendMessage(window, ping, 40, 2), 42);
+  EXPECT_EQ(os::SendMessageTimeout(window, ping, 1, -3, 1000ms), std::optional<os::LResult>(-2));
+  EXPECT_TRUE(os::PostMessage(window, os::RegisterMessage("Test_Post"), 7, -1));
+  EXPECT_EQ(Output(peer).trimmed(), "Test_Post 7 -1");
+}
+
+TEST_F(Bus, BroadcastReachesEveryRegisteredWindowIncludingOurOwn) {
+  QProcess& peer = StartPeer("A", "a");
+  std::vector<std::pair<os::WParam, os::LParam>> received;
+  const auto msg = os::RegisterMessage("Test_Broadcast");
+  os::bus::AcceptFromOtherProcesses("Test_Broadcast");
+  const os::WindowHandle own = os::CreateWindowHandle([&](std::uint32_t m, os::WParam w, os::LParam l) {
+    if (m == msg) received.emplace_back(w, l);
+    return os::LResult{0};
+  });
+  ASSERT_TRUE(os::bus::RegisterTopLevel(own, "Own", "own"));
+
+  EXPECT_EQ(Run({"broadcast", "Test_Broadcast", "3", "9"}), "reached 2");
+  ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+  EXPECT_EQ(received.front(), (std::pair<os::WParam, os::LParam>{3, 9}));
+  EXPECT_EQ(Output(peer).trimmed(), "Test_Broadcast 3 9");
+  os::DestroyWindowHandle(own);
+}
+
+TEST_F(Bus, CopyDataBytesArriveIntactAndTheSenderIsKnown) {
+  QProcess& peer = StartPeer("Audio", "Capture");
+  std::vector<std::uint8_t> answer;
+  const os::WindowHandle own = os::CreateWindowHandle([&](std::uint32_t m, os::WParam, os::LParam l) {
+    if (m == os::kMsgCopyData) {
+      const auto* data = reinterpret_cast<const os::CopyData*>(l);
+      answer.assign(data->bytes.begin(), data->bytes.end());
+    }
+    return os::LResult{0};
+  });
+  ASSERT_TRUE(os::bus::RegisterTopLevel(own, "Main", "main"));
+  const os::WindowHandle window = os::bus::FindWindow("Audio", "Capture");
+  ASSERT_NE(window, 0u);
+
+  std::vector<std::uint8_t> bytes(2000);
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    sum = sum * 31 + bytes[i];
+  }
+  // The peer answers by copy-data to the sender while we wait: keep our loop running meanwhile.
+  std::optional<os::LResult> result;
+  std::thread sender([&] { result = os::SendCopyData(window, own, 1, bytes, 3000ms); });
+  ASSERT_TRUE(PumpUntil([&] { return !answer.empty(); }));
+  sender.join();
+  EXPECT_EQ(result, std::optional<os::LResult>(2000));
+  EXPECT_EQ(Output(peer).trimmed(),
+            QString("copy 1 2000 %1 sender-known 1").arg(sum));
+  EXPECT_EQ(answer, std::vector<std::uint8_t>{bytes[0]});
+
+  // Past the limit the block is refused, not delivered.
+  std::vector<std::uint8_t> huge(os::bus::kDefaultCopyDataLimit + 1, 1);
+  EXPECT_FALSE(os::SendCopyData(window, own, 2, huge, 1000ms).has_value());
+  EXPECT_EQ(Output(peer).trimmed(), "");
+  os::DestroyWindowHandle(own);
+}
+
+TEST_F(Bus, SendWithTimeoutToAPeerThatDoesNotAnswerReturnsAfterTheTimeout) {
+  StartPeer("Slow", "slow");
+  const os::WindowHandle window = os::bus::FindWindow("Slow", "slow");
+  ASSERT_NE(window, 0u);
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = os::SendMessageTimeout(window, os::RegisterMessage("Test_Block"), 3000, 0, 200ms);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(result.has_value());
+  EXPECT_GE(waited, 190ms);
+  EXPECT_LT(waited, 2000ms);
+}
+
+TEST_F(Bus, MessagesNotMeantForOtherProcessesAreDropped) {
+  QProcess& peer = StartPeer("P", "p");
+  const os::WindowHandle window = os::bus::FindWindow("P", "p");
+  ASSERT_NE(window, 0u);
+  // Registered, but not accepted from outside; numeric messages never leave the process.
+  EXPECT_EQ(os::SendMessage(window, os::RegisterMessage("Test_NotAccepted"), 1, 1), 0);
+  EXPECT_TRUE(os::PostMessage(window, os::RegisterMessage("Test_NotAccepted"), 1, 1));
+  EXPECT_FALSE(os::PostMessage(window, os::kMsgUser + 0x79, 1, 1));
+  EXPECT_EQ(Output(peer).trimmed(), "");
+  EXPECT_EQ(os::SendMessage(window, os::RegisterMessage("Test_Ping"), 1, 1), 2);
+}
+
+// Raw frames written straight to the peer's socket.
+class RawClient {
+ public:
+  explicit RawClient(const std::string& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool Connected() const { return connected_; }
+  void Write(const std::vector<std::uint8_t>& bytes) {
+    [[maybe_unused]] auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+TEST_F(Bus, MalformedFramesAreDroppedAndThePeerKeepsAnswering) {
+  QProcess& peer = StartPeer("Target", "t");
+  const std::string socket =
+      (os::RuntimeFolder() / "bus" / (std::to_string(peer.processId()) + ".sock")).string();
+  using os::bus::wire::Type;
+  using os::bus::wire::Writer;
+  const auto post = [](std::uint32_t target, const char* name) {
+    return Writer(Type::Post, 1).U32(target).Str(name).I64(5).I64(6).Frame();
+  };
+  {
+    RawClient bad(socket);
+    ASSERT_TRUE(bad.Connected());
+    bad.Write({'n', 'o', 'p', 'e', 0, 0, 0, 0});  // bad magic
+  }
+  {
+    RawClient oversized(socket);
+    std::vector<std::uint8_t> header = Writer(Type::Query, 1).Frame();
+    header[4] = header[5] = header[6] = 0xFF;  // announces ~16 MiB
+    oversized.Write(header);
+  }
+  {
+    RawClient truncated(socket);
+    auto frame = post(0, "Test_Post");
+    frame.resize(frame.size() - 5);
+    truncated.Write(frame);
+  }
+  {
+    RawClient junk(socket);
+    junk.Write(Writer(Type::Post, 1).U32(0).Str("Test_Post").Frame());  // parameters missing
+    junk.Write(Writer(static_cast<Type>(0x42), 1).Frame());           // unknown type
+    junk.Write(post(987654, "Test_Post"));                            // unknown window
+    junk.Write(Writer(Type::CopyData, 1).U32(1).U32(1).U64(1).U32(0xFFFFFFF0).Frame());
+  }
+  EXPECT_EQ(Output(peer, 300ms).trimmed(), "");
+  const os::WindowHandle window = os::bus::FindWindow("Target", "t");
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(os::SendMessage(window, os::RegisterMessage("Test_Ping"), 2, 3), 5);
+}
+
+TEST_F(Bus, SocketsOfEndedProcessesAreCleanedUp) {
+  QProcess& peer = StartPeer("Gone", "g");
+  const auto socket = os::RuntimeFolder() / "bus" / (std::to_string(peer.processId()) + ".sock");
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  peer.kill();  // no chance to remove its own socket
+  peer.waitForFinished(2000);
+  EXPECT_EQ(os::bus::FindWindow("Gone", "g"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(Bus, SecondStartHandsOverToTheFirstAndExitsZero) {
+  std::vector<os::LParam> handovers;
+  const auto product = os::RegisterMessage("Test Product");
+  os::bus::AcceptFromOtherProcesses("Test Product");
+  const os::WindowHandle own = os::CreateWindowHandle([&](std::uint32_t m, os::WParam, os::LParam l) {
+    if (m == product) handovers.push_back(l);
+    return os::LResult{0};
+  });
+  ASSERT_TRUE(os::bus::RegisterTopLevel(own, "Test Product", "main"));
+  EXPECT_EQ(Run({"instance", "Test Product"}), "first");  // nobody holds it yet
+
+  {
+    os::SingleInstanceLock ours("Test Product");
+    ASSERT_TRUE(ours.Acquired());
+    QProcess second;
+    second.start(BUS_PEER, {"instance", "Test Product"});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardOutput()).trimmed(), "handed over");
+    ASSERT_TRUE(PumpUntil([&] { return !handovers.empty(); }));
+    EXPECT_EQ(handovers.front(), 1);
+  }
+  // Released with its holder.
+  EXPECT_TRUE(os::SingleInstanceLock("Test Product").Acquired());
+  os::DestroyWindowHandle(own);
+}
+
+}  // namespace
