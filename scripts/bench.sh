@@ -10,7 +10,7 @@ mkdir -p "$out"
 shopt -s nullglob
 for bench in build/bench/bin/bench_*; do
   "$bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/$(basename "$bench").json" --benchmark_out_format=json >/dev/null
+    --benchmark_out="$out/$(basename "$bench").json" --benchmark_out_format=json >/dev/null 2>"$out/$(basename "$bench").log"
 done
 python3 - "$out" <<'PY'
 import json, pathlib, sys
