@@ -1,0 +1,59 @@
+#pragma once
+// HID access with the operations of SetupAPI and HID.DLL that Part 2.1 relies on: enumeration of
+// interface paths (one per top-level collection), open by path with access and share modes, and
+// through the Handle: attributes, preparsed data, timed reads and writes with an abort.
+//
+// Two backends sit behind these calls: `hidraw` (real devices, the default) and `virtual`
+// (in-process devices plugged in by the emulator, see Virtual.h), chosen once by the program:
+// UseVirtualBackend() when it was asked for simulated devices (HALVEX_SIMULATE).
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hid/Handle.h"
+#include "platform/hid/PreparsedData.h"
+#include "platform/hid/Types.h"
+
+namespace hid {
+
+// What enumeration knows of one interface path.
+struct InterfaceInfo {
+  std::string path;
+  Attributes attributes;
+  int interfaceNumber = -1;       // USB interface number; -1 when the device is not USB
+  std::size_t collection = 0;     // 0-based top-level collection within the interface
+  std::shared_ptr<const ReportDescriptor> descriptor;
+  std::string node;               // "hidraw3", "virtual&12"
+  std::string name;               // product name when known
+};
+
+struct HidrawRoots {
+  std::filesystem::path sysfs = "/sys";  // holds class/hidraw/hidrawN
+  std::filesystem::path dev = "/dev";    // holds hidrawN
+};
+
+// The backend behind the calls below.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Every present interface, one entry per top-level collection. False (with a reason) when the
+  // list could not be read at all; interfaces that vanish or fail while being listed are left out.
+  virtual bool Enumerate(std::vector<InterfaceInfo>& out, std::string& error) = 0;
+  // Looks the path up and opens its port for `access` (no port when access is none).
+  virtual std::unique_ptr<Port> OpenPort(std::string_view path, unsigned access,
+                                         InterfaceInfo& info, OpenError& error) = 0;
+};
+
+void UseVirtualBackend();
+void UseHidrawBackend(const HidrawRoots& roots = {});
+bool VirtualBackendInUse();
+
+bool EnumerateInterfaces(std::vector<InterfaceInfo>& out, std::string* error = nullptr);
+
+// CreateFileW on an interface path. `access` and `share` are bit sets of Access and Share.
+std::unique_ptr<Handle> Open(std::string_view path, unsigned access, unsigned share,
+                             OpenError* error = nullptr);
+
+}  // namespace hid
