@@ -5,11 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,17 +123,24 @@ void PrintJson(const Json::Value& value) {
   std::cout << Json::writeString(builder, value) << "\n";
 }
 
+// Reads a whole file (or standard input for "-"), at most 1 MiB: descriptors are small.
+bool ReadAll(const std::string& file, std::string& data) {
+  FILE* f = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() < (1u << 20))
+    data.append(buffer, n);
+  const bool ok = !std::ferror(f);
+  if (f != stdin) std::fclose(f);
+  return ok;
+}
+
 bool ReadInput(const Options& o, std::vector<std::uint8_t>& bytes) {
   std::string data;
-  if (o.file == "-") {
-    data.assign(std::istreambuf_iterator<char>(std::cin), {});
-  } else {
-    std::ifstream in(o.file, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "halvex-hidinfo: cannot read %s\n", o.file.c_str());
-      return false;
-    }
-    data.assign(std::istreambuf_iterator<char>(in), {});
+  if (!ReadAll(o.file, data)) {
+    std::fprintf(stderr, "halvex-hidinfo: cannot read %s\n", o.file.c_str());
+    return false;
   }
   if (!o.hex) {
     bytes.assign(data.begin(), data.end());
