@@ -219,10 +219,10 @@ std::shared_ptr<hid::Handle> HidDevice::BeginTransfer(int& pending) {
 }
 
 void HidDevice::EndTransfer(int& pending) {
-  {
-    std::lock_guard lock(mutex_);
-    --pending;
-  }
+  // Notify under the lock: once it is released the record may be closed and destroyed, so the
+  // transfer must not touch it again.
+  std::lock_guard lock(mutex_);
+  --pending;
   idle_.notify_all();
 }
 
@@ -236,10 +236,11 @@ int HidDevice::ReadReport(std::uint8_t* buffer, std::uint32_t length, std::uint3
                           std::uint32_t timeoutMs) {
   if (transferred) *transferred = 0;
   if (buffer == nullptr) return 0;
-  const auto handle = BeginTransfer(readPending_);
+  auto handle = BeginTransfer(readPending_);
   if (!handle) return 0;
   abortEvent_.Reset();  // A6: only an abort set while this read waits ends it
   const hid::TransferResult r = handle->Read({buffer, length}, timeoutMs, &abortEvent_);
+  handle.reset();  // the last reference may now be the record's: its close releases the interface
   EndTransfer(readPending_);
   return Finish(r, transferred);
 }
@@ -257,6 +258,7 @@ int HidDevice::ReadInputReport(std::uint32_t* transferred, std::uint32_t timeout
   }
   abortEvent_.Reset();
   const hid::TransferResult r = handle->Read(buffer, timeoutMs, &abortEvent_);
+  handle.reset();
   EndTransfer(readPending_);
   return Finish(r, transferred);
 }
@@ -265,12 +267,23 @@ int HidDevice::WriteReport(const std::uint8_t* buffer, std::uint32_t length,
                            std::uint32_t* transferred, std::uint32_t timeoutMs) {
   if (transferred) *transferred = 0;
   if (buffer == nullptr) return 0;
-  const auto handle = BeginTransfer(writePending_);
+  auto handle = BeginTransfer(writePending_);
   if (!handle) return 0;
   abortEvent_.Reset();
   const hid::TransferResult r = handle->Write({buffer, length}, timeoutMs, &abortEvent_);
+  handle.reset();
   EndTransfer(writePending_);
   return Finish(r, transferred);
+}
+
+int HidDevice::SetOutputReport(const std::uint8_t* buffer, std::uint32_t length) {
+  if (buffer == nullptr) return 0;
+  auto handle = BeginTransfer(writePending_);
+  if (!handle) return 0;
+  const hid::TransferResult r = handle->SetOutputReport({buffer, length});
+  handle.reset();
+  EndTransfer(writePending_);
+  return r.ok() ? 1 : 0;
 }
 
 // ---- unpacking ----

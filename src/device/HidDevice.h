@@ -77,6 +77,11 @@ class HidDevice {
                  std::uint32_t timeoutMs);
   int WriteReport(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* transferred,
                   std::uint32_t timeoutMs);
+  // HidD_SetOutputReport on the open interface (Part 3.4 sends its lighting reports this way):
+  // byte 0 an output report id of the collection; synchronous, bounded by the device's time-out.
+  // Not one of Part 2.1's operations; it stands in for the call the headset page makes on the
+  // record's handle.
+  int SetOutputReport(const std::uint8_t* buffer, std::uint32_t length);
   // ReadReport into the record's own input report buffer with its length. The buffer is looked up
   // while the record is locked, so a close or reopen on another thread cannot leave the read
   // writing into a freed buffer (listeners should prefer this to passing inputReportBuffer()).
@@ -143,7 +148,7 @@ class HidDevice {
   void ReleaseReportBuffers();
   std::shared_ptr<hid::Handle> BeginTransfer(int& pending);
   void EndTransfer(int& pending);
-  int Finish(const hid::TransferResult& r, std::uint32_t* transferred);
+  static int Finish(const hid::TransferResult& r, std::uint32_t* transferred);
 
   // Path list: capacity 8, doubling whenever the next index reaches it.
   std::unique_ptr<std::string[]> pathList_;

@@ -36,6 +36,7 @@ class Echo : public hid::virt::Device {
  public:
   hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface& iface,
                                          std::span<const std::uint8_t> report, bool) override {
+    if (stall) return hid::virt::OutputAnswer::Stall;
     if (!silent) {
       std::vector<std::uint8_t> reply(report.begin(), report.end());
       ++reply[1];
@@ -44,6 +45,7 @@ class Echo : public hid::virt::Device {
     return hid::virt::OutputAnswer::Accept;
   }
   std::atomic<bool> silent{false};
+  std::atomic<bool> stall{false};
 };
 
 class HidDeviceTest : public ::testing::Test {
@@ -151,6 +153,7 @@ TEST_F(HidDeviceTest, OpenLoadsCapabilitiesAndHidData) {
   EXPECT_EQ(dev.caps().outputReportByteLength, 2);
   ASSERT_EQ(dev.inputDataLength(), 2u);
   const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(d[0].isButton, 1);
   EXPECT_EQ(d[0].usagePage, 0x07);
   EXPECT_EQ(d[0].button.usageMin, 0xE0u);
@@ -173,6 +176,7 @@ TEST_F(HidDeviceTest, ValueCapsGiveOneRecordPerUsage) {
   ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
   ASSERT_EQ(dev.inputDataLength(), 5u);  // buttons, then X, Y, wheel, AC pan
   const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(d[0].isButton, 1);
   EXPECT_EQ(d[1].isButton, 0);
   EXPECT_EQ(d[1].value.usage, 0x30);
@@ -262,6 +266,20 @@ TEST_F(HidDeviceTest, CommandExchange) {
   EXPECT_EQ(n, 0u);
 }
 
+TEST_F(HidDeviceTest, SetOutputReportReachesTheDevice) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::uint8_t report[64] = {0x04, 0x40};
+  ASSERT_EQ(dev.SetOutputReport(report, 64), 1);
+  std::uint32_t n = 0;
+  ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);  // the echo of it
+  report[0] = 0x05;                             // not an output report of this collection
+  EXPECT_EQ(dev.SetOutputReport(report, 64), 0);
+  dev.CloseHidDevice();
+  EXPECT_EQ(dev.SetOutputReport(report, 64), 0);
+}
+
 TEST_F(HidDeviceTest, TimeoutOf1000MsOnASilentDevice) {
   echo_->silent = true;
   auto iface = Plug(Hex(kCommandInterface));
@@ -305,17 +323,41 @@ TEST_F(HidDeviceTest, InfiniteReadEndsWhenAnotherThreadCloses) {
   EXPECT_EQ(dev.inputReportBuffer(), nullptr);
 }
 
+TEST_F(HidDeviceTest, DestroyingTheRecordEndsItsReadFirst) {
+  auto iface = Plug(Hex(kCommandInterface));
+  for (int round = 0; round < 20; ++round) {
+    auto dev = std::make_unique<HidDevice>();
+    ASSERT_TRUE(dev->OpenHidDevice(iface->paths()[0], true, true, true, false));
+    HidDevice* raw = dev.get();
+    std::atomic<int> result{-1};
+    std::thread listener([raw, &result] { result = raw->ReadInputReport(nullptr, hid::kInfinite); });
+    while (!dev->readPending()) std::this_thread::yield();
+    dev.reset();  // closes first: the read ends before the record goes
+    listener.join();
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_EQ(iface->openHandles(), 0u);
+}
+
 TEST_F(HidDeviceTest, ReadAndWriteWaitingTogetherBothEndOnClose) {
+  echo_->stall = true;  // the device takes no output report: the write waits
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
   ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
-  std::uint8_t buffer[64] = {};
-  std::atomic<int> readResult{-1};
-  std::thread reader([&] { readResult = dev.ReadReport(buffer, 64, nullptr, hid::kInfinite); });
-  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  std::uint8_t in[64] = {};
+  std::uint8_t out[64] = {0x04, 0x01};
+  std::atomic<int> readResult{-1}, writeResult{-1};
+  std::thread reader([&] { readResult = dev.ReadReport(in, 64, nullptr, hid::kInfinite); });
+  std::thread writer([&] { writeResult = dev.WriteReport(out, 64, nullptr, hid::kInfinite); });
+  while (!dev.readPending() || !dev.writePending()) std::this_thread::sleep_for(1ms);
+  const auto start = Clock::now();
   dev.CloseHidDevice();
+  EXPECT_LT(MsSince(start), 500);
   reader.join();
+  writer.join();
   EXPECT_EQ(readResult, 0);
+  EXPECT_EQ(writeResult, 0);
+  EXPECT_FALSE(dev.abortEvent().IsSet());
 }
 
 TEST_F(HidDeviceTest, UnplugEndsAnInfiniteReadAtOnce) {
@@ -347,7 +389,9 @@ TEST_F(HidDeviceTest, ReopenFromAnotherThreadEndsTheWaitingRead) {
   ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
   std::uint32_t n = 0;
   ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
-  EXPECT_EQ(dev.inputReportBuffer()[1], 0x21);
+  const std::uint8_t* buffer = dev.inputReportBuffer();
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer[1], 0x21);
 }
 
 TEST_F(HidDeviceTest, AbortEndsOneWaitingTransferAndNeverTheNext) {
@@ -367,7 +411,9 @@ TEST_F(HidDeviceTest, AbortEndsOneWaitingTransferAndNeverTheNext) {
   std::uint8_t request[64] = {0x04, 0x30};
   ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
   ASSERT_EQ(dev.ReadInputReport(nullptr, 1000), 1);
-  EXPECT_EQ(dev.inputReportBuffer()[1], 0x31);
+  const std::uint8_t* buffer = dev.inputReportBuffer();
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer[1], 0x31);
 }
 
 TEST_F(HidDeviceTest, ClosingANeverOpenedRecordDoesNothingHarmful) {
@@ -406,6 +452,7 @@ TEST_F(HidDeviceTest, UnpackKeepsEachButtonRecordToItsOwnRange) {
   ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
   ASSERT_TRUE(dev.UnpackInputReport(n));
   const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(d[0].button.usages[0], 0xE1);
   EXPECT_EQ(d[0].button.usages[1], 0);
   EXPECT_EQ(d[1].button.usages[0], 0x04);
@@ -435,6 +482,7 @@ TEST_F(HidDeviceTest, UnpackValuesAndButtons) {
   EXPECT_EQ(n, 9u);
   ASSERT_TRUE(dev.UnpackInputReport(n));
   const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(d[0].button.usages[0], 1);
   EXPECT_EQ(d[0].button.usages[1], 3);
   EXPECT_EQ(d[0].button.usages[2], 0);
