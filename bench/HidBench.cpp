@@ -69,9 +69,9 @@ BENCHMARK_CAPTURE(BM_ParseDescriptor, plain_keyboard, "d_plain_keyboard");
 
 void Unpack(benchmark::State& state, HidDevice& dev, const std::vector<std::uint8_t>& report) {
   for (auto _ : state) {
-    const bool ok = HidDevice::UnpackInputReport(report.data(), static_cast<std::uint32_t>(report.size()),
-                                                 hid::ReportType::Input, dev.inputData(),
-                                                 dev.inputDataLength(), dev.preparsedData());
+    const bool ok = HidDevice::UnpackInputReport(
+        report.data(), static_cast<std::uint32_t>(report.size()), hid::ReportType::Input,
+        dev.inputData(), dev.inputDataLength(), dev.preparsedData());
     benchmark::DoNotOptimize(ok);
   }
 }

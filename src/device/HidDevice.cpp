@@ -61,8 +61,8 @@ void HidDevice::FreeHidPaths() {
 
 // ---- open and close ----
 
-bool HidDevice::OpenHidDevice(std::string_view path, bool wantRead, bool wantWrite,
-                              bool overlapped, bool exclusive) {
+bool HidDevice::OpenHidDevice(std::string_view path, bool wantRead, bool wantWrite, bool overlapped,
+                              bool exclusive) {
   wantRead_ = wantRead;
   wantWrite_ = wantWrite;
   overlapped_ = overlapped;
@@ -76,7 +76,8 @@ bool HidDevice::ReopenHidDevice() {
   // CreateFileW: GENERIC_READ when want read, plus GENERIC_WRITE when want write; share read only
   // when exclusive, else read and write. `overlapped` changes nothing here: every transfer is
   // timed and abortable.
-  const unsigned access = (wantRead_ ? hid::kAccessRead : 0u) | (wantWrite_ ? hid::kAccessWrite : 0u);
+  const unsigned access =
+      (wantRead_ ? hid::kAccessRead : 0u) | (wantWrite_ ? hid::kAccessWrite : 0u);
   const unsigned share = exclusive_ ? hid::kShareRead : (hid::kShareRead | hid::kShareWrite);
   hid::OpenError error = hid::OpenError::None;
   std::unique_ptr<hid::Handle> opened = hid::Open(devicePath_, access, share, &error);
@@ -98,7 +99,7 @@ void HidDevice::CloseHidDevice() {
     if (readPending_ > 0 || writePending_ > 0) abortEvent_.Set();
     handle_->Cancel();  // every waiting transfer of this handle returns at once
     idle_.wait(lock, [this] { return readPending_ == 0 && writePending_ == 0; });
-    handle_.reset();    // closes the interface; only now may the buffers go (A6)
+    handle_.reset();  // closes the interface; only now may the buffers go (A6)
   }
   ReleaseReportBuffers();
   abortEvent_.Reset();  // an abort that no transfer consumed must not end the next one (A6)
@@ -141,9 +142,10 @@ bool HidDevice::LoadCapabilities() {
 
 bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
   const hid::PreparsedData* pp = preparsed_.get();
-  const std::uint16_t reportLength = type == hid::ReportType::Input    ? caps_.inputReportByteLength
-                                     : type == hid::ReportType::Output ? caps_.outputReportByteLength
-                                                                       : caps_.featureReportByteLength;
+  const std::uint16_t reportLength = type == hid::ReportType::Input ? caps_.inputReportByteLength
+                                     : type == hid::ReportType::Output
+                                         ? caps_.outputReportByteLength
+                                         : caps_.featureReportByteLength;
   const std::uint16_t buttons = type == hid::ReportType::Input    ? caps_.numberInputButtonCaps
                                 : type == hid::ReportType::Output ? caps_.numberOutputButtonCaps
                                                                   : caps_.numberFeatureButtonCaps;
@@ -155,13 +157,15 @@ bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
   kind.valueCaps.assign(values, {});
   if (buttons > 0) {
     std::uint16_t n = buttons;
-    if (hid::GetSpecificButtonCaps(type, 0, 0, 0, kind.buttonCaps.data(), &n, pp) != hid::Status::Success)
+    if (hid::GetSpecificButtonCaps(type, 0, 0, 0, kind.buttonCaps.data(), &n, pp) !=
+        hid::Status::Success)
       return false;
     kind.buttonCaps.resize(n);
   }
   if (values > 0) {
     std::uint16_t n = values;
-    if (hid::GetSpecificValueCaps(type, 0, 0, 0, kind.valueCaps.data(), &n, pp) != hid::Status::Success)
+    if (hid::GetSpecificValueCaps(type, 0, 0, 0, kind.valueCaps.data(), &n, pp) !=
+        hid::Status::Success)
       return false;
     kind.valueCaps.resize(n);
   }
@@ -302,7 +306,8 @@ bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::uint32_t repo
       std::uint32_t count = room;
       d.status = hid::GetUsages(kind, d.usagePage, 0, usages.data(), &count, preparsed, report,
                                 reportLength);
-      const bool listed = d.status == hid::Status::Success || d.status == hid::Status::BufferTooSmall;
+      const bool listed =
+          d.status == hid::Status::Success || d.status == hid::Status::BufferTooSmall;
       const std::uint32_t returned = listed ? std::min(count, room) : 0;
       // Keep the usages of this record's own range (its page may be shared with other caps).
       std::uint32_t kept = 0;

@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <chrono>
 #include <thread>
 
 #include "HidTestSupport.h"
@@ -190,7 +190,8 @@ TEST_F(HidDeviceTest, PathNumbersAreHexadecimalWhateverTheCase) {
   std::string text;
   for (int i = 0; i < 10; ++i) {
     char c[96];
-    std::snprintf(c, sizeof c, "06 00 ff 09 %02x a1 01 85 %02x 75 08 95 02 09 01 81 02 c0 ", i + 1, i + 1);
+    std::snprintf(c, sizeof c, "06 00 ff 09 %02x a1 01 85 %02x 75 08 95 02 09 01 81 02 c0 ", i + 1,
+                  i + 1);
     text += c;
   }
   auto iface = Plug(Hex(text), 1);
@@ -330,7 +331,8 @@ TEST_F(HidDeviceTest, DestroyingTheRecordEndsItsReadFirst) {
     ASSERT_TRUE(dev->OpenHidDevice(iface->paths()[0], true, true, true, false));
     HidDevice* raw = dev.get();
     std::atomic<int> result{-1};
-    std::thread listener([raw, &result] { result = raw->ReadInputReport(nullptr, hid::kInfinite); });
+    std::thread listener(
+        [raw, &result] { result = raw->ReadInputReport(nullptr, hid::kInfinite); });
     while (!dev->readPending()) std::this_thread::yield();
     dev.reset();  // closes first: the read ends before the record goes
     listener.join();
@@ -467,8 +469,9 @@ TEST_F(HidDeviceTest, UnpackOfAnUnknownReportIdChangesNothing) {
   HidDevice dev;
   ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
   std::vector<std::uint8_t> report = Hex("07 05 00 fb ff 07 00 ff 02");
-  EXPECT_TRUE(HidDevice::UnpackInputReport(report.data(), 9, hid::ReportType::Input, dev.inputData(),
-                                           dev.inputDataLength(), dev.preparsedData()));
+  EXPECT_TRUE(HidDevice::UnpackInputReport(report.data(), 9, hid::ReportType::Input,
+                                           dev.inputData(), dev.inputDataLength(),
+                                           dev.preparsedData()));
   for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i) EXPECT_EQ(dev.inputData()[i].isSet, 0u);
 }
 
@@ -499,8 +502,9 @@ TEST_F(HidDeviceTest, UnpackStopsAtAValueThatCannotBeRead) {
   HidDevice dev;
   ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
   std::vector<std::uint8_t> report = Hex("02 05 00 fb ff 07 00 ff");  // one byte short
-  EXPECT_FALSE(HidDevice::UnpackInputReport(report.data(), 8, hid::ReportType::Input, dev.inputData(),
-                                            dev.inputDataLength(), dev.preparsedData()));
+  EXPECT_FALSE(HidDevice::UnpackInputReport(report.data(), 8, hid::ReportType::Input,
+                                            dev.inputData(), dev.inputDataLength(),
+                                            dev.preparsedData()));
   EXPECT_EQ(dev.inputData()[0].isSet, 1u);  // records before the failing value keep their contents
   EXPECT_EQ(dev.inputData()[0].status, hid::Status::InvalidReportLength);
   EXPECT_EQ(dev.inputData()[1].status, hid::Status::InvalidReportLength);

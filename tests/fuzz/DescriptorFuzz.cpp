@@ -18,7 +18,8 @@ namespace {
 void Exercise(const hid::PreparsedData& pp, std::span<const std::uint8_t> seed) {
   hid::Caps caps;
   hid::GetCaps(&pp, &caps);
-  for (hid::ReportType type : {hid::ReportType::Input, hid::ReportType::Output, hid::ReportType::Feature}) {
+  for (hid::ReportType type :
+       {hid::ReportType::Input, hid::ReportType::Output, hid::ReportType::Feature}) {
     std::vector<hid::ButtonCaps> buttons(pp.buttonCaps(type).size() + 1);
     std::vector<hid::ValueCaps> values(pp.valueCaps(type).size() + 1);
     auto nb = static_cast<std::uint16_t>(buttons.size());
@@ -30,7 +31,8 @@ void Exercise(const hid::PreparsedData& pp, std::span<const std::uint8_t> seed) 
     const std::uint32_t length = pp.ReportByteLength(type);
     if (length == 0) continue;
     std::vector<std::uint8_t> report(length);
-    for (std::size_t i = 0; i < length; ++i) report[i] = seed.empty() ? 0xFF : seed[i % seed.size()];
+    for (std::size_t i = 0; i < length; ++i)
+      report[i] = seed.empty() ? 0xFF : seed[i % seed.size()];
     std::set<std::uint16_t> pages;
     for (const auto& b : buttons) pages.insert(b.usagePage);
     const auto ids = pp.reportIds(type);
@@ -46,10 +48,10 @@ void Exercise(const hid::PreparsedData& pp, std::span<const std::uint8_t> seed) 
         for (std::uint32_t u = v.usageMin; u <= last; ++u) {
           std::uint32_t raw = 0;
           std::int32_t scaled = 0;
-          hid::GetUsageValue(type, v.usagePage, v.linkCollection, static_cast<std::uint16_t>(u), &raw, &pp,
-                             report.data(), length);
-          hid::GetScaledUsageValue(type, v.usagePage, 0, static_cast<std::uint16_t>(u), &scaled, &pp,
-                                   report.data(), length);
+          hid::GetUsageValue(type, v.usagePage, v.linkCollection, static_cast<std::uint16_t>(u),
+                             &raw, &pp, report.data(), length);
+          hid::GetScaledUsageValue(type, v.usagePage, 0, static_cast<std::uint16_t>(u), &scaled,
+                                   &pp, report.data(), length);
         }
       }
       // Wrong lengths must be refused, never read.

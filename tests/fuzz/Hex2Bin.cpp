@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> bytes;
   if (!in || !hid::ParseHexText(text.str(), bytes)) return 1;
   std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
 }

@@ -32,9 +32,12 @@ struct Options {
 
 const char* TypeName(hid::ReportType t) {
   switch (t) {
-    case hid::ReportType::Input: return "input";
-    case hid::ReportType::Output: return "output";
-    case hid::ReportType::Feature: return "feature";
+    case hid::ReportType::Input:
+      return "input";
+    case hid::ReportType::Output:
+      return "output";
+    case hid::ReportType::Feature:
+      return "feature";
   }
   return "?";
 }
@@ -90,7 +93,8 @@ Json::Value CollectionJson(const hid::PreparsedData& pp, const std::string& path
 }
 
 void PrintCap(const char* kind, hid::ReportType t, const hid::CapsCommon& c) {
-  std::printf("    %s cap: %-7s page 0x%04x usage 0x%04x", kind, TypeName(t), c.usagePage, c.usageMin);
+  std::printf("    %s cap: %-7s page 0x%04x usage 0x%04x", kind, TypeName(t), c.usagePage,
+              c.usageMin);
   if (c.usageMax != c.usageMin) std::printf("-0x%04x", c.usageMax);
   std::printf(" id %u count %u size %u logical %d..%d", c.reportId, c.reportCount, c.bitSize,
               c.logicalMin, c.logicalMax);
@@ -166,15 +170,18 @@ int DescribeFile(const Options& o) {
   Json::Value all = Json::arrayValue;
   if (!o.json)
     std::printf("descriptor %s: %zu bytes, %zu top-level collection(s), report ids %s%s\n",
-                o.file.c_str(), bytes.size(), d->collections.size(), d->usesReportIds ? "used" : "not used",
+                o.file.c_str(), bytes.size(), d->collections.size(),
+                d->usesReportIds ? "used" : "not used",
                 d->clamped ? ", a collection left open was closed" : "");
   for (const auto& pp : d->collections) {
     hid::InterfacePathParts p = o.ids;
     p.collection = d->collections.size() > 1 ? static_cast<int>(pp->collectionIndex() + 1) : 0;
     p.instance = "file";
     const std::string path = hid::FormatInterfacePath(p);
-    if (o.json) all.append(CollectionJson(*pp, path));
-    else PrintCollection(*pp, path);
+    if (o.json)
+      all.append(CollectionJson(*pp, path));
+    else
+      PrintCollection(*pp, path);
   }
   if (o.json) PrintJson(all);
   return 0;
@@ -212,8 +219,10 @@ int DescribePresent(const Options& o) {
     }
     PrintCollection(pp, i.path);
   }
-  if (o.json) PrintJson(all);
-  else if (found.empty()) std::printf("no HID interfaces\n");
+  if (o.json)
+    PrintJson(all);
+  else if (found.empty())
+    std::printf("no HID interfaces\n");
   return 0;
 }
 

@@ -101,6 +101,8 @@ void FakeSysfs::BreakClassDirectory() {
   Write(root_ / "sys/class/hidraw", "not a directory");
 }
 
-hid::HidrawRoots FakeSysfs::roots() const { return {root_ / "sys", root_ / "dev"}; }
+hid::HidrawRoots FakeSysfs::roots() const {
+  return {root_ / "sys", root_ / "dev"};
+}
 
 }  // namespace hidtest

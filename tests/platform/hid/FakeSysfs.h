@@ -15,13 +15,13 @@
 namespace hidtest {
 
 struct FakeNode {
-  int number = 0;                   // hidrawN
-  std::uint16_t bus = 3;            // 3 USB, 5 Bluetooth
+  int number = 0;         // hidrawN
+  std::uint16_t bus = 3;  // 3 USB, 5 Bluetooth
   std::uint16_t vendorId = 0x320F;
   std::uint16_t productId = 0x5055;
   std::uint16_t bcdDevice = 0x0105;
-  int interfaceNumber = 1;          // written as two hex digits
-  std::uint32_t sequence = 7;       // the .NNNN of the HID device name
+  int interfaceNumber = 1;     // written as two hex digits
+  std::uint32_t sequence = 7;  // the .NNNN of the HID device name
   std::vector<std::uint8_t> descriptor;
   std::string product = "Halvex Test Keyboard";
   bool makeDevNode = true;
@@ -35,9 +35,9 @@ class FakeSysfs {
   FakeSysfs& operator=(const FakeSysfs&) = delete;
 
   void Add(const FakeNode& node);
-  void Remove(int number);                     // the class entry and the dev node go away
-  void AddDangling(int number);                // a class entry whose device link points nowhere
-  void BreakClassDirectory();                  // class/hidraw becomes a file: listing fails
+  void Remove(int number);       // the class entry and the dev node go away
+  void AddDangling(int number);  // a class entry whose device link points nowhere
+  void BreakClassDirectory();    // class/hidraw becomes a file: listing fails
   hid::HidrawRoots roots() const;
   std::filesystem::path root() const { return root_; }
   static std::string HidName(const FakeNode& node);

@@ -83,7 +83,8 @@ TEST(Hidinfo, EveryFixtureDescribes) {
 }
 
 TEST(Hidinfo, TextFormShowsPathsAndCaps) {
-  const ToolRun r = Hidinfo("--hex --vid 320f --pid 5055 --mi 1 " + hidtest::FixturePath("a_gaming_keyboard_if1"));
+  const ToolRun r = Hidinfo("--hex --vid 320f --pid 5055 --mi 1 " +
+                            hidtest::FixturePath("a_gaming_keyboard_if1"));
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("hid#vid_320f&pid_5055&mi_01&col05#file"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("lengths: input 64, output 64, feature 0"), std::string::npos) << r.out;
@@ -95,7 +96,8 @@ TEST(Hidinfo, RawBytesAndFailures) {
   const auto file = std::filesystem::temp_directory_path() / "halvex-hidinfo-test.bin";
   {
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   ToolRun r = Hidinfo("--json " + file.string());
   EXPECT_EQ(r.exitCode, 0);

@@ -85,8 +85,9 @@ TEST_F(Hidraw, InterfaceNumberIsHexAndOnlyOnUsb) {
   bt.productId = 0xB016;
   bt.descriptor = Fixture("d_plain_keyboard");
   sysfs_.Add(bt);
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"hid#vid_320f&pid_5055&mi_0a#hidraw0&0003:320F:5055.0007",
-                                               "hid#vid_046d&pid_b016#hidraw1&0005:046D:B016.0007"}));
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{"hid#vid_320f&pid_5055&mi_0a#hidraw0&0003:320F:5055.0007",
+                                      "hid#vid_046d&pid_b016#hidraw1&0005:046D:B016.0007"}));
 }
 
 TEST_F(Hidraw, BrokenNodesAreLeftOut) {
@@ -100,7 +101,8 @@ TEST_F(Hidraw, BrokenNodesAreLeftOut) {
   good.sequence = 9;
   good.descriptor = Fixture("d_plain_keyboard");
   sysfs_.Add(good);
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"hid#vid_320f&pid_5055&mi_01#hidraw5&0003:320F:5055.0009"}));
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{"hid#vid_320f&pid_5055&mi_01#hidraw5&0003:320F:5055.0009"}));
 }
 
 TEST_F(Hidraw, OpenWithoutAccessGivesAttributesAndCaps) {
@@ -128,13 +130,14 @@ TEST_F(Hidraw, RoundTripThroughTheNode) {
   a.descriptor = Fixture("a_gaming_keyboard_if1");
   sysfs_.Add(a);
   const auto paths = Paths();
-  const auto h = hid::Open(paths[3], hid::kAccessRead | hid::kAccessWrite, hid::kShareRead | hid::kShareWrite);
+  const auto h =
+      hid::Open(paths[3], hid::kAccessRead | hid::kAccessWrite, hid::kShareRead | hid::kShareWrite);
   ASSERT_TRUE(h);
   std::vector<std::uint8_t> out(20, 0x21);
   out[0] = 0x11;
   ASSERT_TRUE(h->Write(out, 1000, nullptr).ok());  // into the FIFO ...
   std::vector<std::uint8_t> in(20);
-  const auto r = h->Read(in, 1000, nullptr);       // ... and back out
+  const auto r = h->Read(in, 1000, nullptr);  // ... and back out
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(in, out);
   EXPECT_EQ(h->Read(in, 50, nullptr).status, hid::TransferStatus::TimedOut);
@@ -155,10 +158,14 @@ TEST_F(Hidraw, PathsThatNoLongerMatchAreNotFound) {
   EXPECT_FALSE(hid::Open(paths[0], hid::kAccessRead, share, &error));
   EXPECT_EQ(error, hid::OpenError::NotFound);
   // Collection numbers and instance names must match exactly.
-  EXPECT_FALSE(hid::Open("hid#vid_320f&pid_5055&mi_01&col06#hidraw0&0003:320F:5055.0008", hid::kAccessNone, share));
-  EXPECT_FALSE(hid::Open("hid#vid_320f&pid_5055&mi_01#hidraw0&0003:320F:5055.0008", hid::kAccessNone, share));
-  EXPECT_FALSE(hid::Open("hid#vid_320f&pid_5055&mi_01&col01#../hidraw0&0003:320F:5055.0008", hid::kAccessNone, share));
-  EXPECT_TRUE(hid::Open("HID#VID_320F&PID_5055&MI_01&COL01#HIDRAW0&0003:320F:5055.0008", hid::kAccessNone, share));
+  EXPECT_FALSE(hid::Open("hid#vid_320f&pid_5055&mi_01&col06#hidraw0&0003:320F:5055.0008",
+                         hid::kAccessNone, share));
+  EXPECT_FALSE(hid::Open("hid#vid_320f&pid_5055&mi_01#hidraw0&0003:320F:5055.0008",
+                         hid::kAccessNone, share));
+  EXPECT_FALSE(hid::Open("hid#vid_320f&pid_5055&mi_01&col01#../hidraw0&0003:320F:5055.0008",
+                         hid::kAccessNone, share));
+  EXPECT_TRUE(hid::Open("HID#VID_320F&PID_5055&MI_01&COL01#HIDRAW0&0003:320F:5055.0008",
+                        hid::kAccessNone, share));
 }
 
 TEST_F(Hidraw, ShareModesAreEnforcedInTheProcess) {
@@ -167,9 +174,11 @@ TEST_F(Hidraw, ShareModesAreEnforcedInTheProcess) {
   sysfs_.Add(a);
   const auto paths = Paths();
   hid::OpenError error;
-  const auto exclusive = hid::Open(paths[3], hid::kAccessRead | hid::kAccessWrite, hid::kShareRead, &error);
+  const auto exclusive =
+      hid::Open(paths[3], hid::kAccessRead | hid::kAccessWrite, hid::kShareRead, &error);
   ASSERT_TRUE(exclusive);
-  EXPECT_FALSE(hid::Open(paths[3], hid::kAccessRead | hid::kAccessWrite, hid::kShareRead | hid::kShareWrite, &error));
+  EXPECT_FALSE(hid::Open(paths[3], hid::kAccessRead | hid::kAccessWrite,
+                         hid::kShareRead | hid::kShareWrite, &error));
   EXPECT_EQ(error, hid::OpenError::SharingViolation);
   // A reader that lets others write may join: the first handle allows reading and does write.
   EXPECT_TRUE(hid::Open(paths[3], hid::kAccessRead, hid::kShareRead | hid::kShareWrite, &error));

@@ -12,13 +12,15 @@ TEST(InterfacePath, FormatsLikeWindows) {
   p.interfaceNumber = 1;
   p.collection = 2;
   p.instance = "hidraw3&0003:320F:5055.0007";
-  EXPECT_EQ(hid::FormatInterfacePath(p), "hid#vid_320f&pid_5055&mi_01&col02#hidraw3&0003:320F:5055.0007");
+  EXPECT_EQ(hid::FormatInterfacePath(p),
+            "hid#vid_320f&pid_5055&mi_01&col02#hidraw3&0003:320F:5055.0007");
   p.interfaceNumber = -1;
   p.collection = 0;
   EXPECT_EQ(hid::FormatInterfacePath(p), "hid#vid_320f&pid_5055#hidraw3&0003:320F:5055.0007");
   p.interfaceNumber = 10;
   p.collection = 11;
-  EXPECT_EQ(hid::FormatInterfacePath(p), "hid#vid_320f&pid_5055&mi_0a&col0b#hidraw3&0003:320F:5055.0007");
+  EXPECT_EQ(hid::FormatInterfacePath(p),
+            "hid#vid_320f&pid_5055&mi_0a&col0b#hidraw3&0003:320F:5055.0007");
 }
 
 TEST(InterfacePath, ParsesAnyCase) {
@@ -32,10 +34,10 @@ TEST(InterfacePath, ParsesAnyCase) {
 }
 
 TEST(InterfacePath, RejectsMalformedPaths) {
-  for (const char* bad : {"", "hid#", "hid#vid_320f", "hid#vid_320g&pid_5055#x", "hid#vid_320f&pid_5055",
-                          "hid#vid_320f&pid_5055#", "hid#vid_320f&pid_5055&col00#x",
-                          "hid#vid_320f&pid_5055&mi_1#x", "usb#vid_320f&pid_5055#x",
-                          "hid#vid_320f&pid_5055&extra#x"}) {
+  for (const char* bad :
+       {"", "hid#", "hid#vid_320f", "hid#vid_320g&pid_5055#x", "hid#vid_320f&pid_5055",
+        "hid#vid_320f&pid_5055#", "hid#vid_320f&pid_5055&col00#x", "hid#vid_320f&pid_5055&mi_1#x",
+        "usb#vid_320f&pid_5055#x", "hid#vid_320f&pid_5055&extra#x"}) {
     EXPECT_FALSE(hid::ParseInterfacePath(bad)) << bad;
   }
 }

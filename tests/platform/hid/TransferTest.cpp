@@ -30,14 +30,16 @@ long long MsSince(Clock::time_point t) {
 // (each write() is one report, as on hidraw).
 class Transfer : public ::testing::Test {
  protected:
-  void Open(const char* fixture, std::size_t collection, unsigned access = hid::kAccessRead | hid::kAccessWrite) {
+  void Open(const char* fixture, std::size_t collection,
+            unsigned access = hid::kAccessRead | hid::kAccessWrite) {
     std::signal(SIGPIPE, SIG_IGN);
     descriptor_ = Parse(Fixture(fixture));
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     device_ = fds[1];
     handle_ = std::make_unique<hid::Handle>(
-        "test", access, hid::Attributes{0x320F, 0x5055, 0x0100}, descriptor_->collections[collection],
+        "test", access, hid::Attributes{0x320F, 0x5055, 0x0100},
+        descriptor_->collections[collection],
         std::make_unique<hid::FdPort>(fds[0], descriptor_->usesReportIds), nullptr);
   }
   void TearDown() override {

@@ -67,7 +67,8 @@ class Virtual : public ::testing::Test {
   }
   static std::unique_ptr<hid::Handle> OpenRW(const std::string& path) {
     hid::OpenError e;
-    auto h = hid::Open(path, hid::kAccessRead | hid::kAccessWrite, hid::kShareRead | hid::kShareWrite, &e);
+    auto h = hid::Open(path, hid::kAccessRead | hid::kAccessWrite,
+                       hid::kShareRead | hid::kShareWrite, &e);
     EXPECT_TRUE(h) << path << ": " << hid::Describe(e);
     return h;
   }
@@ -122,7 +123,7 @@ TEST_F(Virtual, WriteIsAnsweredByAnInputReport) {
 
 TEST_F(Virtual, ReportsGoOnlyToTheirCollectionAndEveryHandleHasItsQueue) {
   auto iface = Plug("a_gaming_keyboard_if1");
-  auto vendor1 = OpenRW(iface->paths()[3]);  // id 0x11
+  auto vendor1 = OpenRW(iface->paths()[3]);   // id 0x11
   auto vendor2a = OpenRW(iface->paths()[4]);  // id 0x12
   auto vendor2b = OpenRW(iface->paths()[4]);
   EXPECT_EQ(iface->openHandles(), 3u);
@@ -207,7 +208,7 @@ TEST_F(Virtual, UnplugFailsPendingReadsAtOnceAndReplugGivesNewHandles) {
   iface->Replug();
   ASSERT_TRUE(hid::EnumerateInterfaces(found));
   EXPECT_EQ(found.size(), 5u);
-  EXPECT_EQ(found[4].path, paths[4]);  // same port, same path
+  EXPECT_EQ(found[4].path, paths[4]);                               // same port, same path
   EXPECT_EQ(h->Read(in, 0, nullptr).status, TransferStatus::Gone);  // the old handle stays dead
   auto fresh = OpenRW(paths[4]);
   ASSERT_TRUE(fresh->Write(Command(0x12, 64, 9), 1000, nullptr).ok());
