@@ -9,3 +9,4 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 jobs=$(nproc)
 ctest --preset "$preset" -j "$jobs" "$@"
+tests/fuzz/run.sh  # a brief libFuzzer run of the report-descriptor parser (clang)

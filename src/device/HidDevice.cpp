@@ -61,8 +61,8 @@ void HidDevice::FreeHidPaths() {
 
 // ---- open and close ----
 
-bool HidDevice::OpenHidDevice(std::string_view path, bool wantRead, bool wantWrite,
-                              bool overlapped, bool exclusive) {
+bool HidDevice::OpenHidDevice(std::string_view path, bool wantRead, bool wantWrite, bool overlapped,
+                              bool exclusive) {
   wantRead_ = wantRead;
   wantWrite_ = wantWrite;
   overlapped_ = overlapped;
@@ -76,7 +76,8 @@ bool HidDevice::ReopenHidDevice() {
   // CreateFileW: GENERIC_READ when want read, plus GENERIC_WRITE when want write; share read only
   // when exclusive, else read and write. `overlapped` changes nothing here: every transfer is
   // timed and abortable.
-  const unsigned access = (wantRead_ ? hid::kAccessRead : 0u) | (wantWrite_ ? hid::kAccessWrite : 0u);
+  const unsigned access =
+      (wantRead_ ? hid::kAccessRead : 0u) | (wantWrite_ ? hid::kAccessWrite : 0u);
   const unsigned share = exclusive_ ? hid::kShareRead : (hid::kShareRead | hid::kShareWrite);
   hid::OpenError error = hid::OpenError::None;
   std::unique_ptr<hid::Handle> opened = hid::Open(devicePath_, access, share, &error);
@@ -98,7 +99,7 @@ void HidDevice::CloseHidDevice() {
     if (readPending_ > 0 || writePending_ > 0) abortEvent_.Set();
     handle_->Cancel();  // every waiting transfer of this handle returns at once
     idle_.wait(lock, [this] { return readPending_ == 0 && writePending_ == 0; });
-    handle_.reset();    // closes the interface; only now may the buffers go (A6)
+    handle_.reset();  // closes the interface; only now may the buffers go (A6)
   }
   ReleaseReportBuffers();
   abortEvent_.Reset();  // an abort that no transfer consumed must not end the next one (A6)
@@ -141,9 +142,10 @@ bool HidDevice::LoadCapabilities() {
 
 bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
   const hid::PreparsedData* pp = preparsed_.get();
-  const std::uint16_t reportLength = type == hid::ReportType::Input    ? caps_.inputReportByteLength
-                                     : type == hid::ReportType::Output ? caps_.outputReportByteLength
-                                                                       : caps_.featureReportByteLength;
+  const std::uint16_t reportLength = type == hid::ReportType::Input ? caps_.inputReportByteLength
+                                     : type == hid::ReportType::Output
+                                         ? caps_.outputReportByteLength
+                                         : caps_.featureReportByteLength;
   const std::uint16_t buttons = type == hid::ReportType::Input    ? caps_.numberInputButtonCaps
                                 : type == hid::ReportType::Output ? caps_.numberOutputButtonCaps
                                                                   : caps_.numberFeatureButtonCaps;
@@ -155,13 +157,15 @@ bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
   kind.valueCaps.assign(values, {});
   if (buttons > 0) {
     std::uint16_t n = buttons;
-    if (hid::GetSpecificButtonCaps(type, 0, 0, 0, kind.buttonCaps.data(), &n, pp) != hid::Status::Success)
+    if (hid::GetSpecificButtonCaps(type, 0, 0, 0, kind.buttonCaps.data(), &n, pp) !=
+        hid::Status::Success)
       return false;
     kind.buttonCaps.resize(n);
   }
   if (values > 0) {
     std::uint16_t n = values;
-    if (hid::GetSpecificValueCaps(type, 0, 0, 0, kind.valueCaps.data(), &n, pp) != hid::Status::Success)
+    if (hid::GetSpecificValueCaps(type, 0, 0, 0, kind.valueCaps.data(), &n, pp) !=
+        hid::Status::Success)
       return false;
     kind.valueCaps.resize(n);
   }
@@ -219,10 +223,10 @@ std::shared_ptr<hid::Handle> HidDevice::BeginTransfer(int& pending) {
 }
 
 void HidDevice::EndTransfer(int& pending) {
-  {
-    std::lock_guard lock(mutex_);
-    --pending;
-  }
+  // Notify under the lock: once it is released the record may be closed and destroyed, so the
+  // transfer must not touch it again.
+  std::lock_guard lock(mutex_);
+  --pending;
   idle_.notify_all();
 }
 
@@ -236,10 +240,11 @@ int HidDevice::ReadReport(std::uint8_t* buffer, std::uint32_t length, std::uint3
                           std::uint32_t timeoutMs) {
   if (transferred) *transferred = 0;
   if (buffer == nullptr) return 0;
-  const auto handle = BeginTransfer(readPending_);
+  auto handle = BeginTransfer(readPending_);
   if (!handle) return 0;
   abortEvent_.Reset();  // A6: only an abort set while this read waits ends it
   const hid::TransferResult r = handle->Read({buffer, length}, timeoutMs, &abortEvent_);
+  handle.reset();  // the last reference may now be the record's: its close releases the interface
   EndTransfer(readPending_);
   return Finish(r, transferred);
 }
@@ -257,6 +262,7 @@ int HidDevice::ReadInputReport(std::uint32_t* transferred, std::uint32_t timeout
   }
   abortEvent_.Reset();
   const hid::TransferResult r = handle->Read(buffer, timeoutMs, &abortEvent_);
+  handle.reset();
   EndTransfer(readPending_);
   return Finish(r, transferred);
 }
@@ -265,12 +271,23 @@ int HidDevice::WriteReport(const std::uint8_t* buffer, std::uint32_t length,
                            std::uint32_t* transferred, std::uint32_t timeoutMs) {
   if (transferred) *transferred = 0;
   if (buffer == nullptr) return 0;
-  const auto handle = BeginTransfer(writePending_);
+  auto handle = BeginTransfer(writePending_);
   if (!handle) return 0;
   abortEvent_.Reset();
   const hid::TransferResult r = handle->Write({buffer, length}, timeoutMs, &abortEvent_);
+  handle.reset();
   EndTransfer(writePending_);
   return Finish(r, transferred);
+}
+
+int HidDevice::SetOutputReport(const std::uint8_t* buffer, std::uint32_t length) {
+  if (buffer == nullptr) return 0;
+  auto handle = BeginTransfer(writePending_);
+  if (!handle) return 0;
+  const hid::TransferResult r = handle->SetOutputReport({buffer, length});
+  handle.reset();
+  EndTransfer(writePending_);
+  return r.ok() ? 1 : 0;
 }
 
 // ---- unpacking ----
@@ -289,7 +306,8 @@ bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::uint32_t repo
       std::uint32_t count = room;
       d.status = hid::GetUsages(kind, d.usagePage, 0, usages.data(), &count, preparsed, report,
                                 reportLength);
-      const bool listed = d.status == hid::Status::Success || d.status == hid::Status::BufferTooSmall;
+      const bool listed =
+          d.status == hid::Status::Success || d.status == hid::Status::BufferTooSmall;
       const std::uint32_t returned = listed ? std::min(count, room) : 0;
       // Keep the usages of this record's own range (its page may be shared with other caps).
       std::uint32_t kept = 0;

@@ -6,10 +6,10 @@
 // Departures from the Part, each for a finding of SPEC-NOTES.md or the platform:
 // - A6: a transfer returns only when its I/O has ended (poll() on the descriptor with the abort
 //   event and the handle's cancel event: nothing stays pending after a return). Closing signals the
-//   abort, cancels the handle (which ends every waiting transfer at once, as closing a Windows handle
-//   does), waits until no transfer is pending, closes the handle and only then frees the buffers.
-//   The abort is cleared at the start of every transfer and after every close, so an abort that no
-//   transfer consumed never ends the next one.
+//   abort, cancels the handle (which ends every waiting transfer at once, as closing a Windows
+//   handle does), waits until no transfer is pending, closes the handle and only then frees the
+//   buffers. The abort is cleared at the start of every transfer and after every close, so an abort
+//   that no transfer consumed never ends the next one.
 // - A7, A11: the path list holds only interfaces that were listed successfully; enumeration cannot
 //   loop; a failed enumeration leaves an empty list and is an ordinary failure the caller retries.
 // - A8: every failure path releases what it acquired (RAII throughout).
@@ -39,14 +39,14 @@ struct HidData {
   struct ButtonForm {
     std::uint32_t usageMin = 0;
     std::uint32_t usageMax = 0;
-    std::uint32_t maxUsageCount = 0;     // HidP_MaxUsageListLength for the kind and page
-    std::vector<std::uint16_t> usages;   // maxUsageCount entries; usages down, ended by a 0
-  } button;                              // valid when isButton is 1
+    std::uint32_t maxUsageCount = 0;    // HidP_MaxUsageListLength for the kind and page
+    std::vector<std::uint16_t> usages;  // maxUsageCount entries; usages down, ended by a 0
+  } button;                             // valid when isButton is 1
   struct ValueForm {
     std::uint16_t usage = 0;
-    std::uint32_t value = 0;             // raw value from the last report
-    std::int32_t scaledValue = 0;        // scaled value from the last report
-  } value;                               // valid when isButton is 0
+    std::uint32_t value = 0;       // raw value from the last report
+    std::int32_t scaledValue = 0;  // scaled value from the last report
+  } value;                         // valid when isButton is 0
 };
 
 class HidDevice {
@@ -77,6 +77,11 @@ class HidDevice {
                  std::uint32_t timeoutMs);
   int WriteReport(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* transferred,
                   std::uint32_t timeoutMs);
+  // HidD_SetOutputReport on the open interface (Part 3.4 sends its lighting reports this way):
+  // byte 0 an output report id of the collection; synchronous, bounded by the device's time-out.
+  // Not one of Part 2.1's operations; it stands in for the call the headset page makes on the
+  // record's handle.
+  int SetOutputReport(const std::uint8_t* buffer, std::uint32_t length);
   // ReadReport into the record's own input report buffer with its length. The buffer is looked up
   // while the record is locked, so a close or reopen on another thread cannot leave the read
   // writing into a freed buffer (listeners should prefer this to passing inputReportBuffer()).
@@ -103,7 +108,9 @@ class HidDevice {
   HidData* outputData() { return output_.data.empty() ? nullptr : output_.data.data(); }
   std::uint32_t outputDataLength() const { return static_cast<std::uint32_t>(output_.data.size()); }
   HidData* featureData() { return feature_.data.empty() ? nullptr : feature_.data.data(); }
-  std::uint32_t featureDataLength() const { return static_cast<std::uint32_t>(feature_.data.size()); }
+  std::uint32_t featureDataLength() const {
+    return static_cast<std::uint32_t>(feature_.data.size());
+  }
   const std::vector<hid::ButtonCaps>& inputButtonCaps() const { return input_.buttonCaps; }
   const std::vector<hid::ValueCaps>& inputValueCaps() const { return input_.valueCaps; }
   const std::vector<hid::ButtonCaps>& outputButtonCaps() const { return output_.buttonCaps; }
@@ -143,7 +150,7 @@ class HidDevice {
   void ReleaseReportBuffers();
   std::shared_ptr<hid::Handle> BeginTransfer(int& pending);
   void EndTransfer(int& pending);
-  int Finish(const hid::TransferResult& r, std::uint32_t* transferred);
+  static int Finish(const hid::TransferResult& r, std::uint32_t* transferred);
 
   // Path list: capacity 8, doubling whenever the next index reaches it.
   std::unique_ptr<std::string[]> pathList_;
@@ -164,10 +171,10 @@ class HidDevice {
   std::uint32_t interfaceNumber_ = 0;
   std::uint32_t collectionNumber_ = 0;
   hid::AbortEvent abortEvent_;
-  int readPending_ = 0;   // transfers in progress, guarded by mutex_
+  int readPending_ = 0;  // transfers in progress, guarded by mutex_
   int writePending_ = 0;
   hid::OpenError lastOpenError_ = hid::OpenError::None;
 
-  mutable std::mutex mutex_;          // guards handle_, the buffers and the pending counts
-  std::condition_variable idle_;      // signalled when a transfer ends
+  mutable std::mutex mutex_;      // guards handle_, the buffers and the pending counts
+  std::condition_variable idle_;  // signalled when a transfer ends
 };

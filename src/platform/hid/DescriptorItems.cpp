@@ -8,13 +8,33 @@ namespace {
 
 // Item prefixes with their size bits cleared (HID 1.11, 6.2.2.4 to 6.2.2.8).
 enum : std::uint8_t {
-  kInput = 0x80, kOutput = 0x90, kFeature = 0xB0, kCollection = 0xA0, kEndCollection = 0xC0,
-  kUsagePage = 0x04, kLogicalMin = 0x14, kLogicalMax = 0x24, kPhysicalMin = 0x34,
-  kPhysicalMax = 0x44, kUnitExponent = 0x54, kUnit = 0x64, kReportSize = 0x74, kReportId = 0x84,
-  kReportCount = 0x94, kPush = 0xA4, kPop = 0xB4,
-  kUsage = 0x08, kUsageMin = 0x18, kUsageMax = 0x28, kDesignatorIndex = 0x38,
-  kDesignatorMin = 0x48, kDesignatorMax = 0x58, kStringIndex = 0x78, kStringMin = 0x88,
-  kStringMax = 0x98, kDelimiter = 0xA8,
+  kInput = 0x80,
+  kOutput = 0x90,
+  kFeature = 0xB0,
+  kCollection = 0xA0,
+  kEndCollection = 0xC0,
+  kUsagePage = 0x04,
+  kLogicalMin = 0x14,
+  kLogicalMax = 0x24,
+  kPhysicalMin = 0x34,
+  kPhysicalMax = 0x44,
+  kUnitExponent = 0x54,
+  kUnit = 0x64,
+  kReportSize = 0x74,
+  kReportId = 0x84,
+  kReportCount = 0x94,
+  kPush = 0xA4,
+  kPop = 0xB4,
+  kUsage = 0x08,
+  kUsageMin = 0x18,
+  kUsageMax = 0x28,
+  kDesignatorIndex = 0x38,
+  kDesignatorMin = 0x48,
+  kDesignatorMax = 0x58,
+  kStringIndex = 0x78,
+  kStringMin = 0x88,
+  kStringMax = 0x98,
+  kDelimiter = 0xA8,
 };
 constexpr std::uint8_t kLongItem = 0xFE;
 
@@ -57,15 +77,22 @@ class Parser {
   Parser(std::span<const std::uint8_t> d, DescriptorItems& out) : d_(d), out_(out) {}
 
   bool Run(std::string& error) {
-    if (d_.size() > limits::kMaxDescriptorBytes) return Fail(error, "descriptor longer than 4096 bytes");
+    if (d_.size() > limits::kMaxDescriptorBytes)
+      return Fail(error, "descriptor longer than 4096 bytes");
     std::size_t pos = 0;
     while (pos < d_.size()) {
       const std::uint8_t prefix = d_[pos];
       if (prefix == kLongItem) {
         // Long item: 0xFE, data size, tag, data. Nothing uses them; skip.
-        if (pos + 3 > d_.size()) { offset_ = pos; return Fail(error, "truncated long item"); }
+        if (pos + 3 > d_.size()) {
+          offset_ = pos;
+          return Fail(error, "truncated long item");
+        }
         const std::size_t skip = 3 + std::size_t{d_[pos + 1]};
-        if (pos + skip > d_.size()) { offset_ = pos; return Fail(error, "truncated long item"); }
+        if (pos + skip > d_.size()) {
+          offset_ = pos;
+          return Fail(error, "truncated long item");
+        }
         pos += skip;
         continue;
       }
@@ -73,7 +100,10 @@ class Parser {
       Item item;
       item.size = kSizes[prefix & 0x03];
       item.tag = static_cast<std::uint8_t>(prefix & 0xFC);
-      if (pos + 1 + item.size > d_.size()) { offset_ = pos; return Fail(error, "truncated item"); }
+      if (pos + 1 + item.size > d_.size()) {
+        offset_ = pos;
+        return Fail(error, "truncated item");
+      }
       for (std::size_t i = 0; i < item.size; ++i)
         item.value |= std::uint32_t{d_[pos + 1 + i]} << (8 * i);
       item.signedValue = SignExtend(item.value, item.size);
@@ -81,10 +111,17 @@ class Parser {
       pos += 1 + item.size;
       bool ok = true;
       switch ((item.tag >> 2) & 0x03) {
-        case 0: ok = Main(item, error); break;
-        case 1: ok = Global(item, error); break;
-        case 2: ok = Local(item, error); break;
-        default: break;  // reserved item type: ignored
+        case 0:
+          ok = Main(item, error);
+          break;
+        case 1:
+          ok = Global(item, error);
+          break;
+        case 2:
+          ok = Local(item, error);
+          break;
+        default:
+          break;  // reserved item type: ignored
       }
       if (!ok) return false;
     }
@@ -100,10 +137,14 @@ class Parser {
  private:
   static std::int32_t SignExtend(std::uint32_t v, std::size_t size) {
     switch (size) {
-      case 1: return static_cast<std::int8_t>(v);
-      case 2: return static_cast<std::int16_t>(v);
-      case 4: return static_cast<std::int32_t>(v);
-      default: return 0;
+      case 1:
+        return static_cast<std::int8_t>(v);
+      case 2:
+        return static_cast<std::int16_t>(v);
+      case 4:
+        return static_cast<std::int32_t>(v);
+      default:
+        return 0;
     }
   }
 
@@ -114,15 +155,33 @@ class Parser {
 
   bool Global(const Item& item, std::string& error) {
     switch (item.tag) {
-      case kUsagePage: g_.usagePage = static_cast<std::uint16_t>(item.value); break;
-      case kLogicalMin: g_.logicalMin = item.signedValue; break;
-      case kLogicalMax: g_.logicalMax = item.signedValue; break;
-      case kPhysicalMin: g_.physicalMin = item.signedValue; break;
-      case kPhysicalMax: g_.physicalMax = item.signedValue; break;
-      case kUnitExponent: g_.unitExponent = item.value; break;
-      case kUnit: g_.unit = item.value; break;
-      case kReportSize: g_.reportSize = item.value; break;
-      case kReportCount: g_.reportCount = item.value; break;
+      case kUsagePage:
+        g_.usagePage = static_cast<std::uint16_t>(item.value);
+        break;
+      case kLogicalMin:
+        g_.logicalMin = item.signedValue;
+        break;
+      case kLogicalMax:
+        g_.logicalMax = item.signedValue;
+        break;
+      case kPhysicalMin:
+        g_.physicalMin = item.signedValue;
+        break;
+      case kPhysicalMax:
+        g_.physicalMax = item.signedValue;
+        break;
+      case kUnitExponent:
+        g_.unitExponent = item.value;
+        break;
+      case kUnit:
+        g_.unit = item.value;
+        break;
+      case kReportSize:
+        g_.reportSize = item.value;
+        break;
+      case kReportCount:
+        g_.reportCount = item.value;
+        break;
       case kReportId:
         if (item.value == 0 || item.value > 255) return Fail(error, "report id outside 1-255");
         g_.reportId = static_cast<std::uint8_t>(item.value);
@@ -138,7 +197,8 @@ class Parser {
         g_ = pushed_.back();
         pushed_.pop_back();
         break;
-      default: break;  // reserved global tags: ignored
+      default:
+        break;  // reserved global tags: ignored
     }
     return true;
   }
@@ -156,12 +216,28 @@ class Parser {
         l_.usageMax = item.value;
         l_.usageMaxExplicit = explicitPage;
         return CompleteRange(error);
-      case kDesignatorIndex: l_.designatorMin = l_.designatorMax = Low16(item.value); break;
-      case kDesignatorMin: l_.designatorMin = Low16(item.value); l_.isDesignatorRange = true; break;
-      case kDesignatorMax: l_.designatorMax = Low16(item.value); l_.isDesignatorRange = true; break;
-      case kStringIndex: l_.stringMin = l_.stringMax = Low16(item.value); break;
-      case kStringMin: l_.stringMin = Low16(item.value); l_.isStringRange = true; break;
-      case kStringMax: l_.stringMax = Low16(item.value); l_.isStringRange = true; break;
+      case kDesignatorIndex:
+        l_.designatorMin = l_.designatorMax = Low16(item.value);
+        break;
+      case kDesignatorMin:
+        l_.designatorMin = Low16(item.value);
+        l_.isDesignatorRange = true;
+        break;
+      case kDesignatorMax:
+        l_.designatorMax = Low16(item.value);
+        l_.isDesignatorRange = true;
+        break;
+      case kStringIndex:
+        l_.stringMin = l_.stringMax = Low16(item.value);
+        break;
+      case kStringMin:
+        l_.stringMin = Low16(item.value);
+        l_.isStringRange = true;
+        break;
+      case kStringMax:
+        l_.stringMax = Low16(item.value);
+        l_.isStringRange = true;
+        break;
       case kDelimiter:
         if (item.value == 1) {
           if (l_.delimiterDepth > 0) return Fail(error, "nested delimiter");
@@ -172,7 +248,8 @@ class Parser {
           l_.delimiterDepth = 0;
         }
         break;
-      default: break;  // reserved local tags: ignored
+      default:
+        break;  // reserved local tags: ignored
     }
     return true;
   }
@@ -210,7 +287,8 @@ class Parser {
     entries.reserve(l_.usages.size());
     for (const PendingUsage& u : l_.usages) {
       UsageEntry e;
-      const std::uint32_t pageBits = u.explicitPage ? ((u.min >> 16) ? u.min >> 16 : u.max >> 16) : 0;
+      const std::uint32_t pageBits =
+          u.explicitPage ? ((u.min >> 16) ? u.min >> 16 : u.max >> 16) : 0;
       e.page = u.explicitPage ? static_cast<std::uint16_t>(pageBits) : g_.usagePage;
       e.min = Low16(u.min);
       e.max = Low16(u.max);
@@ -223,15 +301,24 @@ class Parser {
   bool Main(const Item& item, std::string& error) {
     bool ok = true;
     switch (item.tag) {
-      case kInput: ok = Field(ReportType::Input, item, error); break;
-      case kOutput: ok = Field(ReportType::Output, item, error); break;
-      case kFeature: ok = Field(ReportType::Feature, item, error); break;
-      case kCollection: ok = OpenCollection(item, error); break;
+      case kInput:
+        ok = Field(ReportType::Input, item, error);
+        break;
+      case kOutput:
+        ok = Field(ReportType::Output, item, error);
+        break;
+      case kFeature:
+        ok = Field(ReportType::Feature, item, error);
+        break;
+      case kCollection:
+        ok = OpenCollection(item, error);
+        break;
       case kEndCollection:
         if (stack_.empty()) return Fail(error, "end collection without an open collection");
         stack_.pop_back();
         break;
-      default: break;  // reserved main tags: ignored
+      default:
+        break;  // reserved main tags: ignored
     }
     l_ = Locals{};  // locals end with every main item
     return ok;
@@ -240,7 +327,8 @@ class Parser {
   bool OpenCollection(const Item& item, std::string& error) {
     if (stack_.size() >= static_cast<std::size_t>(limits::kMaxCollectionDepth))
       return Fail(error, "collections nested deeper than 32");
-    if (out_.collections.size() >= limits::kMaxCollections) return Fail(error, "too many collections");
+    if (out_.collections.size() >= limits::kMaxCollections)
+      return Fail(error, "too many collections");
     CollectionInfo c;
     const std::vector<UsageEntry> usages = ResolveUsages();
     if (!usages.empty()) {
@@ -278,7 +366,8 @@ class Parser {
       return Fail(error, "data field wider than 32 bits");
     const std::uint64_t bits = m.Bits();
     std::uint32_t& used = bitsUsed_[Index(type)][m.reportId];
-    if (bits > (limits::kMaxReportBytes - 1) * 8ull - used) return Fail(error, "report longer than 4096 bytes");
+    if (bits > (limits::kMaxReportBytes - 1) * 8ull - used)
+      return Fail(error, "report longer than 4096 bytes");
     if (bits == 0) return true;  // Report Count 0 or Report Size 0: no field, no bits
     const CollectionInfo& owner = out_.collections[stack_.back()];
     m.topCollection = owner.topCollection;
@@ -308,10 +397,12 @@ class Parser {
     std::array<int, 256> owner;
     owner.fill(-1);
     for (const MainItem& m : out_.items) {
-      if (usesIds_ && m.reportId == 0) return Fail(error, "report without id in a descriptor that uses ids");
+      if (usesIds_ && m.reportId == 0)
+        return Fail(error, "report without id in a descriptor that uses ids");
       int& o = owner[m.reportId];
       if (o >= 0 && o != m.topCollection)
-        return Fail(error, "report id " + std::to_string(m.reportId) + " in two top-level collections");
+        return Fail(error,
+                    "report id " + std::to_string(m.reportId) + " in two top-level collections");
       o = m.topCollection;
     }
     return true;

@@ -38,8 +38,9 @@ struct UsageEntry {
 struct MainItem {
   ReportType type = ReportType::Input;
   std::uint8_t reportId = 0;
-  std::uint16_t flags = 0;      // bit 0 constant, 1 variable, 2 relative, 6 null state
-  std::uint32_t bitOffset = 0;  // of the first field, from the start of the report (id byte = bits 0-7)
+  std::uint16_t flags = 0;  // bit 0 constant, 1 variable, 2 relative, 6 null state
+  std::uint32_t bitOffset =
+      0;  // of the first field, from the start of the report (id byte = bits 0-7)
   std::uint32_t reportSize = 0;
   std::uint32_t reportCount = 0;
   std::int32_t logicalMin = 0, logicalMax = 0;

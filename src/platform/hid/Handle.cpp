@@ -12,28 +12,42 @@ namespace hid {
 
 const char* Describe(OpenError error) {
   switch (error) {
-    case OpenError::None: return "no error";
-    case OpenError::NotFound: return "interface not found";
+    case OpenError::None:
+      return "no error";
+    case OpenError::NotFound:
+      return "interface not found";
     case OpenError::AccessDenied:
       return "access denied (install udev/70-halvex.rules, then replug the device)";
-    case OpenError::SharingViolation: return "sharing violation";
-    case OpenError::BadDescriptor: return "report descriptor rejected";
-    case OpenError::Failed: return "open failed";
+    case OpenError::SharingViolation:
+      return "sharing violation";
+    case OpenError::BadDescriptor:
+      return "report descriptor rejected";
+    case OpenError::Failed:
+      return "open failed";
   }
   return "unknown";
 }
 
 const char* Describe(TransferStatus status) {
   switch (status) {
-    case TransferStatus::Ok: return "ok";
-    case TransferStatus::TimedOut: return "timed out";
-    case TransferStatus::Aborted: return "aborted";
-    case TransferStatus::Cancelled: return "handle closed";
-    case TransferStatus::Gone: return "device removed";
-    case TransferStatus::InvalidBuffer: return "invalid buffer length";
-    case TransferStatus::InvalidReportId: return "invalid report id";
-    case TransferStatus::AccessDenied: return "access denied";
-    case TransferStatus::Failed: return "I/O error";
+    case TransferStatus::Ok:
+      return "ok";
+    case TransferStatus::TimedOut:
+      return "timed out";
+    case TransferStatus::Aborted:
+      return "aborted";
+    case TransferStatus::Cancelled:
+      return "handle closed";
+    case TransferStatus::Gone:
+      return "device removed";
+    case TransferStatus::InvalidBuffer:
+      return "invalid buffer length";
+    case TransferStatus::InvalidReportId:
+      return "invalid report id";
+    case TransferStatus::AccessDenied:
+      return "access denied";
+    case TransferStatus::Failed:
+      return "I/O error";
   }
   return "unknown";
 }
@@ -52,12 +66,18 @@ Handle::~Handle() = default;
 
 TransferResult Handle::WaitResultToTransfer(WaitResult r) const {
   switch (r) {
-    case WaitResult::Hangup: return {TransferStatus::Gone, 0};
-    case WaitResult::Aborted: return {TransferStatus::Aborted, 0};
-    case WaitResult::Cancelled: return {TransferStatus::Cancelled, 0};
-    case WaitResult::TimedOut: return {TransferStatus::TimedOut, 0};
-    case WaitResult::Failed: return {TransferStatus::Failed, 0};
-    case WaitResult::Ready: break;
+    case WaitResult::Hangup:
+      return {TransferStatus::Gone, 0};
+    case WaitResult::Aborted:
+      return {TransferStatus::Aborted, 0};
+    case WaitResult::Cancelled:
+      return {TransferStatus::Cancelled, 0};
+    case WaitResult::TimedOut:
+      return {TransferStatus::TimedOut, 0};
+    case WaitResult::Failed:
+      return {TransferStatus::Failed, 0};
+    case WaitResult::Ready:
+      break;
   }
   return {TransferStatus::Failed, 0};
 }
@@ -82,9 +102,12 @@ TransferResult Handle::Read(std::span<std::uint8_t> buffer, std::uint32_t timeou
         // A report of another collection (or an unknown id): not ours.
         if (deadline.Expired()) return {TransferStatus::TimedOut, 0};
         continue;
-      case PortStatus::Gone: return {TransferStatus::Gone, 0};
-      case PortStatus::Failed: return {TransferStatus::Failed, 0};
-      case PortStatus::Again: break;
+      case PortStatus::Gone:
+        return {TransferStatus::Gone, 0};
+      case PortStatus::Failed:
+        return {TransferStatus::Failed, 0};
+      case PortStatus::Again:
+        break;
     }
     const pollfd p = port_->ReadPoll();
     const WaitResult r = WaitFor(p.fd, p.events, abort, &cancel_, deadline);
@@ -97,15 +120,20 @@ TransferResult Handle::Write(std::span<const std::uint8_t> report, std::uint32_t
   if (!(access_ & kAccessWrite) || !port_) return {TransferStatus::AccessDenied, 0};
   const std::uint32_t length = preparsed_->caps().outputReportByteLength;
   if (length == 0 || report.size() != length) return {TransferStatus::InvalidBuffer, 0};
-  if (!preparsed_->HasReport(ReportType::Output, report[0])) return {TransferStatus::InvalidReportId, 0};
+  if (!preparsed_->HasReport(ReportType::Output, report[0]))
+    return {TransferStatus::InvalidReportId, 0};
   if (cancel_.IsSet()) return {TransferStatus::Cancelled, 0};
   const Deadline deadline = Deadline::FromTimeout(timeoutMs);
   for (;;) {
     switch (port_->TryWrite(report)) {
-      case PortStatus::Ok: return {TransferStatus::Ok, length};
-      case PortStatus::Gone: return {TransferStatus::Gone, 0};
-      case PortStatus::Failed: return {TransferStatus::Failed, 0};
-      case PortStatus::Again: break;
+      case PortStatus::Ok:
+        return {TransferStatus::Ok, length};
+      case PortStatus::Gone:
+        return {TransferStatus::Gone, 0};
+      case PortStatus::Failed:
+        return {TransferStatus::Failed, 0};
+      case PortStatus::Again:
+        break;
     }
     const pollfd p = port_->WritePoll();
     const WaitResult r = WaitFor(p.fd, p.events, abort, &cancel_, deadline);
@@ -122,9 +150,12 @@ TransferResult Handle::SetOutputReport(std::span<const std::uint8_t> report) {
     return {TransferStatus::InvalidBuffer, 0};
   if (cancel_.IsSet()) return {TransferStatus::Cancelled, 0};
   switch (port_->SetOutputReport(report)) {
-    case PortStatus::Ok: return {TransferStatus::Ok, static_cast<std::uint32_t>(report.size())};
-    case PortStatus::Gone: return {TransferStatus::Gone, 0};
-    default: return {TransferStatus::Failed, 0};
+    case PortStatus::Ok:
+      return {TransferStatus::Ok, static_cast<std::uint32_t>(report.size())};
+    case PortStatus::Gone:
+      return {TransferStatus::Gone, 0};
+    default:
+      return {TransferStatus::Failed, 0};
   }
 }
 

@@ -58,8 +58,10 @@ class Handle {
 
   const std::string& path() const { return path_; }
   unsigned access() const { return access_; }
-  const Attributes& attributes() const { return attributes_; }                     // HidD_GetAttributes
-  const std::shared_ptr<const PreparsedData>& preparsedData() const { return preparsed_; }  // HidD_GetPreparsedData
+  const Attributes& attributes() const { return attributes_; }  // HidD_GetAttributes
+  const std::shared_ptr<const PreparsedData>& preparsedData() const {
+    return preparsed_;
+  }  // HidD_GetPreparsedData
 
   // ReadFile: the next input report of this collection (reports of other collections of the
   // interface are passed over). The buffer must hold the collection's input report length; the

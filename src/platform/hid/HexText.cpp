@@ -8,7 +8,9 @@ int Digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+bool Space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
 }  // namespace
 
 bool ParseHexText(std::string_view text, std::vector<std::uint8_t>& bytes, std::string* error) {

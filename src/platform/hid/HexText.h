@@ -9,6 +9,7 @@
 namespace hid {
 
 // False (with the reason) on anything else.
-bool ParseHexText(std::string_view text, std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+bool ParseHexText(std::string_view text, std::vector<std::uint8_t>& bytes,
+                  std::string* error = nullptr);
 
 }  // namespace hid

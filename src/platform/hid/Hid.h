@@ -22,11 +22,11 @@ namespace hid {
 struct InterfaceInfo {
   std::string path;
   Attributes attributes;
-  int interfaceNumber = -1;       // USB interface number; -1 when the device is not USB
-  std::size_t collection = 0;     // 0-based top-level collection within the interface
+  int interfaceNumber = -1;    // USB interface number; -1 when the device is not USB
+  std::size_t collection = 0;  // 0-based top-level collection within the interface
   std::shared_ptr<const ReportDescriptor> descriptor;
-  std::string node;               // "hidraw3", "virtual&12"
-  std::string name;               // product name when known
+  std::string node;  // "hidraw3", "virtual&12"
+  std::string name;  // product name when known
 };
 
 struct HidrawRoots {

@@ -6,7 +6,9 @@
 namespace hid {
 namespace {
 
-bool ValidType(ReportType type) { return Index(type) >= 0 && Index(type) < kReportTypeCount; }
+bool ValidType(ReportType type) {
+  return Index(type) >= 0 && Index(type) < kReportTypeCount;
+}
 
 template <typename CapT>
 Status GetSpecificCaps(std::span<const CapT> all, std::uint16_t usagePage,
@@ -87,7 +89,8 @@ void VariableUsages(const MainItem& m, const ButtonCaps& c, const CapLayout& l,
     const std::uint32_t field = l.firstField + j;
     if (ReadBits(report, m.bitOffset + field * m.reportSize, 1) == 0) continue;
     // Fields past the end of a range repeat its last usage.
-    const std::uint32_t u = c.isRange ? std::min<std::uint32_t>(c.usageMin + j, c.usageMax) : c.usageMin;
+    const std::uint32_t u =
+        c.isRange ? std::min<std::uint32_t>(c.usageMin + j, c.usageMax) : c.usageMin;
     sink.Add(static_cast<std::uint16_t>(u));
   }
 }
@@ -144,7 +147,8 @@ Status GetSpecificButtonCaps(ReportType type, std::uint16_t usagePage, std::uint
                              const PreparsedData* preparsed) {
   if (preparsed == nullptr) return Status::InvalidPreparsedData;
   if (!ValidType(type)) return Status::InvalidReportType;
-  return GetSpecificCaps(preparsed->buttonCaps(type), usagePage, linkCollection, usage, caps, length);
+  return GetSpecificCaps(preparsed->buttonCaps(type), usagePage, linkCollection, usage, caps,
+                         length);
 }
 
 Status GetSpecificValueCaps(ReportType type, std::uint16_t usagePage, std::uint16_t linkCollection,
@@ -152,7 +156,8 @@ Status GetSpecificValueCaps(ReportType type, std::uint16_t usagePage, std::uint1
                             const PreparsedData* preparsed) {
   if (preparsed == nullptr) return Status::InvalidPreparsedData;
   if (!ValidType(type)) return Status::InvalidReportType;
-  return GetSpecificCaps(preparsed->valueCaps(type), usagePage, linkCollection, usage, caps, length);
+  return GetSpecificCaps(preparsed->valueCaps(type), usagePage, linkCollection, usage, caps,
+                         length);
 }
 
 std::uint32_t MaxUsageListLength(ReportType type, std::uint16_t usagePage,
@@ -213,7 +218,8 @@ Status GetUsageValue(ReportType type, std::uint16_t usagePage, std::uint16_t lin
   if (check != Status::Success) return check;
   if (value == nullptr) return Status::InternalError;
   std::size_t index = 0;
-  const Status found = FindValue(type, usagePage, linkCollection, usage, preparsed, report[0], index);
+  const Status found =
+      FindValue(type, usagePage, linkCollection, usage, preparsed, report[0], index);
   if (found != Status::Success) return found;
   std::uint32_t raw = 0, bits = 0;
   ReadValue(preparsed, type, index, usage, report, raw, bits);
@@ -222,15 +228,15 @@ Status GetUsageValue(ReportType type, std::uint16_t usagePage, std::uint16_t lin
 }
 
 Status GetScaledUsageValue(ReportType type, std::uint16_t usagePage, std::uint16_t linkCollection,
-                           std::uint16_t usage, std::int32_t* value,
-                           const PreparsedData* preparsed, const std::uint8_t* report,
-                           std::uint32_t reportLength) {
+                           std::uint16_t usage, std::int32_t* value, const PreparsedData* preparsed,
+                           const std::uint8_t* report, std::uint32_t reportLength) {
   if (value == nullptr) return Status::InternalError;
   *value = 0;
   const Status check = CheckReport(type, preparsed, report, reportLength);
   if (check != Status::Success) return check;
   std::size_t index = 0;
-  const Status found = FindValue(type, usagePage, linkCollection, usage, preparsed, report[0], index);
+  const Status found =
+      FindValue(type, usagePage, linkCollection, usage, preparsed, report[0], index);
   if (found != Status::Success) return found;
   const ValueCaps& c = preparsed->valueCaps(type)[index];
   std::uint32_t raw = 0, bits = 0;

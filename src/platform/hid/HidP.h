@@ -1,7 +1,7 @@
 #pragma once
-// The HidP_ functions of HID.DLL that Part 2.1 relies on, over our own parsed data. Semantics follow
-// Windows as recorded in HID.md section 2.4 and 2.5 (report lengths must match exactly, report-id
-// checks, status codes, counts on BUFFER_TOO_SMALL).
+// The HidP_ functions of HID.DLL that Part 2.1 relies on, over our own parsed data. Semantics
+// follow Windows as recorded in HID.md section 2.4 and 2.5 (report lengths must match exactly,
+// report-id checks, status codes, counts on BUFFER_TOO_SMALL).
 #include <cstdint>
 
 #include "platform/hid/PreparsedData.h"
@@ -43,9 +43,8 @@ Status GetUsageValue(ReportType type, std::uint16_t usagePage, std::uint16_t lin
 // HidP_GetScaledUsageValue: the value sign-extended when LogicalMin < 0 and scaled to the physical
 // range (the logical value when the physical range is 0..0); 0 on every failure.
 Status GetScaledUsageValue(ReportType type, std::uint16_t usagePage, std::uint16_t linkCollection,
-                           std::uint16_t usage, std::int32_t* value,
-                           const PreparsedData* preparsed, const std::uint8_t* report,
-                           std::uint32_t reportLength);
+                           std::uint16_t usage, std::int32_t* value, const PreparsedData* preparsed,
+                           const std::uint8_t* report, std::uint32_t reportLength);
 
 // Reads `bits` (1..32) bits starting at bit `offset` of `data`, least significant bit first.
 // The caller guarantees that the bits lie inside the buffer.

@@ -111,7 +111,8 @@ bool ReadNode(const fs::path& classDir, const std::string& name, Node& node) {
     node.product = uevent.substr(at + 9, uevent.find('\n', at) - at - 9);
 
   std::string bytes;
-  if (!ReadSmallFile(device / "report_descriptor", limits::kMaxDescriptorBytes, bytes)) return false;
+  if (!ReadSmallFile(device / "report_descriptor", limits::kMaxDescriptorBytes, bytes))
+    return false;
   node.descriptor = ParseReportDescriptor(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
       &node.descriptorError);
@@ -134,7 +135,9 @@ bool ReadNode(const fs::path& classDir, const std::string& name, Node& node) {
   return true;
 }
 
-std::string NodeInstance(const Node& node) { return node.name + "&" + node.hidName; }
+std::string NodeInstance(const Node& node) {
+  return node.name + "&" + node.hidName;
+}
 
 InterfacePathParts PathParts(const Node& node, std::size_t collection) {
   InterfacePathParts p;
@@ -203,18 +206,21 @@ class HidrawBackend : public Backend {
       return nullptr;
     }
     const std::size_t count = node.descriptor->collections.size();
-    const std::size_t collection = parts->collection > 0 ? static_cast<std::size_t>(parts->collection - 1) : 0;
+    const std::size_t collection =
+        parts->collection > 0 ? static_cast<std::size_t>(parts->collection - 1) : 0;
     if (count == 0 || collection >= count || (count > 1) != (parts->collection > 0)) return nullptr;
-    if (LowerAscii(FormatInterfacePath(PathParts(node, collection))) != LowerAscii(path)) return nullptr;
+    if (LowerAscii(FormatInterfacePath(PathParts(node, collection))) != LowerAscii(path))
+      return nullptr;
     info = Info(node, collection);
     error = OpenError::None;
     if (access == kAccessNone) return nullptr;  // attributes and caps only, as on Windows
 
-    const int mode = (access & kAccessWrite) ? ((access & kAccessRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    const int mode =
+        (access & kAccessWrite) ? ((access & kAccessRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
     const int fd = ::open((roots_.dev / name).c_str(), mode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       const int e = errno;
-      error = (e == EACCES || e == EPERM)                    ? OpenError::AccessDenied
+      error = (e == EACCES || e == EPERM)                  ? OpenError::AccessDenied
               : (e == ENOENT || e == ENODEV || e == ENXIO) ? OpenError::NotFound
                                                            : OpenError::Failed;
       os::TraceF("hid: open %s: %s", name.c_str(), std::strerror(e));
@@ -261,7 +267,9 @@ FdPort::FdPort(int fd, bool usesReportIds) : fd_(fd), usesReportIds_(usesReportI
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
 }
 
-FdPort::~FdPort() { ::close(fd_); }
+FdPort::~FdPort() {
+  ::close(fd_);
+}
 
 PortStatus FdPort::TryRead(std::vector<std::uint8_t>& report) {
   // Read into room for the longest report we accept: hidraw cuts a report silently to the buffer.

@@ -52,7 +52,8 @@ std::uint32_t HexAfter(std::string_view path, std::string_view key) {
 
 std::string FormatInterfacePath(const InterfacePathParts& p) {
   char ids[64];
-  std::snprintf(ids, sizeof ids, "hid#vid_%04x&pid_%04x", unsigned{p.vendorId}, unsigned{p.productId});
+  std::snprintf(ids, sizeof ids, "hid#vid_%04x&pid_%04x", unsigned{p.vendorId},
+                unsigned{p.productId});
   std::string out = ids;
   char part[16];
   if (p.interfaceNumber >= 0) {

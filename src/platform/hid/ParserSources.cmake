@@ -1,7 +1,10 @@
-# The report-descriptor parser and the HidP_ functions: no dependencies beyond the C++ library, so
-# that the fuzzer (tests/fuzz, built with clang on its own) compiles exactly these files.
+# The parts of the HID layer that need nothing beyond the C++ library: the report-descriptor
+# parser, the HidP_ functions, interface paths and hex text. The fuzzer (tests/fuzz, built on its
+# own with clang and libFuzzer) compiles exactly these files.
 set(HALVEX_HID_PARSER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreparsedData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HidP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HexText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterfacePath.cpp
 )

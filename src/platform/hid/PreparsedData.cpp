@@ -18,9 +18,12 @@ std::uint32_t PreparsedData::ReportLength(ReportType t, std::uint8_t id) const {
 
 std::uint16_t PreparsedData::ReportByteLength(ReportType t) const {
   switch (t) {
-    case ReportType::Input: return caps_.inputReportByteLength;
-    case ReportType::Output: return caps_.outputReportByteLength;
-    case ReportType::Feature: return caps_.featureReportByteLength;
+    case ReportType::Input:
+      return caps_.inputReportByteLength;
+    case ReportType::Output:
+      return caps_.outputReportByteLength;
+    case ReportType::Feature:
+      return caps_.featureReportByteLength;
   }
   return 0;
 }
@@ -57,7 +60,8 @@ std::shared_ptr<const PreparsedData> PreparsedData::Build(const DescriptorItems&
 
   for (const MainItem& m : parsed.items)
     if (m.topCollection == index) pp->kinds_[Index(m.type)].items.push_back(m);
-  for (ReportType t : {ReportType::Input, ReportType::Output, ReportType::Feature}) pp->BuildKind(t);
+  for (ReportType t : {ReportType::Input, ReportType::Output, ReportType::Feature})
+    pp->BuildKind(t);
 
   Caps& c = pp->caps_;
   const Kind* k = pp->kinds_;
@@ -90,9 +94,15 @@ void PreparsedData::BuildKind(ReportType type) {
   for (std::uint32_t bits : k.reportBits) longest = std::max(longest, (8 + bits + 7) / 8);
   const auto length = static_cast<std::uint16_t>(longest);
   switch (type) {
-    case ReportType::Input: caps_.inputReportByteLength = length; break;
-    case ReportType::Output: caps_.outputReportByteLength = length; break;
-    case ReportType::Feature: caps_.featureReportByteLength = length; break;
+    case ReportType::Input:
+      caps_.inputReportByteLength = length;
+      break;
+    case ReportType::Output:
+      caps_.outputReportByteLength = length;
+      break;
+    case ReportType::Feature:
+      caps_.featureReportByteLength = length;
+      break;
   }
   for (std::uint32_t i = 0; i < k.items.size(); ++i) AddCaps(type, i);
 }

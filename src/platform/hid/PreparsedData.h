@@ -27,12 +27,17 @@ class PreparsedData {
 
   std::span<const ButtonCaps> buttonCaps(ReportType t) const { return kinds_[Index(t)].buttonCaps; }
   std::span<const ValueCaps> valueCaps(ReportType t) const { return kinds_[Index(t)].valueCaps; }
-  std::span<const CapLayout> buttonLayouts(ReportType t) const { return kinds_[Index(t)].buttonLayouts; }
-  std::span<const CapLayout> valueLayouts(ReportType t) const { return kinds_[Index(t)].valueLayouts; }
+  std::span<const CapLayout> buttonLayouts(ReportType t) const {
+    return kinds_[Index(t)].buttonLayouts;
+  }
+  std::span<const CapLayout> valueLayouts(ReportType t) const {
+    return kinds_[Index(t)].valueLayouts;
+  }
   std::span<const MainItem> items(ReportType t) const { return kinds_[Index(t)].items; }
   std::span<const LinkCollectionNode> linkCollections() const { return links_; }
 
-  // Report ids of this collection with reports of the kind, ascending (0 on interfaces without ids).
+  // Report ids of this collection with reports of the kind, ascending (0 on interfaces without
+  // ids).
   std::span<const std::uint8_t> reportIds(ReportType t) const { return kinds_[Index(t)].reportIds; }
   bool HasReport(ReportType t, std::uint8_t id) const;
   // Byte length of one report of the kind and id, id byte included; 0 when there is none.
@@ -40,7 +45,8 @@ class PreparsedData {
   std::uint16_t ReportByteLength(ReportType t) const;
 
   // Builds the collection `index` of a parsed interface.
-  static std::shared_ptr<const PreparsedData> Build(const DescriptorItems& parsed, std::size_t index);
+  static std::shared_ptr<const PreparsedData> Build(const DescriptorItems& parsed,
+                                                    std::size_t index);
 
  private:
   struct Kind {

@@ -29,7 +29,9 @@ enum class Status : std::uint32_t {
 // HidP_Input 0, HidP_Output 1, HidP_Feature 2.
 enum class ReportType : std::uint8_t { Input = 0, Output = 1, Feature = 2 };
 inline constexpr int kReportTypeCount = 3;
-inline constexpr int Index(ReportType type) { return static_cast<int>(type); }
+inline constexpr int Index(ReportType type) {
+  return static_cast<int>(type);
+}
 
 // A timeout in milliseconds; all bits set waits without end (Windows INFINITE).
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;

@@ -72,9 +72,12 @@ class VirtualPort : public Port {
       if (queue_->gone) return PortStatus::Gone;
     }
     switch (iface_->device().OnOutputReport(*iface_, report, controlPipe)) {
-      case OutputAnswer::Accept: return PortStatus::Ok;
-      case OutputAnswer::Fail: return PortStatus::Failed;
-      case OutputAnswer::Stall: break;
+      case OutputAnswer::Accept:
+        return PortStatus::Ok;
+      case OutputAnswer::Fail:
+        return PortStatus::Failed;
+      case OutputAnswer::Stall:
+        break;
     }
     std::lock_guard lock(queue_->mutex);
     return queue_->gone ? PortStatus::Gone : onStall;
@@ -115,7 +118,9 @@ Interface::~Interface() {
   if (connection_) MarkGone(*connection_);
 }
 
-std::string Interface::instance() const { return kInstancePrefix + std::to_string(number_); }
+std::string Interface::instance() const {
+  return kInstancePrefix + std::to_string(number_);
+}
 
 std::vector<std::string> Interface::paths() const {
   std::vector<std::string> out;
@@ -124,7 +129,8 @@ std::vector<std::string> Interface::paths() const {
     InterfacePathParts p;
     p.vendorId = description_.vendorId;
     p.productId = description_.productId;
-    p.interfaceNumber = description_.interfaceNumber >= 0 ? (description_.interfaceNumber & 0xFF) : -1;
+    p.interfaceNumber =
+        description_.interfaceNumber >= 0 ? (description_.interfaceNumber & 0xFF) : -1;
     p.collection = count > 1 ? static_cast<int>(c + 1) : 0;
     p.instance = instance();
     out.push_back(FormatInterfacePath(p));
@@ -137,7 +143,9 @@ std::shared_ptr<Connection> Interface::connection() const {
   return connection_;
 }
 
-bool Interface::plugged() const { return connection() != nullptr; }
+bool Interface::plugged() const {
+  return connection() != nullptr;
+}
 
 void Interface::Unplug() {
   std::shared_ptr<Connection> c;
@@ -158,8 +166,8 @@ std::size_t Interface::openHandles() const {
   const auto c = connection();
   if (!c) return 0;
   std::lock_guard lock(c->mutex);
-  return static_cast<std::size_t>(
-      std::count_if(c->queues.begin(), c->queues.end(), [](const auto& w) { return !w.expired(); }));
+  return static_cast<std::size_t>(std::count_if(c->queues.begin(), c->queues.end(),
+                                                [](const auto& w) { return !w.expired(); }));
 }
 
 void Interface::Deliver(const std::shared_ptr<Connection>& connection,
@@ -342,7 +350,9 @@ Bus::Bus() : impl_(std::make_unique<Impl>()) {
   impl_->backend = std::make_shared<VirtualBackend>(*this);
 }
 
-Bus::~Bus() { RemoveAll(); }
+Bus::~Bus() {
+  RemoveAll();
+}
 
 std::shared_ptr<Interface> Bus::Plug(DeviceDescription description, std::shared_ptr<Device> device,
                                      std::string* error) {
@@ -381,6 +391,8 @@ std::vector<std::shared_ptr<Interface>> Bus::interfaces() const {
   return impl_->interfaces;
 }
 
-std::shared_ptr<Backend> Bus::backend() { return impl_->backend; }
+std::shared_ptr<Backend> Bus::backend() {
+  return impl_->backend;
+}
 
 }  // namespace hid::virt

@@ -15,8 +15,9 @@
 //       return hid::virt::OutputAnswer::Accept;
 //     }
 //   };
-//   hid::virt::DeviceDescription d{0x320F, 0x5055, 0x0100, /*interface*/ 2, descriptorBytes, "Kbd"};
-//   std::shared_ptr<hid::virt::Interface> iface = hid::virt::Bus::Instance().Plug(d, model);
+//   hid::virt::DeviceDescription d{0x320F, 0x5055, 0x0100, /*interface*/ 2, descriptorBytes,
+//   "Kbd"}; std::shared_ptr<hid::virt::Interface> iface = hid::virt::Bus::Instance().Plug(d,
+//   model);
 //   ... iface->Unplug(); iface->Replug(); hid::virt::Bus::Instance().Remove(iface);
 //
 // Rules the program can rely on (they are the ones of the hidraw backend and of Windows):

@@ -15,7 +15,9 @@ EventFd::EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (fd_ < 0) std::abort();
 }
 
-EventFd::~EventFd() { close(fd_); }
+EventFd::~EventFd() {
+  close(fd_);
+}
 
 void EventFd::Set() {
   const std::uint64_t one = 1;
@@ -41,7 +43,9 @@ Deadline Deadline::FromTimeout(std::uint32_t timeoutMs) {
   return d;
 }
 
-bool Deadline::Expired() const { return !never_ && std::chrono::steady_clock::now() >= at_; }
+bool Deadline::Expired() const {
+  return !never_ && std::chrono::steady_clock::now() >= at_;
+}
 
 int Deadline::PollTimeout() const {
   if (never_) return -1;

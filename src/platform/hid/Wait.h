@@ -55,7 +55,7 @@ enum class WaitResult {
   Aborted,    // this wait consumed the abort event
   Cancelled,  // the handle's cancel event is set
   TimedOut,
-  Failed,     // poll() itself failed
+  Failed,  // poll() itself failed
 };
 
 // Waits until `fd` reports `events`, the abort event is set (and this waiter consumes it), the

@@ -78,7 +78,8 @@ TEST(DescriptorFixtures, CollectionsAsWindowsReportsThem) {
     EXPECT_EQ(c.numberInputValueCaps, row.inValues);
     EXPECT_EQ(c.numberOutputButtonCaps, row.outButtons);
     EXPECT_EQ(c.numberOutputValueCaps, row.outValues);
-    for (std::uint8_t id : row.inputIds) EXPECT_EQ(d->CollectionOf(ReportType::Input, id), int(row.index));
+    for (std::uint8_t id : row.inputIds)
+      EXPECT_EQ(d->CollectionOf(ReportType::Input, id), int(row.index));
   }
 }
 
@@ -181,7 +182,8 @@ TEST(DescriptorRules, LogicalMaxIsSignExtendedByItemSize) {
 
 TEST(DescriptorRules, ExtendedUsageCarriesItsPage) {
   // Usage page 1, then a 4-byte usage 000C:00E9 and a 2-byte usage 0x30.
-  const auto d = Parse(Hex("05 01 09 02 a1 01 0b e9 00 0c 00 09 30 15 00 25 7f 75 08 95 02 81 02 c0"));
+  const auto d =
+      Parse(Hex("05 01 09 02 a1 01 0b e9 00 0c 00 09 30 15 00 25 7f 75 08 95 02 81 02 c0"));
   const auto v = d->collections[0]->valueCaps(ReportType::Input);
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0].usagePage, 0x0C);
@@ -199,9 +201,9 @@ TEST(DescriptorRules, UsagePageTakenAtTheMainItem) {
 }
 
 TEST(DescriptorRules, PushPopRestoresGlobalsIncludingReportId) {
-  const auto d = Parse(Hex(
-      "05 01 09 02 a1 01 85 01 75 08 95 01 15 00 25 7f a4 85 02 05 09 75 10 09 01 81 02 b4 "
-      "09 30 81 02 c0"));
+  const auto d = Parse(
+      Hex("05 01 09 02 a1 01 85 01 75 08 95 01 15 00 25 7f a4 85 02 05 09 75 10 09 01 81 02 b4 "
+          "09 30 81 02 c0"));
   const auto& pp = *d->collections[0];
   const auto v = pp.valueCaps(ReportType::Input);
   ASSERT_EQ(v.size(), 2u);
@@ -225,13 +227,15 @@ TEST(DescriptorRules, LocalsClearedAfterEveryMainItem) {
 }
 
 TEST(DescriptorRules, LongItemsAreSkipped) {
-  const auto d = Parse(Hex("05 01 09 02 a1 01 fe 03 10 aa bb cc 09 30 15 00 25 7f 75 08 95 01 81 02 c0"));
+  const auto d =
+      Parse(Hex("05 01 09 02 a1 01 fe 03 10 aa bb cc 09 30 15 00 25 7f 75 08 95 01 81 02 c0"));
   ASSERT_EQ(d->collections.size(), 1u);
   EXPECT_EQ(d->collections[0]->valueCaps(ReportType::Input)[0].usageMin, 0x30);
 }
 
 TEST(DescriptorRules, DelimiterTakesTheFirstUsage) {
-  const auto d = Parse(Hex("05 01 09 02 a1 01 a9 01 09 30 09 31 a9 00 15 00 25 7f 75 08 95 01 81 02 c0"));
+  const auto d =
+      Parse(Hex("05 01 09 02 a1 01 a9 01 09 30 09 31 a9 00 15 00 25 7f 75 08 95 01 81 02 c0"));
   const auto v = d->collections[0]->valueCaps(ReportType::Input);
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].usageMin, 0x30);
@@ -298,9 +302,9 @@ TEST(DescriptorRules, BadDescriptorsAreRejectedWithAReason) {
       {"report id 0", "05 01 09 02 a1 01 85 00 c0"},
       {"report id above 255", "05 01 09 02 a1 01 86 00 01 c0"},
       {"one id in two collections",
-       "06 00 ff 09 01 a1 01 85 05 75 08 95 01 81 02 c0 06 00 ff 09 02 a1 01 85 05 75 08 95 01 91 02 c0"},
-      {"report without id among ids",
-       "06 00 ff 09 01 a1 01 75 08 95 01 81 02 85 02 81 02 c0"},
+       "06 00 ff 09 01 a1 01 85 05 75 08 95 01 81 02 c0 06 00 ff 09 02 a1 01 85 05 75 08 95 01 91 "
+       "02 c0"},
+      {"report without id among ids", "06 00 ff 09 01 a1 01 75 08 95 01 81 02 85 02 81 02 c0"},
       {"main item outside a collection", "75 08 95 01 81 02"},
       {"collections nested too deep", Repeat("a1 00 ", 33) + Repeat("c0 ", 33)},
       {"nested delimiter", "05 01 09 02 a1 01 a9 01 a9 01 c0"},

@@ -18,7 +18,8 @@ using hidtest::Hex;
 using hidtest::Parse;
 
 std::vector<std::uint16_t> Usages(const hid::PreparsedData& pp, std::uint16_t page,
-                                  const std::vector<std::uint8_t>& report, Status* status = nullptr) {
+                                  const std::vector<std::uint8_t>& report,
+                                  Status* status = nullptr) {
   std::vector<std::uint16_t> list(64, 0xCDCD);
   std::uint32_t n = static_cast<std::uint32_t>(list.size());
   const Status s = hid::GetUsages(ReportType::Input, page, 0, list.data(), &n, &pp, report.data(),
@@ -46,8 +47,11 @@ TEST(Usages, SampleReports) {
       {"a_gaming_keyboard_if1", 1, 0x09, "02 05 00 00 00 00 00 00 00", {1, 3}},
       {"a_gaming_keyboard_if1", 1, 0x09, "02 00 80 00 00 00 00 00 00", {16}},
       // Keyboard array 0..E7 over 20 bytes: values select usages; 0 means no key.
-      {"a_gaming_keyboard_if1", 0, 0x07,
-       "01 04 e1 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", {0x04, 0xE1}},
+      {"a_gaming_keyboard_if1",
+       0,
+       0x07,
+       "01 04 e1 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+       {0x04, 0xE1}},
       // Consumer control, seven 1-bit singles: bit 1 is 0xB6, bit 4 is 0xE9.
       {"a_gaming_keyboard_if1", 2, 0x0C, "03 12", {0xB6, 0xE9}},
       // Plain keyboard without ids: LeftShift and keys 4, 5 (array, 0 is "no key").
@@ -63,7 +67,10 @@ TEST(Usages, SampleReports) {
       {"b_gaming_mouse_if2", 1, 0x0C, "03 8d 02 00 00", {}},  // 653: outside the logical range
       // Eight 1-bit array fields with logical 0..1 (fixture E, collection 4): value v selects E0+v,
       // so every field reports a usage (this is the descriptor the kernel rewrites).
-      {"e_kernel_rewritten_keyboard", 3, 0x07, "04 02 00 00 00 00 00 00",
+      {"e_kernel_rewritten_keyboard",
+       3,
+       0x07,
+       "04 02 00 00 00 00 00 00",
        {0xE0, 0xE1, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0}},
   };
   for (const UsageRow& row : rows) {
@@ -101,8 +108,9 @@ TEST(Values, SampleReports) {
     std::uint32_t raw = 0;
     std::int32_t scaled = 0;
     const auto n = static_cast<std::uint32_t>(report.size());
-    EXPECT_EQ(hid::GetUsageValue(ReportType::Input, row.page, 0, row.usage, &raw, &pp, report.data(), n),
-              Status::Success);
+    EXPECT_EQ(
+        hid::GetUsageValue(ReportType::Input, row.page, 0, row.usage, &raw, &pp, report.data(), n),
+        Status::Success);
     EXPECT_EQ(raw, row.raw);
     EXPECT_EQ(hid::GetScaledUsageValue(ReportType::Input, row.page, 0, row.usage, &scaled, &pp,
                                        report.data(), n),
@@ -221,7 +229,8 @@ TEST(StatusRules, LogicalMinAboveMaxIsBadLogPhyValues) {
 
 TEST(StatusRules, RangeValueCapsOffsetByUsage) {
   // Values 0x30..0x32, 4 bits each.
-  const auto d = Parse(Hex("05 01 09 02 a1 01 19 30 29 32 15 00 25 0f 75 04 95 03 81 02 75 04 95 01 81 01 c0"));
+  const auto d = Parse(
+      Hex("05 01 09 02 a1 01 19 30 29 32 15 00 25 0f 75 04 95 03 81 02 75 04 95 01 81 01 c0"));
   const auto report = Hex("00 21 03");
   for (std::uint16_t u = 0x30; u <= 0x32; ++u) {
     std::uint32_t raw = 0;
@@ -240,18 +249,22 @@ TEST(StatusRules, SpecificCaps) {
   EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0, 0, 0, caps, &n, pp), Status::Success);
   EXPECT_EQ(n, 2);
   n = 4;
-  EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0x07, 0, 0xE3, caps, &n, pp), Status::Success);
+  EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0x07, 0, 0xE3, caps, &n, pp),
+            Status::Success);
   EXPECT_EQ(n, 1);
   EXPECT_EQ(caps[0].usageMin, 0xE0);
   n = 4;
-  EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0x0C, 0, 0, caps, &n, pp), Status::UsageNotFound);
+  EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0x0C, 0, 0, caps, &n, pp),
+            Status::UsageNotFound);
   EXPECT_EQ(n, 0);
   n = 1;
-  EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0, 0, 0, caps, &n, pp), Status::BufferTooSmall);
+  EXPECT_EQ(hid::GetSpecificButtonCaps(ReportType::Input, 0, 0, 0, caps, &n, pp),
+            Status::BufferTooSmall);
   EXPECT_EQ(n, 1);
   hid::ValueCaps values[1];
   n = 1;
-  EXPECT_EQ(hid::GetSpecificValueCaps(ReportType::Input, 0, 0, 0, values, &n, pp), Status::UsageNotFound);
+  EXPECT_EQ(hid::GetSpecificValueCaps(ReportType::Input, 0, 0, 0, values, &n, pp),
+            Status::UsageNotFound);
   EXPECT_EQ(hid::MaxUsageListLength(ReportType::Input, 0, pp), 14u);
   EXPECT_EQ(hid::MaxUsageListLength(ReportType::Input, 0x07, pp), 14u);
   EXPECT_EQ(hid::MaxUsageListLength(ReportType::Output, 0x08, pp), 5u);

@@ -1,0 +1,514 @@
+// HidDevice (Part 2.1) on the virtual backend: enumeration into the doubling path list, open and
+// close, capabilities and HidData records, transfers with their timeout rules, unpacking, and the
+// edge cases the Part lists; plus SPEC-NOTES A6, A7, A8, A11.
+#include "device/HidDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "HidTestSupport.h"
+#include "platform/hid/Virtual.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using hidtest::Fixture;
+using hidtest::Hex;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// The 64-byte command interface of the External interfaces: usage page 0xFF1C, usage 0x92,
+// report id 4 with 63 data bytes both ways.
+const char* kCommandInterface =
+    "06 1c ff 09 92 a1 01 85 04 15 00 26 ff 00 75 08 95 3f 09 01 81 00 09 01 91 00 c0";
+
+// Echoes each output report with byte 1 incremented, unless silent.
+class Echo : public hid::virt::Device {
+ public:
+  hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface& iface,
+                                         std::span<const std::uint8_t> report, bool) override {
+    if (stall) return hid::virt::OutputAnswer::Stall;
+    if (!silent) {
+      std::vector<std::uint8_t> reply(report.begin(), report.end());
+      ++reply[1];
+      iface.SendInput(reply);
+    }
+    return hid::virt::OutputAnswer::Accept;
+  }
+  std::atomic<bool> silent{false};
+  std::atomic<bool> stall{false};
+};
+
+class HidDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { hid::UseVirtualBackend(); }
+  void TearDown() override { hid::virt::Bus::Instance().RemoveAll(); }
+
+  std::shared_ptr<hid::virt::Interface> Plug(const std::vector<std::uint8_t>& descriptor,
+                                             int interfaceNumber = 2,
+                                             std::uint16_t productId = 0x5055) {
+    hid::virt::DeviceDescription d;
+    d.vendorId = 0x320F;
+    d.productId = productId;
+    d.versionNumber = 0x0100;
+    d.interfaceNumber = interfaceNumber;
+    d.reportDescriptor = descriptor;
+    auto iface = hid::virt::Bus::Instance().Plug(d, echo_);
+    EXPECT_TRUE(iface);
+    return iface;
+  }
+  std::vector<std::string> Listed(HidDevice& dev) {
+    std::vector<std::string> out;
+    while (const std::string* p = dev.NextHidPath()) out.push_back(*p);
+    return out;
+  }
+
+  std::shared_ptr<Echo> echo_ = std::make_shared<Echo>();
+};
+
+// ---- enumeration ----
+
+TEST_F(HidDeviceTest, NoInterfacesGivesAnEmptyList) {
+  HidDevice dev;
+  EXPECT_EQ(dev.NextHidPath(), nullptr);  // never enumerated
+  ASSERT_TRUE(dev.EnumerateHidPaths());
+  EXPECT_EQ(dev.pathCount(), 0);
+  EXPECT_EQ(dev.NextHidPath(), nullptr);
+}
+
+TEST_F(HidDeviceTest, PathListGrowsByDoublingAndKeepsOrder) {
+  const auto descriptor = Hex(kCommandInterface);
+  std::vector<std::string> plugged;
+  struct Step {
+    int count;
+    int capacity;
+  };
+  int n = 0;
+  for (const Step step : {Step{8, 8}, Step{9, 16}, Step{16, 16}, Step{17, 32}, Step{32, 32},
+                          Step{33, 64}, Step{40, 64}}) {
+    while (n < step.count) {
+      auto iface = Plug(descriptor, 0, static_cast<std::uint16_t>(0x6000 + n));
+      plugged.push_back(iface->paths()[0]);
+      ++n;
+    }
+    HidDevice dev;
+    ASSERT_TRUE(dev.EnumerateHidPaths());
+    EXPECT_EQ(dev.pathCount(), step.count);
+    EXPECT_EQ(dev.pathCapacity(), step.capacity);
+    EXPECT_EQ(Listed(dev), plugged);
+    EXPECT_EQ(dev.NextHidPath(), nullptr);
+  }
+}
+
+TEST_F(HidDeviceTest, FreeHidPathsEmptiesTheListButKeepsTheCount) {
+  Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.EnumerateHidPaths());
+  dev.FreeHidPaths();
+  EXPECT_EQ(dev.pathCount(), 1);
+  EXPECT_EQ(dev.NextHidPath(), nullptr);
+  ASSERT_TRUE(dev.EnumerateHidPaths());  // a new enumeration resets the cursor
+  EXPECT_NE(dev.NextHidPath(), nullptr);
+}
+
+TEST_F(HidDeviceTest, FailedEnumerationIsAnOrdinaryFailure) {
+  // A11: the hidraw backend on a class folder that cannot be listed.
+  const auto dir = std::filesystem::temp_directory_path() / "halvex-hid-a11";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "sys/class");
+  { std::ofstream(dir / "sys/class/hidraw") << "x"; }
+  hid::UseHidrawBackend({dir / "sys", dir / "dev"});
+  HidDevice dev;
+  EXPECT_FALSE(dev.EnumerateHidPaths());
+  EXPECT_EQ(dev.pathCount(), 0);
+  EXPECT_EQ(dev.NextHidPath(), nullptr);
+  // The next pass works once the tree is readable again.
+  std::filesystem::remove(dir / "sys/class/hidraw");
+  std::filesystem::create_directories(dir / "sys/class/hidraw");
+  EXPECT_TRUE(dev.EnumerateHidPaths());
+  std::filesystem::remove_all(dir);
+}
+
+// ---- open, caps and path numbers ----
+
+TEST_F(HidDeviceTest, OpenLoadsCapabilitiesAndHidData) {
+  auto iface = Plug(Fixture("d_plain_keyboard"), 0);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  EXPECT_TRUE(dev.isOpen());
+  EXPECT_EQ(dev.attributes().vendorId, 0x320F);
+  EXPECT_EQ(dev.attributes().productId, 0x5055);
+  EXPECT_EQ(dev.caps().usagePage, 0x01);
+  EXPECT_EQ(dev.caps().usage, 0x06);
+  EXPECT_EQ(dev.caps().inputReportByteLength, 9);
+  EXPECT_EQ(dev.caps().outputReportByteLength, 2);
+  ASSERT_EQ(dev.inputDataLength(), 2u);
+  const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d[0].isButton, 1);
+  EXPECT_EQ(d[0].usagePage, 0x07);
+  EXPECT_EQ(d[0].button.usageMin, 0xE0u);
+  EXPECT_EQ(d[0].button.usageMax, 0xE7u);
+  EXPECT_EQ(d[0].button.maxUsageCount, 14u);  // the page's caps together: 8 + 6
+  EXPECT_EQ(d[0].button.usages.size(), 14u);
+  EXPECT_EQ(d[1].button.usageMin, 0x00u);
+  EXPECT_EQ(d[1].button.usageMax, 0xA4u);
+  EXPECT_EQ(d[0].status, hid::Status::Success);
+  EXPECT_EQ(dev.outputDataLength(), 1u);
+  EXPECT_EQ(dev.featureDataLength(), 0u);
+  EXPECT_EQ(dev.interfaceNumber(), 0u);
+  EXPECT_EQ(dev.collectionNumber(), 0u);
+  ASSERT_NE(dev.inputReportBuffer(), nullptr);
+}
+
+TEST_F(HidDeviceTest, ValueCapsGiveOneRecordPerUsage) {
+  auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  ASSERT_EQ(dev.inputDataLength(), 5u);  // buttons, then X, Y, wheel, AC pan
+  const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d[0].isButton, 1);
+  EXPECT_EQ(d[1].isButton, 0);
+  EXPECT_EQ(d[1].value.usage, 0x30);
+  EXPECT_EQ(d[4].usagePage, 0x0C);
+  EXPECT_EQ(d[4].value.usage, 0x238);
+  EXPECT_EQ(d[4].reportId, 2u);
+}
+
+TEST_F(HidDeviceTest, PathNumbersAreHexadecimalWhateverTheCase) {
+  // Ten vendor collections on interface 1: the tenth path carries "&col0a".
+  std::string text;
+  for (int i = 0; i < 10; ++i) {
+    char c[96];
+    std::snprintf(c, sizeof c, "06 00 ff 09 %02x a1 01 85 %02x 75 08 95 02 09 01 81 02 c0 ", i + 1,
+                  i + 1);
+    text += c;
+  }
+  auto iface = Plug(Hex(text), 1);
+  std::string path = iface->paths()[9];
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(path.find("&MI_01&COL0A"), std::string::npos);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(path, true, false, true, false));
+  EXPECT_EQ(dev.interfaceNumber(), 1u);
+  EXPECT_EQ(dev.collectionNumber(), 10u);
+  EXPECT_EQ(dev.caps().usage, 10);
+
+  auto plain = Plug(Hex(kCommandInterface), -1, 0x5060);
+  ASSERT_EQ(plain->paths()[0].find("&mi_"), std::string::npos);
+  ASSERT_TRUE(dev.OpenHidDevice(plain->paths()[0], true, false, true, false));
+  EXPECT_EQ(dev.interfaceNumber(), 0u);
+  EXPECT_EQ(dev.collectionNumber(), 0u);
+}
+
+TEST_F(HidDeviceTest, OpenFailureLeavesNothingBehind) {
+  auto iface = Plug(Hex(kCommandInterface));
+  const std::string path = iface->paths()[0];
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(path, true, true, true, false));
+  iface->Unplug();
+  EXPECT_FALSE(dev.ReopenHidDevice());  // path gone
+  EXPECT_FALSE(dev.isOpen());
+  EXPECT_EQ(dev.lastOpenError(), hid::OpenError::NotFound);
+  EXPECT_EQ(dev.inputReportBuffer(), nullptr);
+  EXPECT_EQ(dev.inputDataLength(), 0u);
+  EXPECT_EQ(dev.preparsedData(), nullptr);
+  EXPECT_EQ(dev.caps().inputReportByteLength, 0);
+  EXPECT_EQ(dev.devicePath(), path);  // path and flags stay
+  EXPECT_TRUE(dev.wantWrite());
+  EXPECT_FALSE(dev.OpenHidDevice("hid#vid_320f&pid_5055#nothing&1", true, false, true, false));
+}
+
+TEST_F(HidDeviceTest, LongPathsAreCutTo259Characters) {
+  HidDevice dev;
+  EXPECT_FALSE(dev.OpenHidDevice(std::string(400, 'x'), true, false, true, false));
+  EXPECT_EQ(dev.devicePath().size(), 259u);
+}
+
+TEST_F(HidDeviceTest, ExclusiveOpenKeepsWritersOut) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice a, b, c;
+  ASSERT_TRUE(a.OpenHidDevice(iface->paths()[0], true, true, true, true));
+  EXPECT_FALSE(b.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  EXPECT_EQ(b.lastOpenError(), hid::OpenError::SharingViolation);
+  EXPECT_TRUE(c.OpenHidDevice(iface->paths()[0], true, false, true, false));
+}
+
+// ---- transfers ----
+
+TEST_F(HidDeviceTest, CommandExchange) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_EQ(dev.caps().outputReportByteLength, 64);
+  std::uint8_t request[64] = {0x04, 0x10};
+  std::uint32_t n = 99;
+  ASSERT_EQ(dev.WriteReport(request, 64, &n, 1000), 1);
+  EXPECT_EQ(n, 64u);
+  std::uint8_t reply[64] = {};
+  ASSERT_EQ(dev.ReadReport(reply, 64, &n, 1000), 1);
+  EXPECT_EQ(n, 64u);
+  EXPECT_EQ(reply[0], 0x04);
+  EXPECT_EQ(reply[1], 0x11);
+  ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);  // the count may be omitted
+  ASSERT_EQ(dev.ReadReport(reply, 64, nullptr, 1000), 1);
+  // A write of the wrong length fails and reports 0 bytes.
+  EXPECT_EQ(dev.WriteReport(request, 63, &n, 1000), 0);
+  EXPECT_EQ(n, 0u);
+}
+
+TEST_F(HidDeviceTest, SetOutputReportReachesTheDevice) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::uint8_t report[64] = {0x04, 0x40};
+  ASSERT_EQ(dev.SetOutputReport(report, 64), 1);
+  std::uint32_t n = 0;
+  ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);  // the echo of it
+  report[0] = 0x05;                             // not an output report of this collection
+  EXPECT_EQ(dev.SetOutputReport(report, 64), 0);
+  dev.CloseHidDevice();
+  EXPECT_EQ(dev.SetOutputReport(report, 64), 0);
+}
+
+TEST_F(HidDeviceTest, TimeoutOf1000MsOnASilentDevice) {
+  echo_->silent = true;
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::uint8_t request[64] = {0x04, 0x10};
+  ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
+  std::uint8_t reply[64];
+  std::uint32_t n = 5;
+  const auto start = Clock::now();
+  EXPECT_EQ(dev.ReadReport(reply, 64, &n, 1000), 0);
+  const auto ms = MsSince(start);
+  EXPECT_GE(ms, 1000);
+  EXPECT_LT(ms, 1500);
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(dev.readPending());
+  // Nothing was left pending: a later report is read by the next call.
+  echo_->silent = false;
+  ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
+  ASSERT_EQ(dev.ReadReport(reply, 64, &n, 1000), 1);
+  EXPECT_EQ(reply[1], 0x11);
+}
+
+TEST_F(HidDeviceTest, InfiniteReadEndsWhenAnotherThreadCloses) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::atomic<int> result{-1};
+  std::thread listener([&] {
+    std::uint32_t n = 0;
+    result = dev.ReadInputReport(&n, hid::kInfinite);
+  });
+  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  const auto start = Clock::now();
+  dev.CloseHidDevice();  // returns only after the read has ended
+  EXPECT_LT(MsSince(start), 500);
+  listener.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(dev.isOpen());
+  EXPECT_FALSE(dev.readPending());
+  EXPECT_EQ(dev.inputReportBuffer(), nullptr);
+}
+
+TEST_F(HidDeviceTest, DestroyingTheRecordEndsItsReadFirst) {
+  auto iface = Plug(Hex(kCommandInterface));
+  for (int round = 0; round < 20; ++round) {
+    auto dev = std::make_unique<HidDevice>();
+    ASSERT_TRUE(dev->OpenHidDevice(iface->paths()[0], true, true, true, false));
+    HidDevice* raw = dev.get();
+    std::atomic<int> result{-1};
+    std::thread listener(
+        [raw, &result] { result = raw->ReadInputReport(nullptr, hid::kInfinite); });
+    while (!dev->readPending()) std::this_thread::yield();
+    dev.reset();  // closes first: the read ends before the record goes
+    listener.join();
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_EQ(iface->openHandles(), 0u);
+}
+
+TEST_F(HidDeviceTest, ReadAndWriteWaitingTogetherBothEndOnClose) {
+  echo_->stall = true;  // the device takes no output report: the write waits
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::uint8_t in[64] = {};
+  std::uint8_t out[64] = {0x04, 0x01};
+  std::atomic<int> readResult{-1}, writeResult{-1};
+  std::thread reader([&] { readResult = dev.ReadReport(in, 64, nullptr, hid::kInfinite); });
+  std::thread writer([&] { writeResult = dev.WriteReport(out, 64, nullptr, hid::kInfinite); });
+  while (!dev.readPending() || !dev.writePending()) std::this_thread::sleep_for(1ms);
+  const auto start = Clock::now();
+  dev.CloseHidDevice();
+  EXPECT_LT(MsSince(start), 500);
+  reader.join();
+  writer.join();
+  EXPECT_EQ(readResult, 0);
+  EXPECT_EQ(writeResult, 0);
+  EXPECT_FALSE(dev.abortEvent().IsSet());
+}
+
+TEST_F(HidDeviceTest, UnplugEndsAnInfiniteReadAtOnce) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::atomic<int> result{-1};
+  std::thread listener([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
+  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  const auto start = Clock::now();
+  iface->Unplug();
+  listener.join();
+  EXPECT_LT(MsSince(start), 500);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(dev.isOpen());  // the owner closes when it learns of the removal
+}
+
+TEST_F(HidDeviceTest, ReopenFromAnotherThreadEndsTheWaitingRead) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::atomic<int> result{-1};
+  std::thread listener([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
+  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(dev.ReopenHidDevice());
+  listener.join();
+  EXPECT_EQ(result, 0);
+  std::uint8_t request[64] = {0x04, 0x20};
+  ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
+  std::uint32_t n = 0;
+  ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
+  const std::uint8_t* buffer = dev.inputReportBuffer();
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer[1], 0x21);
+}
+
+TEST_F(HidDeviceTest, AbortEndsOneWaitingTransferAndNeverTheNext) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  std::atomic<int> result{-1};
+  std::thread reader([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
+  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  dev.abortEvent().Set();
+  reader.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(dev.isOpen());
+  // A6: an abort set while nothing waits does not fail the next transfer.
+  dev.abortEvent().Set();
+  std::uint8_t request[64] = {0x04, 0x30};
+  ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
+  ASSERT_EQ(dev.ReadInputReport(nullptr, 1000), 1);
+  const std::uint8_t* buffer = dev.inputReportBuffer();
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer[1], 0x31);
+}
+
+TEST_F(HidDeviceTest, ClosingANeverOpenedRecordDoesNothingHarmful) {
+  HidDevice dev;
+  dev.CloseHidDevice();
+  dev.CloseHidDevice();
+  EXPECT_FALSE(dev.isOpen());
+  EXPECT_FALSE(dev.abortEvent().IsSet());
+  EXPECT_EQ(dev.inputReportBuffer(), nullptr);
+  std::uint8_t buffer[8];
+  std::uint32_t n = 7;
+  EXPECT_EQ(dev.ReadReport(buffer, 8, &n, 0), 0);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(dev.WriteReport(buffer, 8, &n, 0), 0);
+  EXPECT_FALSE(dev.UnpackInputReport(8));
+}
+
+TEST_F(HidDeviceTest, CloseAfterAnIdleAbortLeavesNoAbortBehind) {
+  auto iface = Plug(Hex(kCommandInterface));
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  dev.abortEvent().Set();
+  dev.CloseHidDevice();
+  EXPECT_FALSE(dev.abortEvent().IsSet());
+}
+
+// ---- unpacking ----
+
+TEST_F(HidDeviceTest, UnpackKeepsEachButtonRecordToItsOwnRange) {
+  auto iface = Plug(Fixture("d_plain_keyboard"), 0);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  // LeftShift (E1) and keys 4 and 5: the two records share page 7.
+  iface->SendInput(Hex("00 02 00 04 05 00 00 00 00"));
+  std::uint32_t n = 0;
+  ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
+  ASSERT_TRUE(dev.UnpackInputReport(n));
+  const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d[0].button.usages[0], 0xE1);
+  EXPECT_EQ(d[0].button.usages[1], 0);
+  EXPECT_EQ(d[1].button.usages[0], 0x04);
+  EXPECT_EQ(d[1].button.usages[1], 0x05);
+  EXPECT_EQ(d[1].button.usages[2], 0);
+  EXPECT_EQ(d[0].isSet, 1u);
+  EXPECT_EQ(d[0].status, hid::Status::Success);
+}
+
+TEST_F(HidDeviceTest, UnpackOfAnUnknownReportIdChangesNothing) {
+  auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  std::vector<std::uint8_t> report = Hex("07 05 00 fb ff 07 00 ff 02");
+  EXPECT_TRUE(HidDevice::UnpackInputReport(report.data(), 9, hid::ReportType::Input,
+                                           dev.inputData(), dev.inputDataLength(),
+                                           dev.preparsedData()));
+  for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i) EXPECT_EQ(dev.inputData()[i].isSet, 0u);
+}
+
+TEST_F(HidDeviceTest, UnpackValuesAndButtons) {
+  auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  iface->SendInput(Hex("02 05 00 fb ff 07 00 ff 02"));
+  std::uint32_t n = 0;
+  ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
+  EXPECT_EQ(n, 9u);
+  ASSERT_TRUE(dev.UnpackInputReport(n));
+  const HidData* d = dev.inputData();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d[0].button.usages[0], 1);
+  EXPECT_EQ(d[0].button.usages[1], 3);
+  EXPECT_EQ(d[0].button.usages[2], 0);
+  EXPECT_EQ(d[1].value.value, 0xFFFBu);
+  EXPECT_EQ(d[1].value.scaledValue, -5);
+  EXPECT_EQ(d[2].value.scaledValue, 7);
+  EXPECT_EQ(d[3].value.scaledValue, -1);
+  EXPECT_EQ(d[4].value.value, 2u);
+  for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i) EXPECT_EQ(d[i].isSet, 1u);
+}
+
+TEST_F(HidDeviceTest, UnpackStopsAtAValueThatCannotBeRead) {
+  auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  std::vector<std::uint8_t> report = Hex("02 05 00 fb ff 07 00 ff");  // one byte short
+  EXPECT_FALSE(HidDevice::UnpackInputReport(report.data(), 8, hid::ReportType::Input,
+                                            dev.inputData(), dev.inputDataLength(),
+                                            dev.preparsedData()));
+  EXPECT_EQ(dev.inputData()[0].isSet, 1u);  // records before the failing value keep their contents
+  EXPECT_EQ(dev.inputData()[0].status, hid::Status::InvalidReportLength);
+  EXPECT_EQ(dev.inputData()[1].status, hid::Status::InvalidReportLength);
+  EXPECT_EQ(dev.inputData()[1].isSet, 0u);
+}
+
+}  // namespace

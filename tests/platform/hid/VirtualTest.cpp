@@ -1,0 +1,260 @@
+// The virtual backend: devices plugged in and out in the process, answering output reports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "HidTestSupport.h"
+#include "platform/hid/Hid.h"
+#include "platform/hid/Virtual.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using hid::TransferStatus;
+using hid::virt::OutputAnswer;
+using hidtest::Fixture;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Echoes every output report as an input report with byte 1 incremented, as told.
+class EchoDevice : public hid::virt::Device {
+ public:
+  OutputAnswer OnOutputReport(hid::virt::Interface& iface, std::span<const std::uint8_t> report,
+                              bool controlPipe) override {
+    ++writes;
+    lastControlPipe = controlPipe;
+    if (answer != OutputAnswer::Accept) return answer;
+    if (unplugOnWrite) {
+      iface.Unplug();
+      return OutputAnswer::Accept;
+    }
+    if (silent) return OutputAnswer::Accept;
+    std::vector<std::uint8_t> reply(report.begin(), report.end());
+    if (reply.size() > 1) ++reply[1];
+    iface.SendInput(reply, delay);
+    return OutputAnswer::Accept;
+  }
+  std::atomic<int> writes{0};
+  std::atomic<bool> lastControlPipe{false};
+  OutputAnswer answer = OutputAnswer::Accept;
+  bool silent = false;
+  bool unplugOnWrite = false;
+  std::chrono::milliseconds delay{0};
+};
+
+class Virtual : public ::testing::Test {
+ protected:
+  void SetUp() override { hid::UseVirtualBackend(); }
+  void TearDown() override { hid::virt::Bus::Instance().RemoveAll(); }
+
+  std::shared_ptr<hid::virt::Interface> Plug(const char* fixture, int interfaceNumber = 1,
+                                             std::uint16_t productId = 0x5055) {
+    hid::virt::DeviceDescription d;
+    d.vendorId = 0x320F;
+    d.productId = productId;
+    d.versionNumber = 0x0102;
+    d.interfaceNumber = interfaceNumber;
+    d.reportDescriptor = Fixture(fixture);
+    d.name = "echo";
+    auto iface = hid::virt::Bus::Instance().Plug(d, device_);
+    EXPECT_TRUE(iface);
+    return iface;
+  }
+  static std::unique_ptr<hid::Handle> OpenRW(const std::string& path) {
+    hid::OpenError e;
+    auto h = hid::Open(path, hid::kAccessRead | hid::kAccessWrite,
+                       hid::kShareRead | hid::kShareWrite, &e);
+    EXPECT_TRUE(h) << path << ": " << hid::Describe(e);
+    return h;
+  }
+  static std::vector<std::uint8_t> Command(std::uint8_t id, std::size_t length, std::uint8_t b1) {
+    std::vector<std::uint8_t> r(length, 0);
+    r[0] = id;
+    r[1] = b1;
+    return r;
+  }
+
+  std::shared_ptr<EchoDevice> device_ = std::make_shared<EchoDevice>();
+};
+
+TEST_F(Virtual, PlugListsOnePathPerCollection) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  const std::string n = iface->instance();
+  std::vector<hid::InterfaceInfo> found;
+  ASSERT_TRUE(hid::EnumerateInterfaces(found));
+  ASSERT_EQ(found.size(), 5u);
+  EXPECT_EQ(found[0].path, "hid#vid_320f&pid_5055&mi_01&col01#" + n);
+  EXPECT_EQ(found[4].path, "hid#vid_320f&pid_5055&mi_01&col05#" + n);
+  EXPECT_EQ(found[2].attributes.versionNumber, 0x0102);
+  auto single = Plug("d_plain_keyboard", -1, 0x5056);
+  ASSERT_TRUE(hid::EnumerateInterfaces(found));
+  ASSERT_EQ(found.size(), 6u);
+  EXPECT_EQ(found[5].path, "hid#vid_320f&pid_5056#" + single->instance());
+  EXPECT_TRUE(hid::VirtualBackendInUse());
+}
+
+TEST_F(Virtual, RejectedDescriptorIsNotPlugged) {
+  hid::virt::DeviceDescription d;
+  d.reportDescriptor = hidtest::Hex("05 01 a1 01 c0 c0");
+  std::string error;
+  EXPECT_FALSE(hid::virt::Bus::Instance().Plug(d, device_, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Virtual, WriteIsAnsweredByAnInputReport) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto h = OpenRW(iface->paths()[4]);  // id 0x12, 64 bytes
+  ASSERT_TRUE(h->Write(Command(0x12, 64, 0x41), 1000, nullptr).ok());
+  std::vector<std::uint8_t> in(64);
+  const auto r = h->Read(in, 1000, nullptr);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.bytes, 64u);
+  EXPECT_EQ(in[0], 0x12);
+  EXPECT_EQ(in[1], 0x42);
+  EXPECT_FALSE(device_->lastControlPipe);
+  ASSERT_TRUE(h->SetOutputReport(Command(0x12, 64, 0x50)).ok());
+  EXPECT_TRUE(device_->lastControlPipe);
+}
+
+TEST_F(Virtual, ReportsGoOnlyToTheirCollectionAndEveryHandleHasItsQueue) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto vendor1 = OpenRW(iface->paths()[3]);   // id 0x11
+  auto vendor2a = OpenRW(iface->paths()[4]);  // id 0x12
+  auto vendor2b = OpenRW(iface->paths()[4]);
+  EXPECT_EQ(iface->openHandles(), 3u);
+  iface->SendInput(Command(0x12, 64, 7));
+  std::vector<std::uint8_t> in(64);
+  EXPECT_TRUE(vendor2a->Read(in, 500, nullptr).ok());
+  EXPECT_TRUE(vendor2b->Read(in, 500, nullptr).ok());
+  EXPECT_EQ(vendor1->Read(in, 50, nullptr).status, TransferStatus::TimedOut);
+  iface->SendInput(Command(0x77, 10, 7));  // an id of no input report: dropped
+  EXPECT_EQ(vendor2a->Read(in, 50, nullptr).status, TransferStatus::TimedOut);
+}
+
+TEST_F(Virtual, DelayedAnswerArrivesAfterTheDelay) {
+  device_->delay = 150ms;
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto h = OpenRW(iface->paths()[4]);
+  const auto start = Clock::now();
+  ASSERT_TRUE(h->Write(Command(0x12, 64, 1), 1000, nullptr).ok());
+  std::vector<std::uint8_t> in(64);
+  EXPECT_EQ(h->Read(in, 20, nullptr).status, TransferStatus::TimedOut);
+  ASSERT_TRUE(h->Read(in, 2000, nullptr).ok());
+  EXPECT_GE(MsSince(start), 150);
+  EXPECT_EQ(in[1], 2);
+}
+
+TEST_F(Virtual, SilentDeviceTimesOut) {
+  device_->silent = true;
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto h = OpenRW(iface->paths()[4]);
+  ASSERT_TRUE(h->Write(Command(0x12, 64, 1), 1000, nullptr).ok());
+  std::vector<std::uint8_t> in(64);
+  const auto start = Clock::now();
+  EXPECT_EQ(h->Read(in, 100, nullptr).status, TransferStatus::TimedOut);
+  EXPECT_GE(MsSince(start), 100);
+}
+
+TEST_F(Virtual, FailedAndStalledWrites) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto h = OpenRW(iface->paths()[4]);
+  device_->answer = OutputAnswer::Fail;
+  EXPECT_EQ(h->Write(Command(0x12, 64, 1), 1000, nullptr).status, TransferStatus::Failed);
+  device_->answer = OutputAnswer::Stall;
+  auto start = Clock::now();
+  EXPECT_EQ(h->Write(Command(0x12, 64, 1), 100, nullptr).status, TransferStatus::TimedOut);
+  EXPECT_GE(MsSince(start), 100);
+  hid::AbortEvent abort;
+  hid::TransferResult result;
+  std::thread writer([&] { result = h->Write(Command(0x12, 64, 1), hid::kInfinite, &abort); });
+  std::this_thread::sleep_for(50ms);
+  abort.Set();
+  writer.join();
+  EXPECT_EQ(result.status, TransferStatus::Aborted);
+  std::thread stalled([&] { result = h->Write(Command(0x12, 64, 1), hid::kInfinite, nullptr); });
+  std::this_thread::sleep_for(50ms);
+  start = Clock::now();
+  iface->Unplug();
+  stalled.join();
+  EXPECT_LT(MsSince(start), 500);
+  EXPECT_EQ(result.status, TransferStatus::Gone);
+}
+
+TEST_F(Virtual, UnplugFailsPendingReadsAtOnceAndReplugGivesNewHandles) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  const auto paths = iface->paths();
+  auto h = OpenRW(paths[4]);
+  std::vector<std::uint8_t> in(64);
+  hid::TransferResult result;
+  std::thread reader([&] { result = h->Read(in, hid::kInfinite, nullptr); });
+  std::this_thread::sleep_for(50ms);
+  const auto start = Clock::now();
+  iface->Unplug();
+  reader.join();
+  EXPECT_LT(MsSince(start), 500);
+  EXPECT_EQ(result.status, TransferStatus::Gone);
+  std::vector<hid::InterfaceInfo> found;
+  ASSERT_TRUE(hid::EnumerateInterfaces(found));
+  EXPECT_TRUE(found.empty());
+  hid::OpenError e;
+  EXPECT_FALSE(hid::Open(paths[4], hid::kAccessRead, hid::kShareRead | hid::kShareWrite, &e));
+  EXPECT_EQ(e, hid::OpenError::NotFound);
+
+  iface->Replug();
+  ASSERT_TRUE(hid::EnumerateInterfaces(found));
+  EXPECT_EQ(found.size(), 5u);
+  EXPECT_EQ(found[4].path, paths[4]);                               // same port, same path
+  EXPECT_EQ(h->Read(in, 0, nullptr).status, TransferStatus::Gone);  // the old handle stays dead
+  auto fresh = OpenRW(paths[4]);
+  ASSERT_TRUE(fresh->Write(Command(0x12, 64, 9), 1000, nullptr).ok());
+  ASSERT_TRUE(fresh->Read(in, 1000, nullptr).ok());
+  EXPECT_EQ(in[1], 10);
+}
+
+TEST_F(Virtual, DelayedReportsFromBeforeAnUnplugAreDropped) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  iface->SendInput(Command(0x12, 64, 1), 100ms);
+  iface->Unplug();
+  iface->Replug();
+  auto h = OpenRW(iface->paths()[4]);
+  std::vector<std::uint8_t> in(64);
+  EXPECT_EQ(h->Read(in, 250, nullptr).status, TransferStatus::TimedOut);
+}
+
+TEST_F(Virtual, UnplugFromInsideTheDeviceDuringAWrite) {
+  device_->unplugOnWrite = true;
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto h = OpenRW(iface->paths()[4]);
+  h->Write(Command(0x12, 64, 1), 1000, nullptr);
+  std::vector<std::uint8_t> in(64);
+  EXPECT_EQ(h->Read(in, 1000, nullptr).status, TransferStatus::Gone);
+  EXPECT_EQ(h->Write(Command(0x12, 64, 1), 1000, nullptr).status, TransferStatus::Gone);
+}
+
+TEST_F(Virtual, QueueKeepsTheNewest32Reports) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto h = OpenRW(iface->paths()[4]);
+  for (int i = 0; i < 40; ++i) iface->SendInput(Command(0x12, 64, static_cast<std::uint8_t>(i)));
+  std::vector<std::uint8_t> in(64);
+  for (int i = 8; i < 40; ++i) {
+    ASSERT_TRUE(h->Read(in, 0, nullptr).ok());
+    EXPECT_EQ(in[1], i);
+  }
+  EXPECT_EQ(h->Read(in, 0, nullptr).status, TransferStatus::TimedOut);
+}
+
+TEST_F(Virtual, RemoveForgetsTheInterface) {
+  auto iface = Plug("d_plain_keyboard");
+  hid::virt::Bus::Instance().Remove(iface);
+  std::vector<hid::InterfaceInfo> found;
+  ASSERT_TRUE(hid::EnumerateInterfaces(found));
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(hid::virt::Bus::Instance().interfaces().empty());
+}
+
+}  // namespace
