@@ -1,5 +1,7 @@
 #include "platform/hid/Virtual.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <deque>
 #include <queue>
@@ -226,6 +228,8 @@ struct Bus::Impl {
   }
 
   void TimerLoop() {
+    // Emulated reply delays model a USB poll interval: wake on time, not 50 us late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     for (;;) {
       Deadline deadline = Deadline::Never();
       std::vector<Pending> due;
@@ -237,10 +241,7 @@ struct Bus::Impl {
           due.push_back(pending.top());
           pending.pop();
         }
-        if (!pending.empty()) {
-          const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending.top().due - now);
-          deadline = Deadline::FromTimeout(static_cast<std::uint32_t>(left.count()));
-        }
+        if (!pending.empty()) deadline = Deadline::At(pending.top().due);
       }
       for (const Pending& p : due) {
         const auto iface = p.iface.lock();

@@ -43,6 +43,23 @@ Deadline Deadline::FromTimeout(std::uint32_t timeoutMs) {
   return d;
 }
 
+Deadline Deadline::At(std::chrono::steady_clock::time_point at) {
+  Deadline d;
+  d.never_ = false;
+  d.at_ = at;
+  return d;
+}
+
+bool Deadline::Remaining(timespec* left) const {
+  if (never_) return false;
+  auto rest = at_ - std::chrono::steady_clock::now();
+  if (rest < std::chrono::steady_clock::duration::zero()) rest = std::chrono::steady_clock::duration::zero();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
+  left->tv_sec = static_cast<time_t>(seconds.count());
+  left->tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count());
+  return true;
+}
+
 bool Deadline::Expired() const {
   return !never_ && std::chrono::steady_clock::now() >= at_;
 }
@@ -66,7 +83,9 @@ WaitResult WaitFor(int fd, short events, AbortEvent* abort, const EventFd* cance
     const nfds_t cancelAt = cancel ? n++ : 0;
     if (cancel) fds[cancelAt] = {cancel->fd(), POLLIN, 0};
 
-    const int r = poll(fds, n, deadline.PollTimeout());
+    // ppoll: a reply due in 1 ms is waited for to the microsecond, not rounded up to the next ms.
+    timespec left{};
+    const int r = ppoll(fds, n, deadline.Remaining(&left) ? &left : nullptr, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
       return WaitResult::Failed;

@@ -38,10 +38,13 @@ class Deadline {
   // kInfinite (0xFFFFFFFF) never expires.
   static Deadline FromTimeout(std::uint32_t timeoutMs);
   static Deadline Never() { return Deadline(); }
+  static Deadline At(std::chrono::steady_clock::time_point at);
   bool IsNever() const { return never_; }
   bool Expired() const;
   // Milliseconds for poll(): -1 for never, rounded up so that a wait never wakes early.
   int PollTimeout() const;
+  // Time left for ppoll(): false for never; zero once expired.
+  bool Remaining(timespec* left) const;
 
  private:
   Deadline() = default;
