@@ -1,0 +1,122 @@
+#include "device/DeviceDetection.h"
+
+#include <optional>
+
+#include "platform/hid/Hid.h"
+#include "platform/os/Trace.h"
+
+namespace device {
+
+namespace {
+constexpr auto kPassPeriod = std::chrono::milliseconds(100);
+
+bool SameInterface(const InterfaceEntry& a, const InterfaceEntry& b) {
+  return a.VendorID == b.VendorID && a.ProductID == b.ProductID &&
+         a.collectionNumber == b.collectionNumber && a.interfaceNumber == b.interfaceNumber;
+}
+}  // namespace
+
+InterfaceEntry SharedSlots::Get(std::size_t index) const {
+  std::lock_guard lock(mutex);
+  return index < slots.size() ? slots[index] : InterfaceEntry{};
+}
+
+void SharedSlots::Release(std::size_t index) {
+  std::lock_guard lock(mutex);
+  if (index >= slots.size()) return;
+  slots[index].connected = 0;
+  slots[index].path.clear();
+}
+
+DeviceDetection::DeviceDetection(SharedSlots& slots, os::WindowHandle window, std::uint32_t productMessage)
+    : slots_(slots), window_(window), productMessage_(productMessage) {}
+
+void DeviceDetection::Run(os::Event& stop) {
+  firstPass_ = true;
+  do {
+    Pass();
+  } while (!stop.Wait(kPassPeriod));
+  os::Trace("抓取设备线程设定退出");
+}
+
+void DeviceDetection::Pass() {
+  bool missing = false;
+  {
+    std::lock_guard lock(slots_.mutex);
+    for (const InterfaceEntry& slot : slots_.slots) missing = missing || slot.Free();
+  }
+  if (missing) Scan();
+  CheckPresence();
+}
+
+void DeviceDetection::Scan() {
+  // A failed enumeration is an ordinary hot-plug race: this pass sees nothing, the next one retries.
+  if (probe_.EnumerateHidPaths()) {
+    while (const std::string* path = probe_.NextHidPath()) Probe(*path);
+  } else {
+    os::Trace("设备枚举失败");
+  }
+  if (firstPass_) {
+    firstPass_ = false;
+    os::PostMessage(window_, productMessage_, 0, 0);
+  }
+  probe_.FreeHidPaths();
+}
+
+void DeviceDetection::Probe(const std::string& path) {
+  InterfaceEntry candidate;
+  candidate.VendorID = ParsePathId(path, "vid_");
+  candidate.ProductID = ParsePathId(path, "pid_");
+  candidate.collectionNumber = ParsePathId(path, "&col");
+  candidate.interfaceNumber = ParsePathId(path, "&mi_");
+  {
+    // Only paths that could fill a free slot are opened.
+    std::lock_guard lock(slots_.mutex);
+    bool wanted = false;
+    for (const InterfaceEntry& slot : slots_.slots) wanted = wanted || (slot.Free() && SameInterface(slot, candidate));
+    if (!wanted) return;
+  }
+  if (!probe_.OpenHidDevice(path, true, false, true, false)) return;
+  candidate.VendorID = probe_.attributes().vendorId;
+  candidate.ProductID = probe_.attributes().productId;
+  candidate.usagePage = probe_.caps().usagePage;
+  candidate.usage = probe_.caps().usage;
+  probe_.CloseHidDevice();
+
+  std::optional<std::size_t> claimed;
+  {
+    std::lock_guard lock(slots_.mutex);
+    const InterfaceEntry* row = nullptr;
+    for (const InterfaceEntry& r : InterfaceTable()) {
+      if (SameInterface(r, candidate) && r.usagePage == candidate.usagePage && r.usage == candidate.usage) {
+        row = &r;
+        break;
+      }
+    }
+    if (!row) return;
+    for (std::size_t s = 0; s < slots_.slots.size(); ++s) {
+      InterfaceEntry& slot = slots_.slots[s];
+      if (slot.Free() && SameInterface(slot, candidate) && slot.usagePage == candidate.usagePage &&
+          slot.usage == candidate.usage && slot.kind == row->kind && slot.role == row->role) {
+        slot.connected = 1;
+        slot.path = path;
+        claimed = s;
+        break;
+      }
+    }
+  }
+  // The lock is not held while the main window handles the report.
+  if (claimed) os::SendMessage(window_, kMsgSlotConnected, *claimed, 0);
+}
+
+void DeviceDetection::CheckPresence() {
+  for (std::size_t s = 0; s < kInterfaceRows; ++s) {
+    const InterfaceEntry slot = slots_.Get(s);
+    if (!slot.connected) continue;
+    if (hid::Open(slot.path, 0, hid::kShareRead | hid::kShareWrite)) continue;
+    slots_.Release(s);
+    os::SendMessage(window_, kMsgSlotLost, s, 0);
+  }
+}
+
+}  // namespace device

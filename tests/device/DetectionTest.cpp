@@ -1,0 +1,113 @@
+#include "device/DeviceDetection.h"
+
+#include <gtest/gtest.h>
+
+#include "emulator/Emulator.h"
+#include "platform/hid/Hid.h"
+#include "platform/os/WorkerThread.h"
+#include "support/EventLoop.h"
+
+using namespace std::chrono_literals;
+using device::kMsgSlotConnected;
+using device::kMsgSlotLost;
+
+namespace {
+
+class Detection : public testing::Test {
+ protected:
+  void SetUp() override { hid::UseVirtualBackend(); }
+  void TearDown() override { os::DestroyWindowHandle(window_); }
+
+  std::vector<std::pair<std::uint32_t, os::WParam>> Take() { return std::exchange(seen_, {}); }
+
+  const std::uint32_t product_ = os::RegisterMessage("Halvex R40 GamingDevice");
+  std::vector<std::pair<std::uint32_t, os::WParam>> seen_;
+  std::function<void(std::uint32_t, os::WParam)> onMessage_;
+  const os::WindowHandle window_ = os::CreateWindowHandle([this](std::uint32_t m, os::WParam w, os::LParam) {
+    seen_.emplace_back(m, w);
+    if (onMessage_) onMessage_(m, w);
+    return os::LResult{0};
+  });
+  device::SharedSlots slots_;
+  emu::Emulator emulator_;
+  device::DeviceDetection detection_{slots_, window_, product_};
+};
+
+using Seen = std::vector<std::pair<std::uint32_t, os::WParam>>;
+
+TEST_F(Detection, FirstPassShowsTheWindowEvenWithNoDevice) {
+  detection_.Pass();
+  EXPECT_TRUE(Take().empty());  // posted, not yet handled
+  testsupport::PumpFor(20ms);
+  EXPECT_EQ(Take(), (Seen{{product_, 0}}));
+  detection_.Pass();
+  testsupport::PumpFor(20ms);
+  EXPECT_TRUE(Take().empty());  // only after the first pass
+}
+
+TEST_F(Detection, ArrivalClaimsTheRowsOfTheInterfaceAndRemovalReleasesThem) {
+  detection_.Pass();
+  testsupport::PumpFor(10ms);
+  Take();
+  emulator_.PlugCable(emu::Kind::Keyboard);
+  detection_.Pass();
+  auto seen = Take();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Seen{{kMsgSlotConnected, 0}, {kMsgSlotConnected, 1}}));
+  EXPECT_EQ(slots_.Get(0).connected, 1);
+  EXPECT_EQ(device::ParsePathId(slots_.Get(0).path, "&col"), 4);
+  EXPECT_EQ(device::ParsePathId(slots_.Get(1).path, "&col"), 3);
+
+  detection_.Pass();  // nothing new
+  EXPECT_TRUE(Take().empty());
+
+  emulator_.UnplugCable(emu::Kind::Keyboard);
+  detection_.Pass();
+  seen = Take();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Seen{{kMsgSlotLost, 0}, {kMsgSlotLost, 1}}));
+  EXPECT_TRUE(slots_.Get(0).Free());
+}
+
+TEST_F(Detection, CableAndReceiverClaimTheirOwnRows) {
+  emulator_.PlugCable(emu::Kind::Mouse);
+  emulator_.PlugReceiver(emu::Kind::Mouse);
+  emulator_.PlugCable(emu::Kind::MousePad);
+  emulator_.PlugCable(emu::Kind::Headset);
+  detection_.Pass();
+  auto seen = Take();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Seen{{kMsgSlotConnected, 4}, {kMsgSlotConnected, 5}, {kMsgSlotConnected, 6},
+                        {kMsgSlotConnected, 7}, {kMsgSlotConnected, 8}, {kMsgSlotConnected, 9},
+                        {kMsgSlotConnected, 10}}));
+  EXPECT_EQ(device::ParsePathId(slots_.Get(6).path, "pid_"), 0x221D);
+}
+
+TEST_F(Detection, ASlotReleasedAfterAFailedAttachIsProbedAgain) {
+  emulator_.PlugCable(emu::Kind::MousePad);
+  int refusals = 1;
+  onMessage_ = [&](std::uint32_t m, os::WParam s) {
+    if (m == kMsgSlotConnected && s == 8 && refusals-- > 0) slots_.Release(s);
+  };
+  detection_.Pass();
+  detection_.Pass();
+  const auto seen = Take();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<std::uint32_t, os::WParam>{kMsgSlotConnected, 8}), 2);
+  EXPECT_EQ(slots_.Get(8).connected, 1);
+}
+
+TEST_F(Detection, TheThreadReportsThroughSendsAndStopsPromptly) {
+  os::WorkerThread thread("detection");
+  thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+  emulator_.PlugCable(emu::Kind::MousePad);
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return std::count(seen_.begin(), seen_.end(), std::pair<std::uint32_t, os::WParam>{kMsgSlotConnected, 9}) > 0;
+  }));
+  emulator_.UnplugCable(emu::Kind::MousePad);
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return std::count(seen_.begin(), seen_.end(), std::pair<std::uint32_t, os::WParam>{kMsgSlotLost, 9}) > 0;
+  }));
+  EXPECT_TRUE(thread.Stop(1000ms));
+}
+
+}  // namespace
