@@ -1,78 +1,95 @@
-// Entry point. For now a minimal window that follows the single-instance rule and answers the
-// handover of a second start; the device pages replace it.
+// Entry point: private fonts, single instance, resources, control classes, the main window and
+// its message loop, then the tear-down in reverse order.
 #include <QApplication>
-#include <QLabel>
-#include <QScreen>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <cstdio>
+#include <array>
 #include <cstdlib>
 
+#include "app/AppMessages.h"
+#include "app/MainWnd.h"
+#include "platform/dui/UIFontResource.h"
+#include "platform/dui/UIlib.h"
+#include "platform/hid/Hid.h"
 #include "platform/os/Bus.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Settings.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/Trace.h"
-#include "platform/os/Window.h"
+#include "windows/CustomControls.h"
+#include "windows/MsgWnd.h"
+
+using namespace DuiLib;
 
 namespace {
-constexpr const char* kProductName = "Halvex R40 GamingDevice";
-constexpr const char* kWindowTitle = "Halvex Keyboard Device";
 
-int SaveScreenshotAndQuit(QWidget& window, const char* path) {
-  QTimer::singleShot(300, &window, [&window, path] {
-    const bool saved = window.grab().save(QString::fromUtf8(path), "PNG");
-    std::printf("%s\n", saved ? path : "screenshot failed");
-    std::fflush(stdout);
-    QApplication::exit(saved ? 0 : 1);
-  });
-  return QApplication::exec();
+constexpr std::array<const char*, 4> kFontFiles = {"Font/Simplified_Chinese.ttf", "Font/Display-Regular.otf",
+                                                  "Font/NotoSansThai-Regular.ttf",
+                                                  "Font/NotoSansCJKtc-Regular.otf"};
+
+void RegisterControlClasses() {
+  REGIST_DUICONTROL(CCircleProgressUI);
+  REGIST_DUICONTROL(CChartViewUI);
+  REGIST_DUICONTROL(CWndUI);
+  REGIST_DUICONTROL(CCloudShareListItemUI);
+  REGIST_DUICONTROL(CUpdateInfoListItemUI);
+  REGIST_DUICONTROL(CHandImgButtonUI);
+  REGIST_DUICONTROL(CHandImgSelectButtonUI);
+  REGIST_DUICONTROL(CRedioMacroButtonUI);
+  REGIST_DUICONTROL(CAudioRecordUI);
 }
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const std::uint32_t productMessage = os::RegisterMessage(kProductName);
-  os::TraceF("product message: %u", productMessage);
+  QApplication application(argc, argv);
+  const auto program = os::ProgramFolder();
 
-  os::SingleInstanceLock instance(kProductName);
-  if (instance.HeldElsewhere()) {
-    os::bus::Broadcast(kProductName, 0, 1);
-    os::Trace("another instance runs; handed over");
+  // 1. Private fonts; a missing one is skipped without a word.
+  std::array<int, kFontFiles.size()> fonts{};
+  for (std::size_t i = 0; i < kFontFiles.size(); ++i) fonts[i] = AddFontFileResource(program / kFontFiles[i]);
+  const auto releaseFonts = [&] {
+    for (auto it = fonts.rbegin(); it != fonts.rend(); ++it) RemoveFontFileResource(*it);
+  };
+
+  // 4. The product message.
+  const auto& messages = app::Messages();
+  os::TraceF("软件标示：%d", messages.product);
+  if (messages.product < os::kFirstRegisteredMessage || messages.product > os::kLastRegisteredMessage) {
+    releaseFonts();
     return 0;
   }
 
-  QApplication app(argc, argv);
-  QWidget window;
-  window.setWindowTitle(QString::fromUtf8(kWindowTitle));
-  window.resize(800, 572);
-  window.setStyleSheet("background-color: #15171C; color: #E8EAED; font-size: 14px;");
-  auto* layout = new QVBoxLayout(&window);
-  auto* label = new QLabel(QString::fromUtf8(kWindowTitle), &window);
-  label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet("font-size: 22px; color: #22C7E8;");
-  layout->addWidget(label);
+  // 5. One instance: a second start hands over to the first and ends.
+  os::SingleInstanceLock instance(app::kProductName);
+  if (instance.HeldElsewhere()) {
+    os::bus::Broadcast(app::kProductName, 0, 1);
+    releaseFonts();
+    return 0;
+  }
 
-  const os::WindowHandle handle = os::CreateWindowHandle(
-      [&window, productMessage](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
-        if (msg == productMessage) {
-          os::TraceF("product message received (lParam %ld); showing the window",
-                     static_cast<long>(lParam));
-          window.showNormal();
-          window.raise();
-          window.activateWindow();
-        }
-        return 0;
-      });
-  os::bus::AcceptFromOtherProcesses(kProductName);
-  os::bus::RegisterTopLevel(handle, kProductName, kWindowTitle);
+  // The language choice lives in the settings; no installer makes the key on this system.
+  os::SettingsStore::CreateKey(app::kSettingsKey);
+  if (const char* simulate = std::getenv("HALVEX_SIMULATE"); simulate && *simulate) hid::UseVirtualBackend();
 
-  window.show();
-  int code = 0;
-  if (const char* screenshot = std::getenv("HALVEX_SCREENSHOT"); screenshot && *screenshot)
-    code = SaveScreenshotAndQuit(window, screenshot);
-  else
-    code = QApplication::exec();
-  os::bus::UnregisterTopLevel(handle);
-  os::DestroyWindowHandle(handle);
+  // 6-7. Resources and control classes.
+  CPaintManagerUI::SetResourceType(UILIB_FILE);
+  CPaintManagerUI::SetResourcePath((program / "skin").string());
+  CResourceManager::GetInstance()->LoadResource("res.xml");
+  RegisterControlClasses();
+  SetIconResource(107, "icon.png");
+  os::SetMessageBoxProvider(std::make_unique<MsgWndProvider>());
+
+  // 9-10. The main window and the message loop.
+  auto* window = new CMainWnd;
+  window->Create(0, app::kMainWindowTitle,
+                 WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                 0, 0, 0, 800, 572);
+  window->CenterWindow();
+  CPaintManagerUI::MessageLoop();
+
+  // 11. Tear-down.
+  delete window;
   os::bus::Shutdown();
-  return code;
+  CResourceManager::GetInstance()->Release();
+  releaseFonts();
+  return 0;
 }

@@ -18,18 +18,18 @@ bool SameInterface(const InterfaceEntry& a, const InterfaceEntry& b) {
 
 InterfaceEntry SharedSlots::Get(std::size_t index) const {
   std::lock_guard lock(mutex);
-  return index < slots.size() ? slots[index] : InterfaceEntry{};
+  return index < table.size() ? table[index] : InterfaceEntry{};
 }
 
 void SharedSlots::Release(std::size_t index) {
   std::lock_guard lock(mutex);
-  if (index >= slots.size()) return;
-  slots[index].connected = 0;
-  slots[index].path.clear();
+  if (index >= table.size()) return;
+  table[index].connected = 0;
+  table[index].path.clear();
 }
 
-DeviceDetection::DeviceDetection(SharedSlots& slots, os::WindowHandle window, std::uint32_t productMessage)
-    : slots_(slots), window_(window), productMessage_(productMessage) {}
+DeviceDetection::DeviceDetection(SharedSlots& shared, os::WindowHandle window, std::uint32_t productMessage)
+    : slots_(shared), window_(window), productMessage_(productMessage) {}
 
 void DeviceDetection::Run(os::Event& stop) {
   firstPass_ = true;
@@ -43,7 +43,7 @@ void DeviceDetection::Pass() {
   bool missing = false;
   {
     std::lock_guard lock(slots_.mutex);
-    for (const InterfaceEntry& slot : slots_.slots) missing = missing || slot.Free();
+    for (const InterfaceEntry& slot : slots_.table) missing = missing || slot.Free();
   }
   if (missing) Scan();
   CheckPresence();
@@ -73,7 +73,7 @@ void DeviceDetection::Probe(const std::string& path) {
     // Only paths that could fill a free slot are opened.
     std::lock_guard lock(slots_.mutex);
     bool wanted = false;
-    for (const InterfaceEntry& slot : slots_.slots) wanted = wanted || (slot.Free() && SameInterface(slot, candidate));
+    for (const InterfaceEntry& slot : slots_.table) wanted = wanted || (slot.Free() && SameInterface(slot, candidate));
     if (!wanted) return;
   }
   if (!probe_.OpenHidDevice(path, true, false, true, false)) return;
@@ -94,8 +94,8 @@ void DeviceDetection::Probe(const std::string& path) {
       }
     }
     if (!row) return;
-    for (std::size_t s = 0; s < slots_.slots.size(); ++s) {
-      InterfaceEntry& slot = slots_.slots[s];
+    for (std::size_t s = 0; s < slots_.table.size(); ++s) {
+      InterfaceEntry& slot = slots_.table[s];
       if (slot.Free() && SameInterface(slot, candidate) && slot.usagePage == candidate.usagePage &&
           slot.usage == candidate.usage && slot.kind == row->kind && slot.role == row->role) {
         slot.connected = 1;

@@ -18,17 +18,17 @@ inline constexpr std::uint32_t kMsgSlotLost = 0x0C13;       // wParam = slot ind
 // the user-interface thread reads, and releases a slot whose interface it could not open.
 struct SharedSlots {
   mutable std::mutex mutex;
-  InterfaceSlots slots = MakeInterfaceSlots();
+  InterfaceSlots table = MakeInterfaceSlots();
 
   InterfaceEntry Get(std::size_t index) const;
-  bool Valid(std::size_t index) const { return index < slots.size(); }
+  bool Valid(std::size_t index) const { return index < table.size(); }
   // Frees a claimed slot so that the next pass probes its interface again.
   void Release(std::size_t index);
 };
 
 class DeviceDetection {
  public:
-  DeviceDetection(SharedSlots& slots, os::WindowHandle window, std::uint32_t productMessage);
+  DeviceDetection(SharedSlots& shared, os::WindowHandle window, std::uint32_t productMessage);
 
   // The thread body: a pass every 100 ms until the stop event is set.
   void Run(os::Event& stop);

@@ -49,6 +49,8 @@ struct MessageBoxRequest {
   std::string caption;
   std::string text;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
+  int dpi = 96;             // the owner's DPI, for a box drawn by the program itself
+  bool textIsKey = false;   // caption and text are keys of the language table
 };
 
 class MessageBoxProvider {

@@ -1,0 +1,241 @@
+#include "app/MainWnd.h"
+
+#include <cstdlib>
+
+#include "app/AppMessages.h"
+#include "app/Language.h"
+#include "platform/os/Bus.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Trace.h"
+#include "profiles/JsonFile.h"
+#include "windows/CustomControls.h"
+#include "windows/MsgWnd.h"
+
+using namespace DuiLib;
+
+namespace {
+HWND g_mainWindow = 0;
+
+constexpr const char* kFontFace = "Verdana Unicode MS";
+constexpr const char* kTitleBarNames[] = {"closebtn", "maxbtn",   "restorebtn",   "minbtn", "skinbtn",
+                                          "gamemodebtn", "cloudbtn", "smarteyesbtn", "setbtn"};
+// Timers of the window's own (automation: screenshot and quit after the first paint).
+constexpr UINT_PTR kTimerAfterFirstPaint = 9901;
+
+bool IsFontTableLanguage(int index) { return index == 0 || index == 2 || index == 15; }
+}  // namespace
+
+CMainWnd::CMainWnd() = default;
+
+CMainWnd::~CMainWnd() {
+  if (g_mainWindow == GetHWND()) g_mainWindow = 0;
+}
+
+HWND CMainWnd::MainWindowHandle() { return g_mainWindow; }
+
+std::filesystem::path CMainWnd::DefaultDataFolder() { return os::ProgramFolder() / "DefaultData"; }
+
+std::filesystem::path CMainWnd::DataFolder() {
+  const auto folder = os::LocalDataFolder() / "Halvex Keyboard Device";
+  os::EnsureFolder(folder);
+  return folder;
+}
+
+void CMainWnd::InitWindow() {
+  os::Trace("InitWindow");
+  CResourceManager::GetInstance()->SetTextQueryInterface(this);
+  CResourceManager::GetInstance()->LoadLanguage("lan_cn.xml");
+  for (std::size_t i = 0; i < m_titleBar.size(); ++i) m_titleBar[i] = m_pm.FindControl(kTitleBarNames[i]);
+  g_mainWindow = GetHWND();
+  SetIcon(107);
+  // Reachable by the companions and by a second start of the program.
+  os::bus::RegisterTopLevel(GetHWND(), GetWindowClassName(), app::kMainWindowTitle);
+}
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+  if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
+    OnWindowInit();
+    return;
+  }
+  if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender) {
+    const std::string& name = msg.pSender->GetName();
+    if (name == "closebtn") {
+      Close(0);
+      return;
+    }
+  }
+  WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::OnWindowInit() {
+  if (m_initialised) return;
+  m_initialised = true;
+  const auto& messages = app::Messages();
+  // Only the companions' messages may come from other processes.
+  app::AcceptCompanionMessages();
+  os::bus::Broadcast(os::RegisteredMessageName(messages.lightControlState), 1, 1);
+  ApplyLanguage(app::LanguageIndexFromRegistry(DefaultDataFolder() / "Language.config"));
+  m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  ShowWindow(false);
+  StartWorkers();
+  LoadAudioLightSettings();
+}
+
+void CMainWnd::StartWorkers() {
+  for (std::size_t slot = 0; slot < kWorkerSlots; ++slot)
+    m_workers[slot] = std::make_unique<os::WorkerThread>("slot " + std::to_string(slot));
+  m_detection = std::make_unique<device::DeviceDetection>(m_slots, GetHWND(), app::Messages().product);
+  m_workers[kDetectionSlot]->Start([this](os::Event& stop) { m_detection->Run(stop); });
+}
+
+bool CMainWnd::WorkerRunning(std::size_t slot) const {
+  return slot < kWorkerSlots && m_workers[slot] && m_workers[slot]->Running();
+}
+
+void CMainWnd::StopWorkers() {
+  ShowWindow(false);
+  for (auto& worker : m_workers)
+    if (worker && worker->StopEvent()) worker->StopEvent()->Set();
+  for (std::size_t slot = 0; slot < kWorkerSlots; ++slot) {
+    if (!m_workers[slot] || !m_workers[slot]->Running()) {
+      os::TraceF("worker slot %zu: no thread", slot);
+      continue;
+    }
+    if (m_workers[slot]->Stop(std::chrono::milliseconds(1000)))
+      os::TraceF("worker slot %zu: ended", slot);
+    else
+      os::TraceF("worker slot %zu: did not end in time; left to finish alone", slot);
+  }
+}
+
+void CMainWnd::LoadAudioLightSettings() {
+  const auto user = DataFolder() / "AudioFile.json";
+  Json::Value file = LoadJsonFile(user);
+  if (!file.isObject() || file["Device"].isNull()) {
+    file = LoadJsonFile(DefaultDataFolder() / "AudioFile.json");
+    if (file.isObject() && !file["Device"].isNull()) SaveJsonFile(user, file);
+  }
+  m_audioSettings = file.isObject() ? file["Device"] : Json::Value();
+}
+
+void CMainWnd::RebuildFontTable() {
+  m_pm.RemoveAllFonts(true);
+  m_pm.RemoveAllFonts(false);
+  struct Row {
+    int id, size;
+    bool bold, underline;
+  };
+  static constexpr Row kFonts[] = {{0, 15, false, false}, {1, 14, false, true}, {2, 18, false, false},
+                                   {3, 30, false, false}, {4, 16, false, false}, {5, 20, false, false},
+                                   {6, 22, false, false}, {7, 14, false, false}, {8, 12, false, false},
+                                   {9, 11, false, false}, {10, 10, false, false}, {11, 28, false, false},
+                                   {50, 18, true, false}};
+  m_pm.SetDefaultFont(kFontFace, 14, false, false, false, true);
+  for (const Row& row : kFonts) m_pm.AddFont(row.id, kFontFace, row.size, row.bold, row.underline, false, true);
+}
+
+void CMainWnd::ApplyLanguage(int index) {
+  if (index == m_languageIndex) return;
+  if (IsFontTableLanguage(index) || IsFontTableLanguage(m_languageIndex) || m_languageIndex == -1)
+    RebuildFontTable();
+  m_languageIndex = index;
+  const auto entries = app::ReadLanguageConfig(DefaultDataFolder() / "Language.config");
+  const app::LanguageEntry entry =
+      index >= 0 && static_cast<std::size_t>(index) < entries.size() ? entries[static_cast<std::size_t>(index)]
+                                                                      : app::LanguageEntry{};
+  CResourceManager* resources = CResourceManager::GetInstance();
+  resources->SetLanguage(entry.name);
+  if (!entry.file.empty()) resources->LoadLanguage(entry.file);
+  resources->ReloadText();
+  app::StoreLanguageId(entry.id);
+  InvalidateRect(GetHWND(), nullptr, true);
+  if (m_aboutWnd) os::SendMessage(m_aboutWnd, 0x0C11, 0, 0);
+  if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+  m_pm.NeedUpdate();
+}
+
+void CMainWnd::ShowMainWindow() {
+  ShowWindow(true);
+  DuiLib::ShowWindow(GetHWND(), 9 /* restore */);
+  SetForegroundWindow(GetHWND());
+  if (m_firstShow) {
+    m_firstShow = false;
+    const char* shot = std::getenv("HALVEX_SCREENSHOT");
+    const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
+    if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 50);
+  }
+}
+
+void CMainWnd::ShowAbout() {
+  if (m_aboutWnd) return;
+  auto* about = new CAboutWnd;
+  m_aboutWnd = about->Create(GetHWND(), "  ", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 800, 572);
+  if (!m_aboutWnd) {
+    delete about;
+    return;
+  }
+  about->CenterWindow();
+  about->ShowModal();
+  m_aboutWnd = 0;
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+  if (id != kTimerAfterFirstPaint) return;
+  os::KillTimer(GetHWND(), id);
+  if (const char* shot = std::getenv("HALVEX_SCREENSHOT"); shot && *shot) {
+    const bool saved = m_pm.SaveScreenshot(shot);
+    std::printf("%s\n", saved ? shot : "screenshot failed");
+    std::fflush(stdout);
+    Close(0);
+    return;
+  }
+  Close(0);
+}
+
+CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
+  const auto is = [&](std::string_view tag) { return EqualsAsciiNoCase(pstrClass, tag); };
+  if (is("CircleProgress")) return new CCircleProgressUI;
+  if (is("HandImgButton")) return new CHandImgButtonUI;
+  if (is("AudioRecord")) return new CAudioRecordUI;
+  if (is("HandImgSelectButton")) return new CHandImgSelectButtonUI;
+  if (is("RedioMacroButton")) return new CRedioMacroButtonUI;
+  return nullptr;
+}
+
+LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  PostQuitMessage(0);
+  bHandled = FALSE;  // the custom handler sees it too
+  return 0;
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  const auto& messages = app::Messages();
+  if (uMsg == WM_DESTROY) {
+    os::Trace("退出测试");
+    os::bus::UnregisterTopLevel(GetHWND());
+    StopWorkers();
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (uMsg == WM_TIMER) {
+    OnTimer(wParam);
+    bHandled = TRUE;
+    return 0;
+  }
+  if (uMsg == messages.product) {
+    // A second start (lParam 1) and the first device scan (lParam 0) both show the window.
+    os::TraceF("product message (lParam %ld): showing the window", static_cast<long>(lParam));
+    ShowMainWindow();
+    bHandled = TRUE;
+    return 0;
+  }
+  if (uMsg == device::kMsgSlotConnected || uMsg == device::kMsgSlotLost) {
+    os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam), uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
+    bHandled = TRUE;
+    return 0;
+  }
+  return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}
+
+void CMainWnd::OnFinalMessage(HWND hWnd) { WindowImplBase::OnFinalMessage(hWnd); }

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: start-up initialisation, language, worker threads and tear-down.
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <json/json.h>
+
+#include "device/DeviceDetection.h"
+#include "platform/dui/UIlib.h"
+#include "platform/os/WorkerThread.h"
+
+class CMainWnd : public DuiLib::WindowImplBase {
+ public:
+  static constexpr std::size_t kWorkerSlots = 20;
+  static constexpr std::size_t kDetectionSlot = 0;
+  static constexpr std::size_t kLightSyncSlot = 8;
+
+  CMainWnd();
+  ~CMainWnd() override;
+
+  // The process-wide main window handle that workers post and send to.
+  static DuiLib::HWND MainWindowHandle();
+
+  // Language: index into Language.config's list; -1 before the first is applied.
+  void ApplyLanguage(int index);
+  int CurrentLanguageIndex() const { return m_languageIndex; }
+
+  // Shows the window and brings it to the front (answer to the product message).
+  void ShowMainWindow();
+  // Opens the about window unless it is open.
+  void ShowAbout();
+
+  // Signals every worker and waits for each within a bound; a worker that does not end is
+  // detached, never killed. Traces one line per slot.
+  void StopWorkers();
+  bool WorkerRunning(std::size_t slot) const;
+
+  const Json::Value& AudioLightSettings() const { return m_audioSettings; }
+  DuiLib::HWND AboutWindow() const { return m_aboutWnd; }
+  int Dpi() const { return m_dpi; }
+  int ScreenWidth() const { return m_screenWidth; }
+  int ScreenHeight() const { return m_screenHeight; }
+  device::SharedSlots& Slots() { return m_slots; }
+
+  // Folders the window reads: the program's default data and the user's data folder.
+  static std::filesystem::path DefaultDataFolder();
+  static std::filesystem::path DataFolder();
+
+ protected:
+  std::string_view GetWindowClassName() const override { return "MainWnd"; }
+  DuiLib::UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
+  std::string GetSkinFile() override { return "XML_MAIN"; }
+  void InitWindow() override;
+  void Notify(DuiLib::TNotifyUI& msg) override;
+  DuiLib::CControlUI* CreateControl(std::string_view pstrClass) override;
+  std::optional<std::string> QueryControlText(std::string_view, std::string_view) override { return std::nullopt; }
+  DuiLib::LRESULT OnDestroy(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                            DuiLib::BOOL& bHandled) override;
+  DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                                      DuiLib::BOOL& bHandled) override;
+  void OnFinalMessage(DuiLib::HWND hWnd) override;
+
+ private:
+  void OnWindowInit();
+  void RebuildFontTable();
+  void LoadAudioLightSettings();
+  void StartWorkers();
+  void OnTimer(DuiLib::UINT_PTR id);
+
+  int m_languageIndex = -1;
+  int m_lightingControl = 1;
+  int m_dpi = 96;
+  bool m_initialised = false;
+  int m_screenWidth = 0;
+  int m_screenHeight = 0;
+  bool m_firstShow = true;
+  DuiLib::HWND m_aboutWnd = 0;
+  std::array<std::unique_ptr<os::WorkerThread>, kWorkerSlots> m_workers;
+  device::SharedSlots m_slots;
+  std::unique_ptr<device::DeviceDetection> m_detection;
+  Json::Value m_audioSettings;
+  std::array<DuiLib::CControlUI*, 9> m_titleBar{};
+};
