@@ -29,6 +29,8 @@ CMainWnd::CMainWnd() = default;
 
 CMainWnd::~CMainWnd() {
   if (g_mainWindow == GetHWND()) g_mainWindow = 0;
+  // The language table must not ask a window that is gone.
+  CResourceManager::GetInstance()->SetTextQueryInterface(nullptr);
 }
 
 HWND CMainWnd::MainWindowHandle() { return g_mainWindow; }

@@ -22,6 +22,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
 
   // The process-wide main window handle that workers post and send to.
   static DuiLib::HWND MainWindowHandle();
+  DuiLib::CPaintManagerUI& PaintManager() { return m_pm; }
 
   // Language: index into Language.config's list; -1 before the first is applied.
   void ApplyLanguage(int index);

@@ -1,0 +1,187 @@
+// The main window, the message box and the about window as real windows under the offscreen
+// platform, in this process.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+
+#include "app/Language.h"
+#include "app/MainWnd.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Settings.h"
+#include "support/EventLoop.h"
+#include "windows/MsgWnd.h"
+
+using namespace DuiLib;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Windows : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CPaintManagerUI::SetResourceType(UILIB_FILE);
+    CPaintManagerUI::SetResourcePath((os::ProgramFolder() / "skin").string());
+    CResourceManager::GetInstance()->LoadResource("res.xml");
+  }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ::setenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8().constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (dir_.path()).toUtf8().constData(), 1);
+    os::SettingsStore::UseFile(dir_.path().toStdString() + "/settings.json");
+    os::SettingsStore::CreateKey("SOFTWARE\\Halvex R40 GamingDevice");
+  }
+  void TearDown() override { os::SetMessageBoxProvider(nullptr); }
+
+  // The open window that holds a control of this name.
+  static CPaintManagerUI* Window(std::string_view control) {
+    for (CPaintManagerUI* pm : CPaintManagerUI::GetPaintManagers())
+      if (pm->GetRoot() && pm->FindControl(control)) return pm;
+    return nullptr;
+  }
+
+  // Closing a main window quits the application's event loop; a loop run here takes that quit,
+  // so that the next test's modal windows run.
+  static void Destroy(CMainWnd* window) {
+    DestroyWindow(window->GetHWND());
+    QCoreApplication::processEvents();  // the posted quits run, outside any loop
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();  // and the application's quit state is cleared again
+    delete window;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(Windows, LanguageListKeepsOnlyPlainFileNames) {
+  const std::string path = dir_.path().toStdString() + "/Language.config";
+  std::ofstream(path) << R"({"Language": [
+      {"Language_ID": 2052, "Language_file": "lan_cn.xml", "Language_name": "cn"},
+      {"Language_ID": 1, "Language_file": "../x.xml", "Language_name": "up"},
+      {"Language_ID": 2, "Language_file": "a/b.xml", "Language_name": "sub"},
+      {"Language_ID": -5, "Language_file": "..", "Language_name": 3},
+      7]})";
+  const auto entries = app::ReadLanguageConfig(path);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].file, "lan_cn.xml");
+  EXPECT_EQ(entries[0].id, 2052u);
+  EXPECT_EQ(entries[1].file, "");
+  EXPECT_EQ(entries[2].file, "");
+  EXPECT_EQ(entries[3].file, "");
+  EXPECT_EQ(entries[3].id, 0u);
+  EXPECT_EQ(entries[3].name, "");
+  EXPECT_EQ(entries[4].name, "");
+  EXPECT_TRUE(app::ReadLanguageConfig(dir_.path().toStdString() + "/missing").empty());
+}
+
+TEST_F(Windows, FontTableIsRebuiltAroundLanguagesZeroTwoAndFifteen) {
+  auto* window = new CMainWnd;
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP, 0, 0, 0, 800, 572), 0u);
+  CPaintManagerUI& pm = window->PaintManager();
+  window->ApplyLanguage(0);
+  ASSERT_NE(pm.GetFontInfo(50), nullptr);
+  EXPECT_TRUE(pm.GetFontInfo(50)->bBold);
+  EXPECT_EQ(pm.GetFontInfo(50)->iSize, 18);
+  EXPECT_TRUE(pm.GetFontInfo(1)->bUnderline);
+  EXPECT_EQ(pm.GetFontInfo(3)->iSize, 30);
+  EXPECT_EQ(pm.GetDefaultFontInfo()->iSize, 14);
+  EXPECT_EQ(pm.GetDefaultFontInfo()->sFontName, "Verdana Unicode MS");
+
+  // Index: whether the table is built again when moving there from the previous one.
+  const std::pair<int, bool> steps[] = {{1, true}, {3, false}, {2, true}, {4, true}, {5, false}, {15, true}, {6, true}};
+  for (const auto& [index, rebuilt] : steps) {
+    pm.RemoveFont(50, true);
+    window->ApplyLanguage(index);
+    EXPECT_EQ(window->CurrentLanguageIndex(), index);
+    EXPECT_EQ(pm.GetFontInfo(50) != nullptr && pm.GetFontInfo(50)->iSize == 18, rebuilt) << index;
+  }
+  Destroy(window);
+}
+
+TEST_F(Windows, ApplyingTheCurrentLanguageAgainWritesNothing) {
+  auto* window = new CMainWnd;
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP, 0, 0, 0, 800, 572), 0u);
+  window->ApplyLanguage(1);
+  auto key = os::SettingsStore::OpenKey("SOFTWARE\\Halvex R40 GamingDevice");
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->GetInt("LANGUAGE"), 1033u);
+  key->SetInt("LANGUAGE", 77);
+  window->ApplyLanguage(1);
+  EXPECT_EQ(key->GetInt("LANGUAGE"), 77u);
+  EXPECT_EQ(CResourceManager::GetInstance()->GetLanguage(), "English");
+  EXPECT_EQ(CResourceManager::GetInstance()->GetText("confirm_text"), "OK");
+  window->ApplyLanguage(0);
+  EXPECT_EQ(CResourceManager::GetInstance()->GetText("confirm_text"), "确定");
+  Destroy(window);
+}
+
+TEST_F(Windows, MessageBoxCloseCodesAndDpi) {
+  struct Case {
+    const char* press;
+    int buttons;
+    int code;
+    bool cancelShown;
+  } cases[] = {{"confirm_btn", 1, 1, true}, {"cancel_btn", 1, 0, true}, {"closebtn", 1, 0, true},
+               {"confirm_btn", 0, 1, false}};
+  os::SetMessageBoxProvider(std::make_unique<MsgWndProvider>());
+  for (const Case& c : cases) {
+    bool cancelVisible = false;
+    std::string text;
+    QTimer::singleShot(50, [&] {
+      CPaintManagerUI* box = Window("confirm_btn");
+      ASSERT_NE(box, nullptr);
+      cancelVisible = box->FindControl("cancel_btn")->IsVisible();
+      text = box->FindControl("MessageText")->GetText();
+      box->FindControl(c.press)->Activate();
+    });
+    EXPECT_EQ(ShowMessage(0, "", "message_text_22", 96, 1, c.buttons), c.code) << c.press;
+    EXPECT_EQ(cancelVisible, c.cancelShown) << c.press;
+    EXPECT_EQ(text, CResourceManager::GetInstance()->GetText("message_text_22"));
+  }
+  EXPECT_EQ(CheckedDpi(100, "MSG_WND DPI SET ERROR"), 96);
+  EXPECT_EQ(CheckedDpi(144, "MSG_WND DPI SET ERROR"), 144);
+}
+
+TEST_F(Windows, TestsCanAnswerTheMessageBox) {
+  struct Answer final : os::MessageBoxProvider {
+    os::MessageBoxRequest seen;
+    os::MessageBoxAnswer Show(const os::MessageBoxRequest& r) override {
+      seen = r;
+      return os::MessageBoxAnswer::Ok;
+    }
+  };
+  auto provider = std::make_unique<Answer>();
+  Answer* answer = provider.get();
+  os::SetMessageBoxProvider(std::move(provider));
+  EXPECT_EQ(ShowMessage(5, "", "message_text_22", 144, 1, 1), 1);
+  EXPECT_EQ(answer->seen.text, "message_text_22");
+  EXPECT_EQ(answer->seen.dpi, 144);
+  EXPECT_TRUE(answer->seen.textIsKey);
+  EXPECT_EQ(answer->seen.buttons, os::MessageBoxButtons::OkCancel);
+}
+
+TEST_F(Windows, OneAboutWindowAtATimeWithItsVersion) {
+  auto* window = new CMainWnd;
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP, 0, 0, 0, 800, 572), 0u);
+  int aboutWindows = -1;
+  std::string version;
+  QTimer::singleShot(50, [&] {
+    window->ShowAbout();  // already open: nothing happens
+    aboutWindows = 0;
+    for (CPaintManagerUI* pm : CPaintManagerUI::GetPaintManagers())
+      aboutWindows += pm->GetRoot() && pm->FindControl("software_ver_label") != nullptr;
+    CPaintManagerUI* about = Window("software_ver_label");
+    ASSERT_NE(about, nullptr);
+    version = about->FindControl("software_ver_label")->GetText();
+    about->FindControl("closebtn")->Activate();
+  });
+  window->ShowAbout();
+  EXPECT_EQ(aboutWindows, 1);
+  EXPECT_NE(version.find("V1.0.0.0"), std::string::npos) << version;
+  EXPECT_EQ(window->AboutWindow(), 0u);
+  Destroy(window);
+}
+
+}  // namespace
