@@ -82,8 +82,9 @@ TEST(Notify, WindowInitComesAfterInitWindowAtTheFirstPaintOnly) {
   ASSERT_FALSE(window->notes.empty());
   EXPECT_EQ(window->notes.front().type, "windowinit");
   EXPECT_EQ(window->notes.front().sender, "root");
-  window->Find("btn")->SetFixedHeight(40);  // a later layout brings windowsize, not windowinit
+  Settle();
   window->Clear();
+  window->Find("btn")->SetFixedHeight(40);  // a later layout brings windowsize, not windowinit
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->notes.empty(); }));
   EXPECT_EQ(window->Log(), (Log{"windowsize:root"}));
 }
