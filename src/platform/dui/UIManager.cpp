@@ -236,7 +236,6 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (pControl == d->focus) d->focus = nullptr;
   if (pControl == d->pendingFocus) d->pendingFocus = nullptr;
   if (pControl == d->watchOld) d->watchOld = nullptr;
-  if (pControl == d->root && !d->destroying) d->root = nullptr;
   KillTimer(pControl);
   if (const std::string& name = pControl->GetName(); !name.empty()) {
     const auto it = d->names.find(name);
