@@ -92,7 +92,7 @@ template <auto Handler>
 struct DuiHandlerThunk;
 template <typename T, void (T::*Handler)(TNotifyUI&)>
 struct DuiHandlerThunk<Handler> {
-  static void Call(CNotifyPump* pump, TNotifyUI& msg) { (static_cast<T*>(pump)->*Handler)(msg); }
+  static void Call(CNotifyPump* pump, TNotifyUI& msg) { (static_cast<T&>(*pump).*Handler)(msg); }
 };
 
 enum DuiSig { DuiSig_end = 0, DuiSig_vn = 1 };

@@ -124,7 +124,7 @@ int CContainerUI::FindSelectable(int iIndex, bool bForward) const {
   iIndex = Clamp(iIndex, 0, count - 1);
   const auto selectable = [&](int i) {
     CControlUI* item = GetItemAt(i);
-    return item->GetInterface("ListItem") != nullptr && item->IsVisible() && item->IsEnabled();
+    return item != nullptr && item->GetInterface("ListItem") != nullptr && item->IsVisible() && item->IsEnabled();
   };
   if (bForward) {
     for (int i = iIndex; i < count; ++i)
