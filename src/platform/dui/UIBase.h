@@ -82,6 +82,12 @@ class CWindowWnd {
   std::shared_ptr<ModalState> m_modal;
 };
 
+// A base some windows of the program carry; it has no behaviour here.
+class CWebBrowserEventHandler {
+ public:
+  virtual ~CWebBrowserEventHandler() = default;
+};
+
 // ---- Message maps ----
 
 class CNotifyPump;

@@ -185,6 +185,29 @@ TEST(ListCombo, ComboPopupKeysAndClicks) {
   EXPECT_EQ(window->pm().FindControl("b"), beta);
 }
 
+TEST(ListCombo, ClicksInsideThePopupReachTheComboWindowWithTheirSender) {
+  auto window = Open(R"(<Window><VerticalLayout>
+      <Combo name="combo" height="24" width="160">
+        <ListContainerElement name="row" height="30"><Label text="Macro"/><Button name="row_delete" width="30"/>
+        </ListContainerElement>
+      </Combo><Control/></VerticalLayout></Window>)",
+                     300, 300);
+  auto* combo = window->Find<CComboUI>("combo");
+  ASSERT_TRUE(combo->Activate());
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  Settle();
+  window->Clear();
+  CControlUI* button = window->pm().FindSubControlByName(combo, "row_delete");
+  QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, Center(button));
+  Log clicks;
+  for (const std::string& entry : window->Log())
+    if (entry.rfind("click:", 0) == 0) clicks.push_back(entry);
+  EXPECT_EQ(clicks, (Log{"click:row_delete"}));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !combo->IsDropped(); }));
+}
+
 TEST(ListCombo, ListItemsClickActivateAndKeys) {
   auto window = Open(R"(<Window><VerticalLayout>
       <List name="list" height="200" itemselectedbkcolor="#FF22C7E8">
