@@ -82,6 +82,12 @@ class CWindowWnd {
   std::shared_ptr<ModalState> m_modal;
 };
 
+// A base some windows of the program carry; it has no behaviour here.
+class CWebBrowserEventHandler {
+ public:
+  virtual ~CWebBrowserEventHandler() = default;
+};
+
 // ---- Message maps ----
 
 class CNotifyPump;
@@ -92,7 +98,7 @@ template <auto Handler>
 struct DuiHandlerThunk;
 template <typename T, void (T::*Handler)(TNotifyUI&)>
 struct DuiHandlerThunk<Handler> {
-  static void Call(CNotifyPump* pump, TNotifyUI& msg) { (static_cast<T*>(pump)->*Handler)(msg); }
+  static void Call(CNotifyPump* pump, TNotifyUI& msg) { (static_cast<T&>(*pump).*Handler)(msg); }
 };
 
 enum DuiSig { DuiSig_end = 0, DuiSig_vn = 1 };

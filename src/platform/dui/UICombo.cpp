@@ -32,6 +32,7 @@ class CComboWnd final : public CWindowWnd, public INotifyUI {
   CVerticalLayoutUI* m_pLayout = nullptr;
   int m_iOldSel = -1;
   bool m_bRestored = false;
+  bool m_bClosing = false;
   CPaintManagerUI m_pm;
 };
 
@@ -135,6 +136,16 @@ LRESULT CComboWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       OnCreate();
       return 0;
     case WM_CLOSE:
+      // Hidden now, gone at the next turn: a press that closed the list and lands on the combo
+      // then finds it still open and does not open it again.
+      if (!m_bClosing) {
+        m_bClosing = true;
+        ShowWindow(false);
+        PostMessage(WM_CLOSE);
+        return 0;
+      }
+      Restore();
+      break;
     case WM_DESTROY:
       Restore();
       break;

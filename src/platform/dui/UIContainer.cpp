@@ -47,8 +47,9 @@ int CContainerUI::GetItemIndex(CControlUI* pControl) const {
 }
 
 bool CContainerUI::SetItemIndex(CControlUI* pControl, int iIndex) {
-  const int current = GetItemIndex(pControl);
-  if (current < 0 || iIndex < 0 || iIndex >= GetCount()) return false;
+  const auto it = std::find(m_items.begin(), m_items.end(), pControl);
+  const int current = it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+  if (current < 0 || iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return false;
   m_items.erase(m_items.begin() + current);
   m_items.insert(m_items.begin() + iIndex, pControl);
   NeedUpdate();
@@ -57,10 +58,12 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iIndex) {
 
 int CContainerUI::GetCount() const { return static_cast<int>(m_items.size()); }
 
-bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, static_cast<int>(m_items.size())); }
 
+// The base operations work on this container's own children, whatever a derived class means by
+// its items (a list's items live in its body).
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
-  if (pControl == nullptr || iIndex < 0 || iIndex > GetCount()) return false;
+  if (pControl == nullptr || iIndex < 0 || iIndex > static_cast<int>(m_items.size())) return false;
   if (m_pManager != nullptr)
     m_pManager->InitControls(pControl, this);
   else
@@ -83,14 +86,14 @@ void CContainerUI::DetachChild(CControlUI* pControl, bool bDestroy) {
 }
 
 bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
-  const int index = GetItemIndex(pControl);
-  if (index < 0) return false;
-  return CContainerUI::RemoveAt(index, bDoNotDestroy);
+  const auto it = std::find(m_items.begin(), m_items.end(), pControl);
+  if (it == m_items.end()) return false;
+  return CContainerUI::RemoveAt(static_cast<int>(it - m_items.begin()), bDoNotDestroy);
 }
 
 bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
-  CControlUI* control = GetItemAt(iIndex);
-  if (control == nullptr) return false;
+  if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return false;
+  CControlUI* control = m_items[static_cast<std::size_t>(iIndex)];
   m_items.erase(m_items.begin() + iIndex);
   DetachChild(control, m_bAutoDestroy && !bDoNotDestroy);
   NeedUpdate();
@@ -121,7 +124,7 @@ int CContainerUI::FindSelectable(int iIndex, bool bForward) const {
   iIndex = Clamp(iIndex, 0, count - 1);
   const auto selectable = [&](int i) {
     CControlUI* item = GetItemAt(i);
-    return item->GetInterface("ListItem") != nullptr && item->IsVisible() && item->IsEnabled();
+    return item != nullptr && item->GetInterface("ListItem") != nullptr && item->IsVisible() && item->IsEnabled();
   };
   if (bForward) {
     for (int i = iIndex; i < count; ++i)
@@ -168,7 +171,7 @@ RECT CContainerUI::ContentRect() const {
 void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   const RECT area = ContentRect();
-  for (int i = 0; i < GetCount(); ++i) {
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
     CControlUI* item = m_items[static_cast<std::size_t>(i)];
     if (!item->IsVisible()) continue;
     if (item->IsFloat()) {
@@ -190,7 +193,9 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
 }
 
 void CContainerUI::SetFloatPos(int iIndex) {
-  CControlUI* item = GetItemAt(iIndex);
+  // Layout works on the children themselves, whatever GetItemAt means for a derived class.
+  if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size())) return;
+  CControlUI* item = m_items[static_cast<std::size_t>(iIndex)];
   if (item == nullptr || !item->IsVisible() || !item->IsFloat()) return;
   // Float positions are relative to the whole control; the inset does not apply. A negative
   // coordinate counts from the right or bottom edge.
@@ -328,7 +333,7 @@ void CContainerUI::LayoutLinear(bool bVertical) {
     item->SetPos(child, false);
     pos += padMain(pad) + entry.size + GetChildPadding();
   }
-  for (int i = 0; i < GetCount(); ++i)
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
     if (m_items[static_cast<std::size_t>(i)]->IsFloat()) SetFloatPos(i);
 }
 
@@ -435,7 +440,7 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, void* pData, UINT uF
 
   if (!hitTest || IsMouseChildEnabled()) {
     const RECT content = ContentRect();
-    const int count = GetCount();
+    const int count = static_cast<int>(m_items.size());
     const bool topFirst = (uFlags & UIFIND_TOP_FIRST) != 0;
     for (int k = 0; k < count; ++k) {
       CControlUI* item = m_items[static_cast<std::size_t>(topFirst ? count - 1 - k : k)];

@@ -1,6 +1,5 @@
 #include "platform/dui/UIEdit.h"
 
-#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,11 +62,6 @@ class CEditWnd {
     if (owner_ == nullptr) return;
     if (CPaintManagerUI* pm = owner_->GetManager()) pm->SetNextTabControl(forward);
   }
-  void FocusLost(Qt::FocusReason reason) {
-    // Switching to another program or opening a popup keeps the editor; anything else ends it.
-    if (owner_ == nullptr || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
-    owner_->CloseEditor();
-  }
   bool Editable() const { return owner_ != nullptr; }
   CEditUI* Owner() const { return owner_; }
   void SetReady() { ready_ = true; }
@@ -92,26 +86,29 @@ class CEditWnd {
 
 namespace {
 
-// Typed input only: a length limit and digits-only; programmatic text is never validated.
+// Typed input only: a length limit and digits-only. Programmatic text is never validated; the
+// validator compares with the last text the editor held, which the editor's own text() is not
+// while it validates.
 class EditValidator final : public QValidator {
  public:
   EditValidator(QLineEdit* edit, int maxChar, bool numberOnly)
-      : QValidator(edit), edit_(edit), maxChar_(maxChar), numberOnly_(numberOnly) {}
+      : QValidator(edit), maxChar_(maxChar), numberOnly_(numberOnly) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { accepted_ = text; });
+  }
 
   State validate(QString& input, int&) const override {
-    const QString current = edit_->text();
     if (numberOnly_) {
       const auto nonDigits = [](const QString& s) {
         return std::count_if(s.begin(), s.end(), [](QChar c) { return c < '0' || c > '9'; });
       };
-      if (nonDigits(input) > nonDigits(current)) return Invalid;
+      if (nonDigits(input) > nonDigits(accepted_)) return Invalid;
     }
-    if (maxChar_ > 0 && input.size() > maxChar_ && input.size() > current.size()) return Invalid;
+    if (maxChar_ > 0 && input.size() > maxChar_ && input.size() > accepted_.size()) return Invalid;
     return Acceptable;
   }
 
  private:
-  QLineEdit* edit_;
+  QString accepted_;
   int maxChar_;
   bool numberOnly_;
 };
@@ -126,6 +123,7 @@ class EditorWidget final : public Base {
 
  protected:
   bool event(QEvent* event) override {
+    if (event->type() == QEvent::DeferredDelete) return Base::event(event);  // deletes this
     ++depth_;
     const bool result = Base::event(event);
     --depth_;
@@ -134,10 +132,6 @@ class EditorWidget final : public Base {
   void keyPressEvent(QKeyEvent* event) override {
     if (wnd_ != nullptr && keyFilter && keyFilter(event)) return;
     Base::keyPressEvent(event);
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    Base::focusOutEvent(event);
-    if (wnd_ != nullptr) wnd_->FocusLost(event->reason());
   }
   bool focusNextPrevChild(bool) override { return false; }
 
@@ -387,7 +381,10 @@ void CEditUI::DoEvent(TEventUI& event) {
     case UIEVENT_RBUTTONDOWN:
       if (IsEnabled()) {
         if (m_pManager != nullptr) m_pManager->ReleaseCapture();
+        // The editor closes when the focus control changes, not when Qt's focus moves: a press
+        // on the host widget hands the keyboard back to the editor.
         if (IsFocused() && m_pWindow == nullptr) OpenEditor();
+        else if (m_pWindow != nullptr) m_pWindow->Widget()->setFocus(Qt::MouseFocusReason);
       }
       return;
     case UIEVENT_MOUSEMOVE:

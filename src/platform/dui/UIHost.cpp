@@ -70,6 +70,7 @@ LRESULT HostWidget::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool HostWidget::event(QEvent* event) {
+  if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);  // deletes this
   ++depth_;
   bool result = true;
   switch (event->type()) {

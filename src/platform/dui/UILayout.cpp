@@ -110,8 +110,8 @@ bool CTabLayoutUI::SelectItem(CControlUI* pControl, bool bTriggerEvent) {
 void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   const RECT area = ContentRect();
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* page = GetItemAt(i);
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
+    CControlUI* page = m_items[static_cast<std::size_t>(i)];
     if (!page->IsVisible()) continue;
     if (page->IsFloat()) {
       SetFloatPos(i);

@@ -253,12 +253,18 @@ void* CListTextElementUI::GetInterface(std::string_view pstrName) {
   return CListLabelElementUI::GetInterface(pstrName);
 }
 
+// Column 0 is the control's own text; the others are kept beside it.
 std::string CListTextElementUI::GetText(int iIndex) const {
-  if (iIndex >= 0 && iIndex < static_cast<int>(m_aTexts.size())) return m_aTexts[static_cast<std::size_t>(iIndex)];
-  return iIndex == 0 ? CControlUI::GetText() : std::string();
+  if (iIndex == 0) return CControlUI::GetText();
+  if (iIndex > 0 && iIndex < static_cast<int>(m_aTexts.size())) return m_aTexts[static_cast<std::size_t>(iIndex)];
+  return {};
 }
 
 void CListTextElementUI::SetText(int iIndex, std::string_view pstrText) {
+  if (iIndex == 0) {
+    CControlUI::SetText(pstrText);
+    return;
+  }
   if (iIndex < 0 || iIndex > 255) return;
   if (static_cast<int>(m_aTexts.size()) <= iIndex) m_aTexts.resize(static_cast<std::size_t>(iIndex) + 1);
   m_aTexts[static_cast<std::size_t>(iIndex)] = pstrText;

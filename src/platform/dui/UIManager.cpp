@@ -128,24 +128,25 @@ bool CPaintManagerUI::IsUpdateNeeded() const { return d->updateNeeded; }
 
 void CPaintManagerUI::NeedUpdate() {
   d->updateNeeded = true;
-  if (d->host && !d->painting) d->host->update();
+  if (QWidget* host = d->host.data(); host != nullptr && !d->painting) host->update();
 }
 
 void CPaintManagerUI::Invalidate() {
-  if (d->host && !d->painting) d->host->update();
+  if (QWidget* host = d->host.data(); host != nullptr && !d->painting) host->update();
 }
 
 void CPaintManagerUI::Invalidate(const RECT& rcItem) {
-  if (!d->host || d->painting || IsRectEmpty(rcItem)) return;
-  d->host->update(QRect(rcItem.left, rcItem.top, RectWidth(rcItem), RectHeight(rcItem)));
+  QWidget* host = d->host.data();
+  if (host == nullptr || d->painting || IsRectEmpty(rcItem)) return;
+  host->update(QRect(rcItem.left, rcItem.top, RectWidth(rcItem), RectHeight(rcItem)));
 }
 
 bool CPaintManagerUI::UpdateLayout() { return d->Layout(d->ClientRect()); }
 
 bool CPaintManagerUI::SaveScreenshot(const std::string& file) {
   QImage image;
-  if (d->host) {
-    image = d->host->grab().toImage();
+  if (QWidget* host = d->host.data()) {
+    image = host->grab().toImage();
   } else {
     const RECT rc = d->ClientRect();
     image = QImage(std::max(1, RectWidth(rc)), std::max(1, RectHeight(rc)), QImage::Format_ARGB32_Premultiplied);
@@ -236,7 +237,6 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (pControl == d->focus) d->focus = nullptr;
   if (pControl == d->pendingFocus) d->pendingFocus = nullptr;
   if (pControl == d->watchOld) d->watchOld = nullptr;
-  if (pControl == d->root && !d->destroying) d->root = nullptr;
   KillTimer(pControl);
   if (const std::string& name = pControl->GetName(); !name.empty()) {
     const auto it = d->names.find(name);
@@ -318,9 +318,9 @@ void CPaintManagerUI::RemoveAllOptionGroups() { d->optionGroups.clear(); }
 CControlUI* CPaintManagerUI::GetFocus() const { return d->focus; }
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl, bool bFocusWnd) {
-  if (bFocusWnd && d->host) {
+  if (QWidget* host = d->host.data(); bFocusWnd && host != nullptr) {
     QWidget* focused = QApplication::focusWidget();
-    if (focused == nullptr || (focused != d->host && !d->host->isAncestorOf(focused))) d->host->setFocus();
+    if (focused == nullptr || (focused != host && !host->isAncestorOf(focused))) host->setFocus();
   }
   if (pControl == d->focus) return;
   const std::weak_ptr<bool> guard = d->alive;
@@ -569,7 +569,7 @@ std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* pPa
 }
 
 RECT CPaintManagerUI::Impl::ClientRect() const {
-  if (host) return RECT{0, 0, host->width(), host->height()};
+  if (const QWidget* widget = host.data()) return RECT{0, 0, widget->width(), widget->height()};
   const SIZE size = self->GetInitSize();
   return RECT{0, 0, size.cx, size.cy};
 }

@@ -153,7 +153,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         newHover->Event(event);
         if (guard.expired()) return true;
       }
-      if (d->host && d->eventHover != nullptr) d->host->setCursor(CursorFor(d->eventHover));
+      if (QWidget* host = d->host.data(); host != nullptr && d->eventHover != nullptr)
+        host->setCursor(CursorFor(d->eventHover));
       if (d->eventClick != nullptr) {
         event.Type = UIEVENT_MOUSEMOVE;
         event.pSender = d->eventClick;
@@ -168,9 +169,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
-      if (d->host && uMsg != WM_RBUTTONDOWN) {
+      if (QWidget* host = d->host.data(); host != nullptr && uMsg != WM_RBUTTONDOWN) {
         QWidget* focused = QApplication::focusWidget();
-        if (focused != d->host && (focused == nullptr || !d->host->isAncestorOf(focused))) d->host->setFocus();
+        if (focused != host && (focused == nullptr || !host->isAncestorOf(focused))) host->setFocus();
       }
       const POINT pt = ClientPoint(lParam);
       d->lastMousePos = pt;
@@ -212,8 +213,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
     case WM_CONTEXTMENU: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (d->host) {
-        const QPoint local = d->host->mapFromGlobal(QPoint(pt.x, pt.y));
+      if (QWidget* host = d->host.data()) {
+        const QPoint local = host->mapFromGlobal(QPoint(pt.x, pt.y));
         pt = POINT{local.x(), local.y()};
       }
       d->lastMousePos = pt;
@@ -230,8 +231,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
     case WM_MOUSEWHEEL: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (d->host) {
-        const QPoint local = d->host->mapFromGlobal(QPoint(pt.x, pt.y));
+      if (QWidget* host = d->host.data()) {
+        const QPoint local = host->mapFromGlobal(QPoint(pt.x, pt.y));
         pt = POINT{local.x(), local.y()};
       }
       d->lastMousePos = pt;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/dui/UIControl.h"
+#include "platform/dui/UIFileDialog.h"
 #include "platform/dui/UIHost.h"
 #include "platform/dui/UIManagerImpl.h"
 #include "platform/dui/UIResourceManager.h"
@@ -108,6 +109,12 @@ SIZE CDPI::Scale(SIZE sz) const { return SIZE{Scale(sz.cx), Scale(sz.cy)}; }
 POINT CDPI::Scale(POINT pt) const { return POINT{Scale(pt.x), Scale(pt.y)}; }
 
 HINSTANCE CPaintManagerUI::GetInstance() { return Shared().instance; }
+
+void CPaintManagerUI::SetInstance(HINSTANCE hInst) {
+  Shared().instance = hInst;
+  // The program starts here: from now on it asks the user with the desktop's file dialogs.
+  InstallQtFileDialogs();
+}
 
 std::string CPaintManagerUI::GetInstancePath() {
   std::string path = os::ProgramFolder().string();

@@ -34,6 +34,8 @@ class TestWindow : public WindowImplBase {
   std::vector<Note> notes;
   std::function<CControlUI*(std::string_view)> factory;
   std::function<void(TNotifyUI&)> onNotify;
+  // Sees the window's own messages first; leaves bHandled false for the rest.
+  std::function<LRESULT(UINT, WPARAM, LPARAM, BOOL&)> onMessage;
   std::vector<std::string> order;  // InitWindow and windowinit, in the order they came
 
   std::string_view GetWindowClassName() const override { return "TestWindow"; }
@@ -41,6 +43,10 @@ class TestWindow : public WindowImplBase {
   void InitWindow() override { order.push_back("InitWindow"); }
   CControlUI* CreateControl(std::string_view tag) override { return factory ? factory(tag) : nullptr; }
   void Notify(TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+    bHandled = FALSE;
+    return onMessage ? onMessage(uMsg, wParam, lParam, bHandled) : 0;
+  }
 
   CPaintManagerUI& pm() { return m_pm; }
   HostWidget* host() const { return FindHost(GetHWND()); }

@@ -1,5 +1,7 @@
 // Notifications from real input on real windows: who sends what, with which parameters, in which
 // order; focus; options and tab binding; sliders; timers; windowinit; finding controls.
+#include <QLineEdit>
+
 #include "DuiTest.h"
 
 using namespace duitest;
@@ -68,6 +70,38 @@ TEST(Notify, AnyPressedControlTakesTheFocus) {
   window->Clear();
   edit->SetVisible(false);  // hiding the focused control: killfocus only
   EXPECT_EQ(window->Log(), (Log{"killfocus:edit"}));
+
+  // Tab goes to the next visible, enabled tab stop, round to the first.
+  edit->SetVisible(true);
+  window->Find("btn")->SetFocus();
+  Settle();
+  window->Clear();
+  Key(window->host(), Qt::Key_Tab);
+  EXPECT_EQ(window->Log(), (Log{"killfocus:btn", "setfocus:edit"}));
+  window->Clear();
+  Key(window->host()->findChild<QLineEdit*>(), Qt::Key_Tab);  // from inside the open editor
+  EXPECT_EQ(window->Log(), (Log{"killfocus:edit", "setfocus:btn"}));
+
+  // Closing the window ends the focus with killfocus only.
+  window->Clear();
+  window->host()->close();
+  EXPECT_EQ(window->Log(), (Log{"killfocus:btn"}));
+  EXPECT_FALSE(IsWindow(window->GetHWND()));
+}
+
+TEST(Notify, HitTestingSkipsMouseDisabledControlsAndContainersEnableChildren) {
+  auto window = Open(R"(<Window><VerticalLayout>
+      <Container height="40"><Button name="under"/><Label name="over" float="true" pos="0,0,200,40" mouse="false"/>
+      </Container>
+      <HorizontalLayout name="box" height="30"><Button name="inner"/></HorizontalLayout>
+    </VerticalLayout></Window>)");
+  window->Clear();
+  Click(*window, window->Find("over"));
+  EXPECT_EQ(window->Log(), (Log{"click:under"}));
+  window->Find("box")->SetEnabled(false);
+  EXPECT_FALSE(window->Find("inner")->IsEnabled());
+  window->Find("box")->SetEnabled(true);
+  EXPECT_TRUE(window->Find("inner")->IsEnabled());
 }
 
 TEST(Notify, WindowInitComesAfterInitWindowAtTheFirstPaintOnly) {
@@ -82,8 +116,9 @@ TEST(Notify, WindowInitComesAfterInitWindowAtTheFirstPaintOnly) {
   ASSERT_FALSE(window->notes.empty());
   EXPECT_EQ(window->notes.front().type, "windowinit");
   EXPECT_EQ(window->notes.front().sender, "root");
-  window->Find("btn")->SetFixedHeight(40);  // a later layout brings windowsize, not windowinit
+  Settle();
   window->Clear();
+  window->Find("btn")->SetFixedHeight(40);  // a later layout brings windowsize, not windowinit
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->notes.empty(); }));
   EXPECT_EQ(window->Log(), (Log{"windowsize:root"}));
 }
