@@ -50,6 +50,7 @@ void CMainWnd::InitWindow() {
   for (std::size_t i = 0; i < m_titleBar.size(); ++i) m_titleBar[i] = m_pm.FindControl(kTitleBarNames[i]);
   g_mainWindow = GetHWND();
   SetIcon(107);
+  m_tray.CreateTrayIcon(GetHWND(), 107, app::kMainWindowTitle);
   // Reachable by the companions and by a second start of the program.
   os::bus::RegisterTopLevel(GetHWND(), GetWindowClassName(), app::kMainWindowTitle);
 }
@@ -96,6 +97,7 @@ bool CMainWnd::WorkerRunning(std::size_t slot) const {
 }
 
 void CMainWnd::StopWorkers() {
+  m_trayGoneAtStop = !m_tray.Enabled();
   ShowWindow(false);
   for (auto& worker : m_workers)
     if (worker && worker->StopEvent()) worker->StopEvent()->Set();
@@ -165,7 +167,7 @@ void CMainWnd::ShowMainWindow() {
     m_firstShow = false;
     const char* shot = std::getenv("HALVEX_SCREENSHOT");
     const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-    if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 50);
+    if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
   }
 }
 
@@ -206,6 +208,7 @@ CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
 }
 
 LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  m_tray.DeleteTrayIcon();
   PostQuitMessage(0);
   bHandled = FALSE;  // the custom handler sees it too
   return 0;
@@ -220,8 +223,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     PostQuitMessage(0);
     return 0;
   }
-  if (uMsg == WM_TIMER) {
-    OnTimer(wParam);
+  if (uMsg == WM_TIMER && wParam == kTimerAfterFirstPaint) {
+    OnTimer(wParam);  // other timers belong to the controls
     bHandled = TRUE;
     return 0;
   }

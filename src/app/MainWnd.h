@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include "device/DeviceDetection.h"
+#include "platform/dui/UITrayIcon.h"
 #include "platform/dui/UIlib.h"
 #include "platform/os/WorkerThread.h"
 
@@ -44,6 +45,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   int ScreenWidth() const { return m_screenWidth; }
   int ScreenHeight() const { return m_screenHeight; }
   device::SharedSlots& Slots() { return m_slots; }
+  DuiLib::CTrayIcon& TrayIcon() { return m_tray; }
+  // Whether the tray icon was already gone when the workers were stopped (tear-down order).
+  bool TrayGoneBeforeWorkersStopped() const { return m_trayGoneAtStop; }
 
   // Folders the window reads: the program's default data and the user's data folder.
   static std::filesystem::path DefaultDataFolder();
@@ -83,4 +87,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::unique_ptr<device::DeviceDetection> m_detection;
   Json::Value m_audioSettings;
   std::array<DuiLib::CControlUI*, 9> m_titleBar{};
+  DuiLib::CTrayIcon m_tray;
+  bool m_trayGoneAtStop = false;
 };

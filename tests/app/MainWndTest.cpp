@@ -45,7 +45,7 @@ class Windows : public testing::Test {
   // Closing a main window quits the application's event loop; a loop run here takes that quit,
   // so that the next test's modal windows run.
   static void Destroy(CMainWnd* window) {
-    DestroyWindow(window->GetHWND());
+    if (IsWindow(window->GetHWND())) DestroyWindow(window->GetHWND());
     QCoreApplication::processEvents();  // the posted quits run, outside any loop
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();  // and the application's quit state is cleared again
@@ -97,6 +97,19 @@ TEST_F(Windows, FontTableIsRebuiltAroundLanguagesZeroTwoAndFifteen) {
     EXPECT_EQ(window->CurrentLanguageIndex(), index);
     EXPECT_EQ(pm.GetFontInfo(50) != nullptr && pm.GetFontInfo(50)->iSize == 18, rebuilt) << index;
   }
+  Destroy(window);
+}
+
+TEST_F(Windows, TearDownRemovesTheTrayIconBeforeStoppingTheWorkers) {
+  auto* window = new CMainWnd;
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); }));
+  EXPECT_TRUE(window->TrayIcon().Enabled());
+  EXPECT_FALSE(window->WorkerRunning(1));  // the other slots have no thread
+  DestroyWindow(window->GetHWND());
+  EXPECT_TRUE(window->TrayGoneBeforeWorkersStopped());
+  EXPECT_FALSE(window->TrayIcon().Enabled());
+  EXPECT_FALSE(window->WorkerRunning(CMainWnd::kDetectionSlot));
   Destroy(window);
 }
 
