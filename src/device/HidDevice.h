@@ -1,21 +1,20 @@
 #pragma once
-// HidDevice (Part 2.1): one opened HID interface with its capabilities, report buffers and timed
-// transfers, and the list of interface paths found by the last enumeration. Built on
-// src/platform/hid only.
+// HidDevice: one opened HID interface with its capabilities, report buffers and timed transfers,
+// and the list of interface paths found by the last enumeration. Built on src/platform/hid only.
 //
-// Departures from the Part, each for a finding of SPEC-NOTES.md or the platform:
-// - A6: a transfer returns only when its I/O has ended (poll() on the descriptor with the abort
+// Where it differs from the Windows record it stands in for, and why:
+// - A transfer returns only when its I/O has ended (poll() on the descriptor with the abort
 //   event and the handle's cancel event: nothing stays pending after a return). Closing signals the
 //   abort, cancels the handle (which ends every waiting transfer at once, as closing a Windows
 //   handle does), waits until no transfer is pending, closes the handle and only then frees the
 //   buffers. The abort is cleared at the start of every transfer and after every close, so an abort
 //   that no transfer consumed never ends the next one.
-// - A7, A11: the path list holds only interfaces that were listed successfully; enumeration cannot
+// - The path list holds only interfaces that were listed successfully; enumeration cannot
 //   loop; a failed enumeration leaves an empty list and is an ordinary failure the caller retries.
-// - A8: every failure path releases what it acquired (RAII throughout).
+// - Every failure path releases what it acquired (RAII throughout).
 // - The read and write events of the record are not needed: poll() on the descriptor plays their
 //   part. The abort event is kept.
-// - Strings are UTF-8 std::string (ARCHITECTURE.md), not wide strings.
+// - Strings are UTF-8 std::string, not wide strings.
 // - Closing also clears attributes and caps, so no identity outlives the open interface.
 #include <condition_variable>
 #include <cstdint>
@@ -77,10 +76,9 @@ class HidDevice {
                  std::uint32_t timeoutMs);
   int WriteReport(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* transferred,
                   std::uint32_t timeoutMs);
-  // HidD_SetOutputReport on the open interface (Part 3.4 sends its lighting reports this way):
+  // HidD_SetOutputReport on the open interface (the headset's lighting reports go this way):
   // byte 0 an output report id of the collection; synchronous, bounded by the device's time-out.
-  // Not one of Part 2.1's operations; it stands in for the call the headset page makes on the
-  // record's handle.
+  // It stands in for the call the headset page makes on the record's handle.
   int SetOutputReport(const std::uint8_t* buffer, std::uint32_t length);
   // ReadReport into the record's own input report buffer with its length. The buffer is looked up
   // while the record is locked, so a close or reopen on another thread cannot leave the read

@@ -1,6 +1,6 @@
-// HidDevice (Part 2.1) on the virtual backend: enumeration into the doubling path list, open and
-// close, capabilities and HidData records, transfers with their timeout rules, unpacking, and the
-// edge cases the Part lists; plus SPEC-NOTES A6, A7, A8, A11.
+// HidDevice on the virtual backend: enumeration into the doubling path list, open and close,
+// capabilities and HidData records, transfers with their timeout rules, unpacking, and the edge
+// cases that matter: aborts, pending transfers at close, failed enumerations.
 #include "device/HidDevice.h"
 
 #include <gtest/gtest.h>

@@ -58,7 +58,7 @@ struct MainItem {
   bool IsVariable() const { return (flags & 0x02) != 0; }
   bool IsRelative() const { return (flags & 0x04) != 0; }
   bool HasNullState() const { return (flags & 0x40) != 0; }
-  // HID.md 2.4: an Array field, or a Variable field of Report Size 1.
+  // As Windows does: an Array field, or a Variable field of Report Size 1.
   bool IsButton() const { return !IsVariable() || reportSize == 1; }
   std::uint64_t Bits() const { return std::uint64_t{reportSize} * reportCount; }
 };

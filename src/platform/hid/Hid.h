@@ -1,5 +1,5 @@
 #pragma once
-// HID access with the operations of SetupAPI and HID.DLL that Part 2.1 relies on: enumeration of
+// HID access with the operations of SetupAPI and HID.DLL that the transport relies on: enumeration of
 // interface paths (one per top-level collection), open by path with access and share modes, and
 // through the Handle: attributes, preparsed data, timed reads and writes with an abort.
 //

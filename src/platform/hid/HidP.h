@@ -1,6 +1,6 @@
 #pragma once
-// The HidP_ functions of HID.DLL that Part 2.1 relies on, over our own parsed data. Semantics
-// follow Windows as recorded in HID.md section 2.4 and 2.5 (report lengths must match exactly,
+// The HidP_ functions of HID.DLL that the transport relies on, over our own parsed data. Semantics
+// follow Windows (report lengths must match exactly,
 // report-id checks, status codes, counts on BUFFER_TOO_SMALL).
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Interface paths in the form Part 2.3 parses: one path per top-level collection,
+// Interface paths in the form device detection parses: one path per top-level collection,
 //
 //   hid#vid_320f&pid_5055&mi_01&col02#hidraw3&0003:320F:5055.0007
 //   hid#vid_320f&pid_5055&mi_02#virtual&12
@@ -29,7 +29,7 @@ std::string FormatInterfacePath(const InterfacePathParts& parts);
 std::optional<InterfacePathParts> ParseInterfacePath(std::string_view path);
 
 // The hexadecimal number that follows `key` in `path`, found without regard to case (StrStrIW, as
-// Part 2.1 parses "&mi_" and "&col"); 0 when the key is absent or no hex digit follows.
+// the transport parses "&mi_" and "&col"); 0 when the key is absent or no hex digit follows.
 std::uint32_t HexAfter(std::string_view path, std::string_view key);
 
 // Lower-case ASCII copy (paths are compared without regard to case).

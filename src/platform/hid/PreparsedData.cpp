@@ -107,7 +107,7 @@ void PreparsedData::BuildKind(ReportType type) {
   for (std::uint32_t i = 0; i < k.items.size(); ++i) AddCaps(type, i);
 }
 
-// HID.md 2.4. Arrays: one button cap per usage list entry, each covering every field. Variables:
+// As Windows does. Arrays: one button cap per usage list entry, each covering every field. Variables:
 // one cap per entry, a range taking one field per usage, the last entry taking the fields left.
 void PreparsedData::AddCaps(ReportType type, std::uint32_t itemIndex) {
   Kind& k = kinds_[Index(type)];

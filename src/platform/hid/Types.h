@@ -7,7 +7,7 @@
 
 namespace hid {
 
-// The NTSTATUS values of HID.DLL's HidP_ functions (the codes Part 2.1's callers can see).
+// The NTSTATUS values of HID.DLL's HidP_ functions (the codes the transport's callers can see).
 enum class Status : std::uint32_t {
   Success = 0x00110000,
   Null = 0x80110001,  // the field holds its null state (outside the logical range, HasNull)

@@ -28,7 +28,7 @@ class EventFd {
   int fd_;
 };
 
-// The abort event of Part 2.1 (auto-reset): one Set() ends one waiting transfer at once. A Set()
+// The abort event of a HID record (auto-reset): one Set() ends one waiting transfer at once. A Set()
 // while nothing waits stays until a transfer consumes it or Reset() clears it.
 class AbortEvent : public EventFd {};
 

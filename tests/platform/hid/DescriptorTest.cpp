@@ -1,4 +1,4 @@
-// The report-descriptor parser against the public descriptors of HID.md section 4 (the numbers
+// The report-descriptor parser against public descriptors of real devices (the numbers
 // Windows reports for them) and hand-made descriptors for the parser rules.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Interface paths: the form Part 2.3 parses ("vid_", "pid_", "&mi_", "&col", hexadecimal).
+// Interface paths: the form device detection parses ("vid_", "pid_", "&mi_", "&col", hexadecimal).
 #include <gtest/gtest.h>
 
 #include "platform/hid/InterfacePath.h"
