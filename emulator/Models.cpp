@@ -89,7 +89,8 @@ std::shared_ptr<Firmware> MakeKeyboard(const KeyboardOptions& options) {
   settings[0] = static_cast<std::uint8_t>(options.activeBlock);
   model->AddRegion(command::ReadSettings, command::WriteSettings, {settings});
   model->AddRegion(0, command::WriteColours, {std::vector<std::uint8_t>(8 * 512, 0)});
-  model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(512, 0)});
+  // A live frame carries three bytes per key.
+  model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(3 * keys, 0)});
   model->AddRegion(0, command::WriteMacro,
                    {std::vector<std::uint8_t>(static_cast<std::size_t>(options.macroUnits) * 128, 0)});
   model->SetStatusMemory({85, 0, 0, 0, 1, 0});  // charge %, charging, -, wireless mark, event, -
@@ -132,7 +133,7 @@ std::shared_ptr<Firmware> MakeMouse(const MouseOptions& options) {
   }
   settings[0] = 0;
   model->AddRegion(command::ReadSettings, command::WriteSettings, {settings});
-  model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(64, 0)});
+  model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(3 * keys, 0)});
   model->AddRegion(0, command::WriteMacro,
                    {std::vector<std::uint8_t>(static_cast<std::size_t>(options.macroUnits) * 128, 0)});
   model->AddRegion(0, command::WriteFixedImage, {std::vector<std::uint8_t>(1024, 0)});
@@ -142,7 +143,8 @@ std::shared_ptr<Firmware> MakeMouse(const MouseOptions& options) {
 
 std::shared_ptr<Firmware> MakeMousePad() {
   auto model = std::make_shared<Model>();
-  model->AddRegion(command::ReadInfo, 0, {Info(0, 0)});
+  // The pad's 15 lights count as its keys.
+  model->AddRegion(command::ReadInfo, 0, {Info(15, 0)});
   std::vector<std::uint8_t> settings(4 * 64, 0);
   for (std::size_t block = 0; block < 4; ++block) {
     std::uint8_t* b = settings.data() + block * 64;
@@ -153,7 +155,7 @@ std::shared_ptr<Firmware> MakeMousePad() {
     b[20] = 0x5A;  // kept by the host as read
   }
   model->AddRegion(command::ReadSettings, command::WriteSettings, {settings});
-  model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(64, 0)});
+  model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(3 * 15, 0)});
   model->SetStatusMemory({60, 1, 0, 0, 0, 1});  // charge %, charging, -, -, event, phone type
   return model;
 }

@@ -249,7 +249,7 @@ TEST_F(ChannelTest, UnpluggedDeviceFailsTheWriteAndAMidTransferUnplugFailsTheRea
 
 TEST_F(ChannelTest, LightFramesStreamWhenIdle) {
   Open(Kind::Keyboard, false);
-  const auto frame = Pattern(512, 2);
+  const auto frame = Pattern(3 * 104, 2);
   ASSERT_EQ(channel_.StreamLightFrame(frame), 1);
   EXPECT_EQ(Firmware(Kind::Keyboard).FramesCompleted(), 1);
   EXPECT_EQ(Firmware(Kind::Keyboard).LastFrame(), frame);
@@ -263,7 +263,7 @@ TEST_F(ChannelTest, StreamingAndConfigurationAtOnceNeverMixUpReplies) {
   std::atomic<bool> stop{false};
   std::atomic<int> frames{0};
   std::thread streamer([&] {
-    const auto frame = Pattern(512, 1);
+    const auto frame = Pattern(3 * 104, 1);
     while (!stop) {
       EXPECT_EQ(channel_.StreamLightFrame(frame), 1);
       ++frames;

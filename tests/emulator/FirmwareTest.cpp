@@ -101,12 +101,12 @@ TEST(Firmware, SettingsAndKeyMapWritesAreReadBack) {
 
 TEST(Firmware, LightFramesCountWhenTheirLastChunkArrives) {
   auto keyboard = emu::MakeKeyboard();
-  for (std::uint16_t offset = 0; offset < 512; offset += 56) {
-    const auto n = static_cast<std::uint8_t>(std::min(56, 512 - offset));
+  for (std::uint16_t offset = 0; offset < 312; offset += 56) {
+    const auto n = static_cast<std::uint8_t>(std::min(56, 312 - offset));
     Reply(*keyboard, Request(0x12, n, offset, std::vector<std::uint8_t>(n, 0x11)));
   }
   EXPECT_EQ(keyboard->FramesCompleted(), 1);
-  EXPECT_EQ(keyboard->LastFrame(), std::vector<std::uint8_t>(512, 0x11));
+  EXPECT_EQ(keyboard->LastFrame(), std::vector<std::uint8_t>(312, 0x11));
 }
 
 TEST(Firmware, FaultsHitTheNextExchangesThenStop) {

@@ -272,6 +272,21 @@ TEST(Tray, EventsArriveAsTheWindowsMessageWithTheMouseMessage) {
   EXPECT_FALSE(tray.Enabled());
 }
 
+// Acts on the next modal file dialog as soon as it is up (a loaded machine may take a while to
+// show it); the dialog's own loop runs meanwhile.
+static void WhenDialogShown(std::function<void(QFileDialog*)> act) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog && ++*tries < 500) return;
+    timer->stop();
+    timer->deleteLater();
+    if (dialog) act(dialog);
+  });
+  timer->start(10);
+}
+
 TEST(FileDialogs, QtDialogsMatchFiltersWithoutCaseAndReturnTheChoice) {
   EXPECT_EQ(CaseInsensitivePattern("*.json"), "*.[jJ][sS][oO][nN]");
   EXPECT_EQ(CaseInsensitivePattern("*.mac"), "*.[mM][aA][cC]");
@@ -283,9 +298,7 @@ TEST(FileDialogs, QtDialogsMatchFiltersWithoutCaseAndReturnTheChoice) {
   request.filters = {{"Profile Files", {"*.json"}}};
   request.initialFolder = folder.Path("");
   QStringList shownFilters;
-  QTimer::singleShot(50, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  WhenDialogShown([&](QFileDialog* dialog) {
     shownFilters = dialog->nameFilters();
     dialog->selectFile(QString::fromStdString(folder.Path("keyboard.Json")));
     static_cast<QDialog*>(dialog)->accept();
@@ -297,17 +310,11 @@ TEST(FileDialogs, QtDialogsMatchFiltersWithoutCaseAndReturnTheChoice) {
 
   request.defaultExtension = "json";
   request.initialName = "mine";
-  QTimer::singleShot(50, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    static_cast<QDialog*>(dialog)->accept();
-  });
+  WhenDialogShown([](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
   const auto saved = dialogs->SaveFile(request);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->filename(), "mine.json");
 
-  QTimer::singleShot(50, [&] {
-    if (auto* dialog = QApplication::activeModalWidget()) static_cast<QDialog*>(dialog)->reject();
-  });
+  WhenDialogShown([](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->reject(); });
   EXPECT_FALSE(dialogs->OpenFile(request).has_value());
 }
