@@ -15,6 +15,8 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/os/Trace.h"
 #include "windows/CustomControls.h"
+#include "windows/DeviceKeyButton.h"
+#include "windows/SelectPanel.h"
 #include "windows/MsgWnd.h"
 
 using namespace DuiLib;
@@ -35,6 +37,8 @@ void RegisterControlClasses() {
   REGIST_DUICONTROL(CHandImgSelectButtonUI);
   REGIST_DUICONTROL(CRedioMacroButtonUI);
   REGIST_DUICONTROL(CAudioRecordUI);
+  REGIST_DUICONTROL(CSelectPanelUI);
+  REGIST_DUICONTROL(CDeviceKeyButtonUI);
 }
 
 }  // namespace

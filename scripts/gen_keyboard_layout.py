@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Generates the keyboard page layout: 170 key caps and their lights on a 40 px grid.
+
+Each page position has a fixed default key code; the code says which physical key the position
+is, and so where it sits and what its legend reads. Positions whose code is empty (20.00.00)
+are not keys of any keyboard: their buttons exist (the page addresses all 170) but stay hidden.
+
+    gen_keyboard_layout.py            write skin/XML/DeviceXml/keyboarddevice.xml
+    gen_keyboard_layout.py --check    exit 1 when the committed file differs from the output
+"""
+import argparse
+import pathlib
+import sys
+from xml.sax.saxutils import quoteattr
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+OUTPUT = ROOT / "skin" / "XML" / "DeviceXml" / "keyboarddevice.xml"
+
+UNIT = 40      # px per key unit
+MARGIN = 16    # panel border around the keyboard
+LIGHT_INSET = 1  # the light fills the cell but for a hairline gap to its neighbours
+CAP_INSET = 4    # the cap sits inside its light, which shows as a lit rim
+
+# Default code of each position (function type, parameter 1, parameter 2), ten per row.
+CODES_TEXT = """
+20.00.29 20.00.3a 20.00.3b 20.00.3c 20.00.3d 20.00.3e 20.00.3f 20.00.40 20.00.41 20.00.42
+20.00.43 20.00.44 20.00.45 20.00.46 20.00.47 20.00.48 a0.1b.00 a0.24.00 20.00.00 20.00.00
+20.00.00 20.00.35 20.00.1e 20.00.1f 20.00.20 20.00.21 20.00.22 20.00.23 20.00.24 20.00.25
+20.00.26 20.00.27 20.00.2d 20.00.2e 20.00.2a 20.00.49 20.00.4a 20.00.4b 20.00.53 20.00.54
+20.00.55 20.00.56 20.00.2b 20.00.14 20.00.1a 20.00.08 20.00.15 20.00.17 20.00.1c 20.00.18
+20.00.0c 20.00.12 20.00.13 20.00.2f 20.00.30 20.00.31 20.00.4c 20.00.4d 20.00.4e 20.00.5f
+20.00.60 20.00.61 20.00.32 20.00.39 20.00.04 20.00.16 20.00.07 20.00.09 20.00.0a 20.00.0b
+20.00.0d 20.00.0e 20.00.0f 20.00.33 20.00.34 20.00.28 20.00.5c 20.00.5d 20.00.5e 20.00.8a
+20.00.8b 20.00.90 20.00.91 20.00.88 20.02.00 20.00.1d 20.00.1b 20.00.06 20.00.19 20.00.05
+20.00.11 20.00.10 20.00.36 20.00.37 20.00.38 20.20.00 20.00.52 20.00.59 20.00.5a 20.00.5b
+20.00.87 20.00.89 20.00.64 20.00.85 20.00.00 20.01.00 20.08.00 20.04.00 20.00.2c 20.40.00
+a0.01.00 20.00.65 20.10.00 20.00.50 20.00.51 20.00.4f 20.00.62 20.00.63 20.00.58 20.00.57
+d0.a2.01 d0.a2.02 d0.a2.03 d0.a2.04 d0.a2.05 20.80.00 20.00.00 20.00.00 20.00.00 20.00.00
+""" + " 20.00.00" * 40
+
+EMPTY = (0x20, 0, 0)
+
+
+def parse_codes():
+    codes = [tuple(int(part, 16) for part in word.split(".")) for word in CODES_TEXT.split()]
+    assert len(codes) == 170, len(codes)
+    return codes
+
+
+def key(usage):
+    return (0x20, 0, usage)
+
+
+def modifier(bit):
+    return (0x20, bit, 0)
+
+
+# Column origins in key units: a macro column, the main block, navigation, numpad.
+MACRO_X = 0.0
+MAIN_X = 1.25
+NAV_X = MAIN_X + 15.25
+PAD_X = NAV_X + 3.25
+# Row origins: function row, then the five rows of the main block, then the keys of other
+# national layouts, which no single keyboard has all of, in a row of their own.
+FN_Y, NUM_Y, TOP_Y, HOME_Y, LOW_Y, BOTTOM_Y, EXTRA_Y = 0.0, 1.25, 2.25, 3.25, 4.25, 5.25, 6.75
+
+
+def build_places():
+    """code -> (x, y, w, h, legend), all in key units."""
+    places = {}
+
+    def put(code, x, y, legend, w=1.0, h=1.0):
+        assert code not in places, code
+        places[code] = (x, y, w, h, legend)
+
+    def row(usages_and_legends, x, y):
+        for i, (usage, legend) in enumerate(usages_and_legends):
+            put(key(usage), x + i, y, legend)
+
+    # Function row.
+    put(key(0x29), MAIN_X, FN_Y, "Esc")
+    for i in range(12):
+        group = i // 4
+        put(key(0x3A + i), MAIN_X + 2 + i + group * 0.5, FN_Y, f"F{i + 1}")
+    row([(0x46, "PrtSc"), (0x47, "ScrLk"), (0x48, "Pause")], NAV_X, FN_Y)
+    put((0xA0, 0x1B, 0), PAD_X + 2, FN_Y, "GM")
+    put((0xA0, 0x24, 0), PAD_X + 3, FN_Y, "◆")
+
+    # Number row.
+    row([(0x35, "`")] + [(0x1E + i, str((i + 1) % 10)) for i in range(10)] + [(0x2D, "-"), (0x2E, "=")],
+        MAIN_X, NUM_Y)
+    put(key(0x2A), MAIN_X + 13, NUM_Y, "Backspace", w=2)
+    row([(0x49, "Ins"), (0x4A, "Home"), (0x4B, "PgUp")], NAV_X, NUM_Y)
+    row([(0x53, "Num"), (0x54, "/"), (0x55, "*"), (0x56, "-")], PAD_X, NUM_Y)
+
+    # Top letter row.
+    put(key(0x2B), MAIN_X, TOP_Y, "Tab", w=1.5)
+    row([(0x14, "Q"), (0x1A, "W"), (0x08, "E"), (0x15, "R"), (0x17, "T"), (0x1C, "Y"), (0x18, "U"),
+         (0x0C, "I"), (0x12, "O"), (0x13, "P"), (0x2F, "["), (0x30, "]")], MAIN_X + 1.5, TOP_Y)
+    put(key(0x31), MAIN_X + 13.5, TOP_Y, "\\", w=1.5)
+    row([(0x4C, "Del"), (0x4D, "End"), (0x4E, "PgDn")], NAV_X, TOP_Y)
+    row([(0x5F, "7"), (0x60, "8"), (0x61, "9")], PAD_X, TOP_Y)
+    put(key(0x57), PAD_X + 3, TOP_Y, "+", h=2)
+
+    # Home row.
+    put(key(0x39), MAIN_X, HOME_Y, "Caps", w=1.75)
+    row([(0x04, "A"), (0x16, "S"), (0x07, "D"), (0x09, "F"), (0x0A, "G"), (0x0B, "H"), (0x0D, "J"),
+         (0x0E, "K"), (0x0F, "L"), (0x33, ";"), (0x34, "'")], MAIN_X + 1.75, HOME_Y)
+    put(key(0x28), MAIN_X + 12.75, HOME_Y, "Enter", w=2.25)
+    row([(0x5C, "4"), (0x5D, "5"), (0x5E, "6")], PAD_X, HOME_Y)
+
+    # Lower letter row.
+    put(modifier(0x02), MAIN_X, LOW_Y, "Shift", w=2.25)
+    row([(0x1D, "Z"), (0x1B, "X"), (0x06, "C"), (0x19, "V"), (0x05, "B"), (0x11, "N"), (0x10, "M"),
+         (0x36, ","), (0x37, "."), (0x38, "/")], MAIN_X + 2.25, LOW_Y)
+    put(modifier(0x20), MAIN_X + 12.25, LOW_Y, "Shift", w=2.75)
+    put(key(0x52), NAV_X + 1, LOW_Y, "↑")
+    row([(0x59, "1"), (0x5A, "2"), (0x5B, "3")], PAD_X, LOW_Y)
+    put(key(0x58), PAD_X + 3, LOW_Y, "Ent", h=2)
+
+    # Bottom row: a full-size bottom row with Fn and both Windows keys.
+    put(modifier(0x01), MAIN_X, BOTTOM_Y, "Ctrl", w=1.25)
+    put(modifier(0x08), MAIN_X + 1.25, BOTTOM_Y, "Win", w=1.25)
+    put(modifier(0x04), MAIN_X + 2.5, BOTTOM_Y, "Alt", w=1.25)
+    put(key(0x2C), MAIN_X + 3.75, BOTTOM_Y, "", w=6.25)
+    put(modifier(0x40), MAIN_X + 10, BOTTOM_Y, "Alt")
+    put((0xA0, 0x01, 0), MAIN_X + 11, BOTTOM_Y, "Fn")
+    put(modifier(0x80), MAIN_X + 12, BOTTOM_Y, "Win")
+    put(key(0x65), MAIN_X + 13, BOTTOM_Y, "Menu")
+    put(modifier(0x10), MAIN_X + 14, BOTTOM_Y, "Ctrl")
+    row([(0x50, "←"), (0x51, "↓"), (0x4F, "→")], NAV_X, BOTTOM_Y)
+    put(key(0x62), PAD_X, BOTTOM_Y, "0", w=2)
+    put(key(0x63), PAD_X + 2, BOTTOM_Y, ".")
+
+    # Macro keys, down the left edge beside the main block.
+    for i in range(5):
+        put((0xD0, 0xA2, i + 1), MACRO_X, NUM_Y + i, f"M{i + 1}")
+
+    # Keys of the ISO, JIS, Korean and Brazilian layouts.
+    row([(0x32, "#"), (0x64, "\\|"), (0x87, "Ro"), (0x89, "¥"), (0x8A, "変換"), (0x8B, "無変"),
+         (0x88, "かな"), (0x90, "한/영"), (0x91, "한자"), (0x85, ",")], MAIN_X, EXTRA_Y)
+    return places
+
+
+def px(units):
+    value = units * UNIT
+    assert value == int(value), units
+    return int(value)
+
+
+def rect(x, y, w, h, inset):
+    left, top = MARGIN + px(x) + inset, MARGIN + px(y) + inset
+    return f"{left},{top},{MARGIN + px(x + w) - inset},{MARGIN + px(y + h) - inset}"
+
+
+def check_no_overlap(placed):
+    cells = {}
+    for position, (x, y, w, h, _) in placed.items():
+        for i in range(int(w * 4)):
+            for j in range(int(h * 4)):
+                cell = (x * 4 + i, y * 4 + j)
+                assert cell not in cells, f"positions {cells.get(cell)} and {position} overlap"
+                cells[cell] = position
+
+
+def generate():
+    codes = parse_codes()
+    places = build_places()
+    placed = {}
+    for position, code in enumerate(codes):
+        if code == EMPTY:
+            continue
+        assert code in places, f"position {position}: no place for code {code}"
+        placed[position] = places[code]
+    assert len(placed) == len(places), "a place no position uses"
+    check_no_overlap(placed)
+
+    width = max(x + w for x, _, w, _, _ in placed.values())
+    height = max(y + h for _, y, _, h, _ in placed.values())
+    panel_w, panel_h = px(width) + 2 * MARGIN, px(height) + 2 * MARGIN
+
+    lines = [
+        '<?xml version="1.0" encoding="utf-8"?>',
+        "<!-- Generated by scripts/gen_keyboard_layout.py: change the script and run it again. -->",
+        "<Window>",
+        '  <TarnwellKeyboardDevice name="keyboard_device_page" bkcolor="#FF15171C">',
+        '    <VerticalLayout name="keyboard_device_key_light" inset="16,16,16,16">',
+        f'      <SelectPanel name="device_key_light" width="{panel_w}" height="{panel_h}"'
+        ' bkcolor="#FF1E2128" borderround="6,6">',
+    ]
+    for position in range(len(codes)):
+        if position in placed:
+            x, y, w, h, legend = placed[position]
+            # The light first, so the cap paints over it; it lets the mouse through to the panel
+            # so a drag can start on the lit rim.
+            lines.append(f'        <DeviceKeyButton name="light_{position}" float="true" '
+                         f'pos="{rect(x, y, w, h, LIGHT_INSET)}" mouse="false"/>')
+            lines.append(f'        <DeviceKeyButton name="key_{position}" float="true" '
+                         f'pos="{rect(x, y, w, h, CAP_INSET)}" text={quoteattr(legend)} font="9" '
+                         'textcolor="#FFE8EAED" disabledtextcolor="#FF9AA0A6" bkcolor="#FF2A2E37" '
+                         'hotbkcolor="#FF343945" pushedbkcolor="#FF159DB8" borderround="4,4"/>')
+        else:
+            lines.append(f'        <DeviceKeyButton name="light_{position}" float="true" visible="false" '
+                         'mouse="false"/>')
+            lines.append(f'        <DeviceKeyButton name="key_{position}" float="true" visible="false"/>')
+    lines += ["      </SelectPanel>", "    </VerticalLayout>", "  </TarnwellKeyboardDevice>", "</Window>", ""]
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="compare with the committed layout")
+    parser.add_argument("--output", type=pathlib.Path, default=OUTPUT)
+    args = parser.parse_args()
+    text = generate()
+    if args.check:
+        current = args.output.read_text(encoding="utf-8") if args.output.exists() else None
+        if current != text:
+            print(f"{args.output} is out of date: run {pathlib.Path(__file__).name}", file=sys.stderr)
+            return 1
+        return 0
+    args.output.parent.mkdir(parents=True, exist_ok=True)
+    args.output.write_text(text, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

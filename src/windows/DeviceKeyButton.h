@@ -1,0 +1,45 @@
+#pragma once
+// A key or a key's light in the picture of a device: the key's function image, its light tinted
+// in the live colour, and whether the last drag selection covered it.
+#include <string>
+
+#include "platform/dui/UIlib.h"
+
+class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
+ public:
+  DECLARE_DUICONTROL(CDeviceKeyButtonUI)
+  std::string_view GetClass() const override;
+  void* GetInterface(std::string_view name) override;
+
+  // "lightimage" and "keysetimage" are image descriptions; the rest is the button's.
+  void SetAttribute(std::string_view name, std::string_view value) override;
+  const std::string& GetLightImage() const { return lightImage_; }
+  const std::string& GetKeySetImage() const { return keySetImage_; }
+
+  // colour: red in the low byte, then green, then blue (the device's order); level 0-255.
+  void SetLightColour(DuiLib::DWORD colour, DuiLib::BYTE level, bool shown);
+  DuiLib::DWORD GetLightColour() const { return lightColour_; }
+  DuiLib::BYTE GetLightLevel() const { return lightLevel_; }
+  bool IsLightShown() const { return lightShown_; }
+
+  void SetSelected(bool selected);
+  bool IsSelected() const { return selected_; }
+
+  void SetKeySetImageHidden(bool hidden);
+  bool IsKeySetImageHidden() const { return keySetImageHidden_; }
+
+  // The light as an ARGB tint: the colour scaled by the level, opaque.
+  DuiLib::DWORD LightTint() const;
+
+  void PaintStatusImage(DuiLib::HDC hDC) override;
+  void DoEvent(DuiLib::TEventUI& event) override;
+
+ private:
+  std::string lightImage_;
+  std::string keySetImage_;
+  bool lightShown_ = false;
+  DuiLib::DWORD lightColour_ = 0;
+  DuiLib::BYTE lightLevel_ = 0;
+  bool keySetImageHidden_ = true;
+  bool selected_ = false;
+};

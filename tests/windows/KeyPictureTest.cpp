@@ -1,0 +1,244 @@
+// Key buttons and the selection panel on real windows: drag selection and double clicks from
+// real mouse input, and the light drawn in the live colour.
+#include <QImage>
+
+#include <set>
+
+#include "KeyPicture.h"
+#include "platform/dui/DuiTest.h"
+
+using namespace duitest;
+
+namespace {
+
+// Four keys in a 2 x 2 grid with 20 px gaps; the lower right one is disabled. The panel fills
+// the window, so window and panel coordinates agree.
+const char* kPanel = R"(<Window><SelectPanel name="panel" bkcolor="#FF1E2128">
+    <DeviceKeyButton name="key_0" float="true" pos="20,20,60,60"/>
+    <DeviceKeyButton name="key_1" float="true" pos="80,20,120,60"/>
+    <DeviceKeyButton name="key_2" float="true" pos="20,80,60,120"/>
+    <DeviceKeyButton name="key_3" float="true" pos="80,80,120,120" enabled="false"/>
+    <Button name="plain" float="true" pos="140,20,180,60"/>
+  </SelectPanel></Window>)";
+
+std::unique_ptr<TestWindow> OpenPanel() {
+  RegisterKeyPictureControls();
+  return Open(kPanel, 200, 150);
+}
+
+std::set<std::string> Selected(TestWindow& window) {
+  std::set<std::string> names;
+  for (const char* name : {"key_0", "key_1", "key_2", "key_3"})
+    if (window.Find<CDeviceKeyButtonUI>(name)->IsSelected()) names.insert(name);
+  return names;
+}
+
+int Count(const TestWindow& window, const std::string& type) {
+  int n = 0;
+  for (const Note& note : window.notes) n += note.type == type ? 1 : 0;
+  return n;
+}
+
+void Drag(TestWindow& window, QPoint from, QPoint to) {
+  Press(window, from);
+  MoveMouse(window, (from + to) / 2, Qt::LeftButton);
+  MoveMouse(window, to, Qt::LeftButton);
+  Release(window, to);
+}
+
+}  // namespace
+
+TEST(SelectPanel, DragSelectsTheKeysTheRectangleTouches) {
+  auto window = OpenPanel();
+  auto* panel = window->Find<CSelectPanelUI>("panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->GetInterface("SelectPanel"), nullptr);
+
+  struct Case {
+    QPoint from, to;
+    std::set<std::string> selected;
+  };
+  // key_0 covers pixels 20..59 in both directions; each case replaces the last selection.
+  const Case cases[] = {
+      {{10, 10}, {70, 70}, {"key_0"}},
+      {{70, 70}, {10, 10}, {"key_0"}},  // bottom-right to top-left: the same key
+      {{130, 10}, {70, 70}, {"key_1"}},  // right to left
+      {{10, 130}, {130, 70}, {"key_2", "key_3"}},  // bottom to top; a disabled key is still selected
+      {{130, 70}, {10, 130}, {"key_2", "key_3"}},
+      {{10, 10}, {130, 130}, {"key_0", "key_1", "key_2", "key_3"}},
+      {{10, 10}, {20, 70}, {"key_0"}},   // ends on the key's first column: touched at its edge
+      {{10, 10}, {19, 70}, {}},          // one pixel short: nothing, but the drag still ends
+      {{59, 10}, {70, 70}, {"key_0"}},   // starts on the key's last column
+      {{60, 10}, {70, 70}, {}},          // one pixel past it
+      {{10, 70}, {130, 79}, {}},         // between the rows
+      {{10, 70}, {130, 80}, {"key_2", "key_3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "drag (" << c.from.x() << "," << c.from.y() << ") to (" << c.to.x() << ","
+                                    << c.to.y() << ")");
+    window->Clear();
+    Drag(*window, c.from, c.to);
+    EXPECT_EQ(Selected(*window), c.selected);
+    EXPECT_EQ(Count(*window, "click_select_end"), 1);
+    EXPECT_FALSE(panel->IsDragging());
+  }
+}
+
+TEST(SelectPanel, ClickWithoutMoveSelectsNothing) {
+  auto window = OpenPanel();
+  Drag(*window, {10, 10}, {70, 70});
+  ASSERT_EQ(Selected(*window), std::set<std::string>{"key_0"});
+
+  window->Clear();
+  Press(*window, {130, 130});
+  Release(*window, {130, 130});
+  EXPECT_EQ(Count(*window, "click_select_end"), 0);
+  EXPECT_EQ(Selected(*window), std::set<std::string>{"key_0"});  // the last selection stays
+
+  // A press on a key is the key's: no drag starts, even when the mouse moves on.
+  window->Clear();
+  auto* key1 = window->Find("key_1");
+  Press(*window, Center(key1));
+  MoveMouse(*window, {10, 130}, Qt::LeftButton);
+  Release(*window, {10, 130});
+  EXPECT_EQ(Count(*window, "click_select_end"), 0);
+  EXPECT_EQ(Selected(*window), std::set<std::string>{"key_0"});
+
+  // Moving without a press is hovering, not dragging.
+  window->Clear();
+  MoveMouse(*window, {10, 10});
+  MoveMouse(*window, {130, 130});
+  EXPECT_FALSE(window->Find<CSelectPanelUI>("panel")->IsDragging());
+  Release(*window, {130, 130});
+  EXPECT_EQ(Count(*window, "click_select_end"), 0);
+}
+
+TEST(SelectPanel, DisabledPanelStartsNoDrag) {
+  auto window = OpenPanel();
+  auto* panel = window->Find<CSelectPanelUI>("panel");
+  panel->SetEnabled(false);
+  window->Clear();
+  Drag(*window, {10, 10}, {130, 130});
+  EXPECT_EQ(Count(*window, "click_select_end"), 0);
+  EXPECT_EQ(Selected(*window), std::set<std::string>{});
+}
+
+TEST(SelectPanel, DrawsTheRectangleOnlyWhileDragging) {
+  auto window = OpenPanel();
+  const QPoint gap(70, 70);  // panel background inside the rectangle
+  const QRgb before = RenderToImage(&window->pm(), SIZE{200, 150}).pixel(gap);
+
+  Press(*window, {10, 10});
+  MoveMouse(*window, {130, 130}, Qt::LeftButton);
+  ASSERT_TRUE(window->Find<CSelectPanelUI>("panel")->IsDragging());
+  const QImage dragging = RenderToImage(&window->pm(), SIZE{200, 150});
+  // The translucent accent veil lifts the dark panel towards the accent's green and blue.
+  EXPECT_GT(qBlue(dragging.pixel(gap)), qBlue(before) + 10);
+  EXPECT_GT(qGreen(dragging.pixel(gap)), qGreen(before) + 10);
+  EXPECT_EQ(dragging.pixel(10, 40), 0xFF22C7E8u);  // the outline at the left edge
+  EXPECT_EQ(dragging.pixel(5, 40), before);         // outside the rectangle
+
+  Release(*window, {130, 130});
+  EXPECT_EQ(RenderToImage(&window->pm(), SIZE{200, 150}).pixel(gap), before);
+}
+
+TEST(DeviceKeyButton, DoubleClickSendsDbclickOnlyWhenEnabled) {
+  auto window = OpenPanel();
+  const auto notes = [&] {
+    std::vector<std::string> log;
+    for (const std::string& entry : window->Log())
+      if (entry.rfind("click:", 0) == 0 || entry.rfind("dbclick:", 0) == 0) log.push_back(entry);
+    return log;
+  };
+  window->Clear();
+  DoubleClick(*window, window->Find("key_0"));
+  EXPECT_EQ(notes(), (std::vector<std::string>{"click:key_0", "dbclick:key_0"}));
+
+  window->Clear();
+  DoubleClick(*window, window->Find("key_3"));
+  EXPECT_EQ(notes(), std::vector<std::string>{});
+
+  window->Clear();
+  window->Find("key_0")->SetEnabled(false);
+  DoubleClick(*window, window->Find("key_0"));
+  EXPECT_EQ(notes(), std::vector<std::string>{});
+  EXPECT_EQ(Count(*window, "click_select_end"), 0);  // a double click is no drag either
+}
+
+namespace {
+
+constexpr QRgb kBackground = 0xFF102030;
+
+// One 40 x 40 key button on a plain background, painted after the given set-up.
+QImage PaintButton(const std::string& attributes, const std::function<void(CDeviceKeyButtonUI&)>& setUp) {
+  RegisterKeyPictureControls();
+  CPaintManagerUI pm;
+  pm.SetInitSize(60, 60);
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(
+      "<Window><SelectPanel bkcolor=\"#FF102030\"><DeviceKeyButton name=\"k\" float=\"true\" pos=\"10,10,50,50\" " +
+          attributes + "/></SelectPanel></Window>",
+      {}, nullptr, &pm);
+  EXPECT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  auto* button = dynamic_cast<CDeviceKeyButtonUI*>(pm.FindControl("k"));
+  EXPECT_NE(button, nullptr);
+  if (button != nullptr) setUp(*button);
+  return RenderToImage(&pm, SIZE{60, 60});
+}
+
+bool Near(QRgb a, QRgb b, int tolerance = 3) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+}  // namespace
+
+TEST(DeviceKeyButton, LightIsDrawnInTheLiveColour) {
+  ResourceFolder folder;
+  folder.Image("white.png", 8, 8, 0xFFFFFFFF);
+  folder.Image("grey.png", 8, 8, 0xFF808080);
+  folder.Image("mark.png", 4, 4, 0xFF00FF00);
+
+  struct Case {
+    const char* what;
+    std::string attributes;
+    DWORD colour;  // red in the low byte
+    BYTE level;
+    bool shown;
+    QRgb centre;
+  };
+  const Case cases[] = {
+      {"red", "lightimage=\"white.png\"", 0x0000FF, 255, true, 0xFFFF0000},
+      {"blue: the colour's bytes are red, green, blue from the low end", "lightimage=\"white.png\"", 0xFF0000, 255,
+       true, 0xFF0000FF},
+      {"a mixed colour", "lightimage=\"white.png\"", 0x336699, 255, true, qRgb(0x99, 0x66, 0x33)},
+      {"half level", "lightimage=\"white.png\"", 0x00FF00, 128, true, qRgb(0, 128, 0)},
+      {"the image's own shade is kept", "lightimage=\"grey.png\"", 0xFFFFFF, 255, true, qRgb(128, 128, 128)},
+      {"level 0 is dark", "lightimage=\"white.png\"", 0xFFFFFF, 0, true, qRgb(0, 0, 0)},
+      {"not shown", "lightimage=\"white.png\"", 0x0000FF, 255, false, kBackground},
+      {"no image: the light is drawn as a shape", "", 0x00FFFF, 255, true, qRgb(0xFF, 0xFF, 0)},
+      {"a missing image falls back to the shape", "lightimage=\"missing.png\"", 0xFF00FF, 255, true,
+       qRgb(0xFF, 0, 0xFF)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage image = PaintButton(c.attributes, [&](CDeviceKeyButtonUI& b) { b.SetLightColour(c.colour, c.level, c.shown); });
+    EXPECT_TRUE(Near(image.pixel(30, 30), c.centre)) << std::hex << image.pixel(30, 30);
+    EXPECT_EQ(image.pixel(5, 5), kBackground);  // nothing outside the button
+  }
+}
+
+TEST(DeviceKeyButton, KeySetImageShowsWhenNotHidden) {
+  ResourceFolder folder;
+  folder.Image("mark.png", 4, 4, 0xFF00FF00);
+  const std::string attributes = "keysetimage=\"file='mark.png' dest='0,0,10,10'\"";
+  // Hidden from the start.
+  EXPECT_EQ(PaintButton(attributes, [](CDeviceKeyButtonUI&) {}).pixel(12, 12), kBackground);
+  const QImage shown = PaintButton(attributes, [](CDeviceKeyButtonUI& b) {
+    b.SetLightColour(0x0000FF, 255, true);
+    b.SetKeySetImageHidden(false);
+  });
+  EXPECT_EQ(shown.pixel(12, 12), 0xFF00FF00u);  // over the light
+  EXPECT_TRUE(Near(shown.pixel(30, 30), 0xFFFF0000));
+}
