@@ -6,6 +6,7 @@
 
 #include "app/AppMessages.h"
 #include "app/MainWnd.h"
+#include "emulator/Emulator.h"
 #include "platform/dui/UIFontResource.h"
 #include "platform/dui/UIlib.h"
 #include "platform/hid/Hid.h"
@@ -72,7 +73,24 @@ int main(int argc, char* argv[]) {
 
   // The language choice lives in the settings; no installer makes the key on this system.
   os::SettingsStore::CreateKey(app::kSettingsKey);
-  if (const char* simulate = std::getenv("HALVEX_SIMULATE"); simulate && *simulate) hid::UseVirtualBackend();
+  // Simulated devices: the emulator's models on the virtual backend, plugged in at start.
+  std::unique_ptr<emu::Emulator> emulator;
+  if (const char* simulate = std::getenv("HALVEX_SIMULATE"); simulate && *simulate) {
+    hid::UseVirtualBackend();
+    emulator = std::make_unique<emu::Emulator>();
+    const std::string list = simulate;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      const std::string name = list.substr(start, comma - start);
+      for (const emu::Kind kind : emu::kAllKinds) {
+        if (name != "all" && name != emu::KindName(kind)) continue;
+        emulator->PlugCable(kind);
+        os::TraceF("simulated %s plugged in", std::string(emu::KindName(kind)).c_str());
+      }
+      start = comma + 1;
+    }
+  }
 
   // 6-7. Resources and control classes.
   CPaintManagerUI::SetResourceType(UILIB_FILE);

@@ -142,6 +142,17 @@ TEST_F(Program, FirstStartCreatesTheSettingsKeyAndStoresTheLanguage) {
   EXPECT_TRUE(fs::exists(dir_.path().toStdString() + "/data/Halvex Keyboard Device/AudioFile.json"));
 }
 
+TEST_F(Program, SimulatedDevicesArePluggedInAtStartAndFound) {
+  QProcessEnvironment env = Environment();
+  env.insert("HALVEX_SIMULATE", "keyboard,mousepad");
+  QByteArray log;
+  ASSERT_EQ(RunOnce(HALVEX_DEVICE, &log, env), 0) << log.constData();
+  for (const char* line : {"slot 0 claimed", "slot 1 claimed", "slot 8 claimed", "slot 9 claimed"})
+    EXPECT_TRUE(log.contains(line)) << line << "\n" << log.constData();
+  EXPECT_FALSE(log.contains("slot 4 claimed"));  // "mousepad" is not "mouse"
+  EXPECT_FALSE(log.contains("simulated mouse plugged"));
+}
+
 TEST_F(Program, PictureOfTheEmptyMainWindowShowsTheHint) {
   QProcessEnvironment env = Environment();
   const QString shot = dir_.path() + "/main.png";
