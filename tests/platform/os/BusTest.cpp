@@ -54,11 +54,20 @@ class Bus : public testing::Test {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
   }
 
-  // Lines the peer has printed so far, after letting it run for a moment.
-  static QString Output(QProcess& peer, std::chrono::milliseconds wait = 200ms) {
-    peer.waitForReadyRead(static_cast<int>(wait.count()));
-    PumpFor(50ms);
-    return QString::fromUtf8(peer.readAllStandardOutput());
+  // What the peer printed once it has handled everything sent to it so far: a send goes through
+  // the same connection and queue after the earlier messages, so its answer comes after their output.
+  static QString Output(QProcess& peer, const std::string& className, const std::string& title) {
+    const os::WindowHandle window = os::bus::FindWindow(className, title);
+    EXPECT_NE(window, 0u);
+    EXPECT_EQ(os::SendMessageTimeout(window, os::RegisterMessage("Test_Ping"), 0, 0, 10000ms),
+              std::optional<os::LResult>(0));
+    QString text;
+    for (int i = 0; i < 50; ++i) {
+      peer.waitForReadyRead(20);
+      text += QString::fromUtf8(peer.readAllStandardOutput());
+      if (!peer.bytesAvailable() && i >= 2) break;
+    }
+    return text.trimmed();
   }
 
   QTemporaryDir runtime_;
@@ -77,7 +86,7 @@ TEST_F(Bus, FindByClassAndTitleThenSendAndPost) {
   EXPECT_EQ(os::SendMessage(window, ping, 40, 2), 42);
   EXPECT_EQ(os::SendMessageTimeout(window, ping, 1, -3, 1000ms), std::optional<os::LResult>(-2));
   EXPECT_TRUE(os::PostMessage(window, os::RegisterMessage("Test_Post"), 7, -1));
-  EXPECT_EQ(Output(peer).trimmed(), "Test_Post 7 -1");
+  EXPECT_EQ(Output(peer, "PeerClass", "Peer Title"), "Test_Post 7 -1");
 }
 
 TEST_F(Bus, BroadcastReachesEveryRegisteredWindowIncludingOurOwn) {
@@ -94,7 +103,7 @@ TEST_F(Bus, BroadcastReachesEveryRegisteredWindowIncludingOurOwn) {
   EXPECT_EQ(Run({"broadcast", "Test_Broadcast", "3", "9"}), "reached 2");
   ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
   EXPECT_EQ(received.front(), (std::pair<os::WParam, os::LParam>{3, 9}));
-  EXPECT_EQ(Output(peer).trimmed(), "Test_Broadcast 3 9");
+  EXPECT_EQ(Output(peer, "A", "a"), "Test_Broadcast 3 9");
   os::DestroyWindowHandle(own);
 }
 
@@ -124,14 +133,13 @@ TEST_F(Bus, CopyDataBytesArriveIntactAndTheSenderIsKnown) {
   ASSERT_TRUE(PumpUntil([&] { return !answer.empty(); }));
   sender.join();
   EXPECT_EQ(result, std::optional<os::LResult>(2000));
-  EXPECT_EQ(Output(peer).trimmed(),
-            QString("copy 1 2000 %1 sender-known 1").arg(sum));
+  EXPECT_EQ(Output(peer, "Audio", "Capture"), QString("copy 1 2000 %1 sender-known 1").arg(sum));
   EXPECT_EQ(answer, std::vector<std::uint8_t>{bytes[0]});
 
   // Past the limit the block is refused, not delivered.
   std::vector<std::uint8_t> huge(os::bus::kDefaultCopyDataLimit + 1, 1);
   EXPECT_FALSE(os::SendCopyData(window, own, 2, huge, 1000ms).has_value());
-  EXPECT_EQ(Output(peer).trimmed(), "");
+  EXPECT_EQ(Output(peer, "Audio", "Capture"), "");
   os::DestroyWindowHandle(own);
 }
 
@@ -155,7 +163,7 @@ TEST_F(Bus, MessagesNotMeantForOtherProcessesAreDropped) {
   EXPECT_EQ(os::SendMessage(window, os::RegisterMessage("Test_NotAccepted"), 1, 1), 0);
   EXPECT_TRUE(os::PostMessage(window, os::RegisterMessage("Test_NotAccepted"), 1, 1));
   EXPECT_FALSE(os::PostMessage(window, os::kMsgUser + 0x79, 1, 1));
-  EXPECT_EQ(Output(peer).trimmed(), "");
+  EXPECT_EQ(Output(peer, "P", "p"), "");
   EXPECT_EQ(os::SendMessage(window, os::RegisterMessage("Test_Ping"), 1, 1), 2);
 }
 
@@ -213,7 +221,7 @@ TEST_F(Bus, MalformedFramesAreDroppedAndThePeerKeepsAnswering) {
     junk.Write(post(987654, "Test_Post"));                            // unknown window
     junk.Write(Writer(Type::CopyData, 1).U32(1).U32(1).U64(1).U32(0xFFFFFFF0).Frame());
   }
-  EXPECT_EQ(Output(peer, 300ms).trimmed(), "");
+  EXPECT_EQ(Output(peer, "Target", "t"), "");
   const os::WindowHandle window = os::bus::FindWindow("Target", "t");
   ASSERT_NE(window, 0u);
   EXPECT_EQ(os::SendMessage(window, os::RegisterMessage("Test_Ping"), 2, 3), 5);
