@@ -15,6 +15,7 @@ namespace hid::virt {
 namespace {
 constexpr std::size_t kQueueLength = 32;  // a Windows HID handle's default input buffer count
 constexpr const char* kInstancePrefix = "virtual&";
+constexpr auto kSpinWindow = std::chrono::microseconds(150);
 }  // namespace
 
 // The input queue of one open handle.
@@ -233,6 +234,7 @@ struct Bus::Impl {
     for (;;) {
       Deadline deadline = Deadline::Never();
       std::vector<Pending> due;
+      bool spin = false;
       {
         std::lock_guard lock(timerMutex);
         if (stop) return;
@@ -241,14 +243,21 @@ struct Bus::Impl {
           due.push_back(pending.top());
           pending.pop();
         }
-        if (!pending.empty()) deadline = Deadline::At(pending.top().due);
+        if (!pending.empty()) {
+          // The last stretch before a due report is waited out without sleeping: a sleeping thread
+          // wakes tens of microseconds late, which would stretch every emulated reply delay.
+          const auto next = pending.top().due;
+          spin = next - now <= kSpinWindow;
+          deadline = Deadline::At(next - kSpinWindow);
+        }
       }
       for (const Pending& p : due) {
         const auto iface = p.iface.lock();
         const auto connection = p.connection.lock();
         if (iface && connection) iface->Deliver(connection, p.report);
       }
-      if (!due.empty()) continue;
+      if (spin) std::this_thread::yield();
+      if (!due.empty() || spin) continue;
       if (WaitFor(wake.fd(), POLLIN, nullptr, nullptr, deadline) == WaitResult::Ready) wake.Reset();
     }
   }
