@@ -1,0 +1,226 @@
+#include "devices/TarnwellUSBDevice.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/os/Folders.h"
+#include "platform/os/Time.h"
+#include "windows/DeviceKeyButton.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// A container's descendants, depth first.
+template <typename Visit>
+void ForEachDescendant(CControlUI* control, const Visit& visit) {
+  auto* container = static_cast<IContainerUI*>(control->GetInterface("IContainer"));
+  if (!container) return;
+  for (int i = 0; i < container->GetCount(); ++i) {
+    CControlUI* child = container->GetItemAt(i);
+    if (!child) continue;
+    if (visit(child)) return;
+    ForEachDescendant(child, visit);
+  }
+}
+
+// "key_12" with prefix "key_" gives 12; anything else nothing.
+std::optional<std::size_t> IndexAfter(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::size_t index = 0;
+  const auto digits = name.substr(prefix.size());
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return index;
+}
+
+// One step of the glow decay by the level's band; the bands depend on the lighting mode.
+int GlowStep(int level, int mode) {
+  const bool reactive = mode == 11 || mode == 29;
+  if (level >= 144) return reactive ? 45 : 40;
+  if (level >= 128) return 40;
+  if (level >= 112) return reactive ? 35 : 30;
+  if (level >= 96) return 30;
+  if (level >= 80) return reactive ? 25 : 30;
+  if (level >= 64) return reactive ? 20 : 30;
+  if (level >= 32) return mode == 0 ? 15 : 10;
+  if (level >= 17) return reactive ? 5 : 8;
+  return level >= 1 ? 1 : 0;
+}
+
+}  // namespace
+
+CTarnwellUSBDevice::CTarnwellUSBDevice() {
+  m_keyToDeviceKey.fill(kNone);
+  m_keyToSlot.fill(kNone);
+}
+
+CTarnwellUSBDevice::~CTarnwellUSBDevice() = default;
+
+void* CTarnwellUSBDevice::GetInterface(std::string_view name) {
+  if (EqualsAsciiNoCase(name, "TarnwellUSBDevice")) return this;
+  return CHorizontalLayoutUI::GetInterface(name);
+}
+
+void CTarnwellUSBDevice::InitPage() {
+  if (m_layoutPath.empty()) {
+    m_keyButtonCount = 0;
+    SetLedCount(0);
+  }
+  m_keyButtons.assign(m_keyButtonCount, nullptr);
+  m_lightButtons.assign(m_ledCount, nullptr);
+  CControlUI* panel = nullptr;
+  ForEachDescendant(this, [&](CControlUI* c) {
+    if (c->GetInterface("SelectPanel")) panel = c;
+    return panel != nullptr;
+  });
+  if (!panel) return;
+  ForEachDescendant(panel, [&](CControlUI* c) {
+    auto* button = static_cast<CDeviceKeyButtonUI*>(c->GetInterface("DeviceKeyButton"));
+    if (!button) return false;
+    if (const auto key = IndexAfter(c->GetName(), "key_"); key && *key < m_keyButtons.size()) {
+      m_keyButtons[*key] = button;
+    } else if (const auto light = IndexAfter(c->GetName(), "light_"); light && *light < m_lightButtons.size()) {
+      m_lightButtons[*light] = button;
+      button->SetLightColour(0xFFFFFF, 255, true);
+    }
+    return false;
+  });
+}
+
+void CTarnwellUSBDevice::SetLedCount(std::size_t count) {
+  std::lock_guard lock(m_pageLock);
+  m_ledCount = count;
+  m_ledColours.assign(count, devices::LedColour{});
+}
+
+void CTarnwellUSBDevice::SetInterfaceEntry(const device::InterfaceEntry& entry) { m_entry = entry; }
+
+void CTarnwellUSBDevice::SetLedColour(int index, std::uint32_t rgba) {
+  std::lock_guard lock(m_pageLock);
+  if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return;
+  m_ledColours[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
+                                                   static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+}
+
+std::uint32_t CTarnwellUSBDevice::GetLedColour(int index) const {
+  std::lock_guard lock(m_pageLock);
+  if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return 0;
+  const auto& c = m_ledColours[static_cast<std::size_t>(index)];
+  return static_cast<std::uint32_t>(c.red) | c.green << 8 | c.blue << 16 | static_cast<std::uint32_t>(c.brightness) << 24;
+}
+
+void CTarnwellUSBDevice::AnimateBreathCycle() {
+  std::lock_guard lock(m_pageLock);
+  m_animator.BreathCycle(m_lighting, m_ledColours);
+}
+void CTarnwellUSBDevice::AnimateBreathPalette() {
+  std::lock_guard lock(m_pageLock);
+  m_animator.BreathPalette(m_lighting, m_ledColours);
+}
+void CTarnwellUSBDevice::AnimateStatic() {
+  std::lock_guard lock(m_pageLock);
+  m_animator.Static(m_lighting, m_ledColours);
+}
+void CTarnwellUSBDevice::AnimateSpectrum() {
+  std::lock_guard lock(m_pageLock);
+  m_animator.Spectrum(m_lighting, m_ledColours);
+}
+void CTarnwellUSBDevice::AnimateFlashCycle() {
+  std::lock_guard lock(m_pageLock);
+  m_animator.FlashCycle(m_lighting, m_ledColours, os::TickCount64());
+}
+void CTarnwellUSBDevice::AnimateFlashPalette() {
+  std::lock_guard lock(m_pageLock);
+  m_animator.FlashPalette(m_lighting, m_ledColours, os::TickCount64());
+}
+void CTarnwellUSBDevice::AnimateOff() {
+  std::lock_guard lock(m_pageLock);
+  devices::LightAnimator::Off(m_ledColours);
+}
+
+int CTarnwellUSBDevice::SendLiveFrame() {
+  if (!m_channel.IsOpen()) return 0;
+  devices::LiveFrame frame;
+  {
+    std::lock_guard lock(m_pageLock);
+    frame = devices::BuildLiveFrame(m_ledColours, LedSlots());
+  }
+  return m_stream.Send(m_channel, frame, m_info.KeyCount(), m_lighting.mode);
+}
+
+void CTarnwellUSBDevice::DecayKeyGlow(int slot, int mode) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= kKeyPositions) return;
+  std::uint8_t& level = m_keyGlow[static_cast<std::size_t>(slot) + 1];
+  level = static_cast<std::uint8_t>(std::max(0, level - GlowStep(level, mode)));
+}
+
+void CTarnwellUSBDevice::SaturateKeyGlow() {
+  for (std::size_t position = 0; position <= 8; ++position)
+    if (m_keyGlow[kRippleAt + position] != 0) m_keyGlow[position + 1] = 255;
+}
+
+void CTarnwellUSBDevice::RotateRipple(bool forward) {
+  const auto first = m_keyGlow.begin() + static_cast<long>(kRippleAt);
+  const auto last = first + static_cast<long>(kRippleBytes);
+  if (forward)
+    std::rotate(first, last - 1, last);
+  else
+    std::rotate(first, first + 1, last);
+}
+
+void CTarnwellUSBDevice::ClearKeyGlow() {
+  std::fill(m_keyGlow.begin() + 1, m_keyGlow.begin() + 1 + static_cast<long>(kKeyPositions), 0);
+  std::fill(m_keyGlow.begin() + static_cast<long>(kRippleAt), m_keyGlow.end(), 0);
+}
+
+void CTarnwellUSBDevice::SelectFunctionPanel(int type) {
+  m_functionPanel = type;
+  CPaintManagerUI* pm = GetManager();
+  if (!pm) return;
+  auto* functions = static_cast<CTabLayoutUI*>(pm->FindSubControlByName(this, "device_function_switch"));
+  auto* keys = static_cast<CTabLayoutUI*>(pm->FindSubControlByName(this, "device_key_function_switch"));
+  const auto select = [](CTabLayoutUI* tabs, int index) {
+    if (tabs && tabs->GetInterface("TabLayout")) tabs->SelectItem(index);
+  };
+  const int kind = m_entry.kind;
+  switch (type) {
+    case 2:
+    case 6: select(functions, 0), select(keys, 1); break;
+    case 3:
+    case 8: select(functions, 1); break;
+    case 4:
+      if (kind == device::kKindKeyboard || kind == device::kKindMouse) {
+        select(functions, 3);
+        break;
+      }
+      [[fallthrough]];
+    case 7: select(functions, 0), select(keys, 2); break;
+    case 5: select(functions, 2); break;
+    default: select(functions, 0), select(keys, 0); break;
+  }
+}
+
+void CTarnwellUSBDevice::SetLightingControl(bool on) {
+  m_lightingControl = on;
+  if (on && m_entry.kind == device::kKindKeyboard) m_channel.HostLightingOn();
+}
+
+std::filesystem::path CTarnwellUSBDevice::DataFolder() const {
+  const auto folder = os::LocalDataFolder() / "Halvex Keyboard Device" / m_kindName;
+  os::EnsureFolder(folder);
+  return folder;
+}
+
+std::filesystem::path CTarnwellUSBDevice::DefaultDataFolder() { return os::ProgramFolder() / "DefaultData"; }
+
+std::filesystem::path CTarnwellUSBDevice::DefaultProfilePath() const {
+  return DefaultDataFolder() / (m_kindName + ".Json");
+}
+
+void CTarnwellUSBDevice::Notify(TNotifyUI& msg) {
+  CPaintManagerUI* pm = GetManager();
+  if (!pm || !msg.pSender) return;
+  if (pm->FindSubControlByName(this, msg.pSender->GetName()) != msg.pSender) return;
+  NotifyPump(msg);
+}

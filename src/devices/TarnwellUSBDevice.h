@@ -1,0 +1,142 @@
+#pragma once
+// The device page base: at the same time the page that shows one attached device and the object
+// that talks to it. The kinds (keyboard, mouse, mouse pad, headset) derive from it.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/CommandChannel.h"
+#include "device/InterfaceTable.h"
+#include "devices/LightAnimator.h"
+#include "devices/LiveFrame.h"
+#include "platform/dui/UIlib.h"
+
+class CDeviceKeyButtonUI;
+
+class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNotifyPump, public DuiLib::INotifyUI {
+ public:
+  static constexpr std::size_t kKeyPositions = 170;
+  static constexpr std::uint8_t kNone = 255;
+  static constexpr std::size_t kGlowBytes = 364;
+  static constexpr std::size_t kRippleAt = 341;
+  static constexpr std::size_t kRippleBytes = 23;
+
+  CTarnwellUSBDevice();
+  ~CTarnwellUSBDevice() override;
+
+  std::string_view GetClass() const override { return "TarnwellUSBDevice"; }
+  void* GetInterface(std::string_view name) override;
+
+  // ---- virtual operations, in their order ----
+  virtual void InitPage();
+  virtual int ShowProfile() { return 0; }
+  virtual void AnimateBreathCycle();
+  virtual void AnimateBreathPalette();
+  virtual void AnimateStatic();
+  virtual void AnimateSpectrum();
+  virtual void AnimateFlashCycle();
+  virtual void AnimateFlashPalette();
+  virtual void AnimateOff();
+  virtual int SendLiveFrame();
+  virtual void SetLedColour(int index, std::uint32_t rgba);
+  virtual std::uint32_t GetLedColour(int index) const;
+  virtual void OnAttached() {}
+  virtual void RefreshFromDevice() {}
+  virtual void Reserved15() {}
+  virtual void Reserved16() {}
+  virtual void ReadWirelessStatus() {}
+  virtual int CheckWirelessLink() { return 1; }
+  virtual int LoadProfile() { return 0; }
+  virtual void RefreshPage() {}
+  virtual void RepairMacroKeys() {}
+  virtual void LoadDefaultProfile() {}
+  virtual std::vector<int> ListUsedMacros() { return {}; }
+  virtual void LoadNameTables() {}
+  virtual void SetKeyIndexMap(const std::array<std::uint8_t, kKeyPositions>& map) { m_keyToSlot = map; }
+  virtual void DecayKeyGlow(int slot, int mode);
+  virtual void SaturateKeyGlow();
+  virtual void RotateRipple(bool forward);
+  virtual void ClearKeyGlow();
+  virtual void SelectFunctionPanel(int type);
+  virtual int GetFunctionPanel() const { return m_functionPanel; }
+  virtual void BuildProfilePaths() {}
+  virtual std::string GetProfileTag() { return {}; }
+  virtual void SaveProfile() {}
+  virtual void SetLightTableIndex(int index) { m_lightTableIndex = index; }
+  virtual int GetLightTableIndex() const { return m_lightTableIndex; }
+  virtual void SetSelectedKey(int index) { m_selectedKey = index; }
+  virtual void OnAudioSpectrum(const std::int32_t*, int) {}
+  virtual void OnAudioStyle(const std::int32_t*, int) {}
+
+  // ---- setters the creator calls once, in this order ----
+  void SetPageLayoutPath(std::string path) { m_layoutPath = std::move(path); }
+  void SetMainWindow(DuiLib::HWND window) { m_mainWindow = window; }
+  void SetKeyButtonCount(std::size_t count) { m_keyButtonCount = count; }
+  void SetLedCount(std::size_t count);
+  void SetModelRow(int row) { m_modelRow = row; }
+  void SetHasWireless(bool has) { m_hasWireless = has; }
+  void SetProfileId(std::string id) { m_profileId = std::move(id); }
+  void SetKindName(std::string name) { m_kindName = std::move(name); }
+  void SetPowerPanel(DuiLib::CControlUI* panel) { m_powerPanel = panel; }
+  void SetInterfaceEntry(const device::InterfaceEntry& entry);
+  void SetLightConfigStem(std::string stem) { m_lightConfigStem = std::move(stem); }
+  // Stores the flag; switching it on for a wired keyboard hands the lighting to the host.
+  void SetLightingControl(bool on);
+
+  // ---- path functions ----
+  std::filesystem::path DataFolder() const;  // data folder + kind name, created when missing
+  static std::filesystem::path DefaultDataFolder();
+  std::filesystem::path DefaultProfilePath() const;
+
+  // ---- state the main window and the panels use ----
+  device::CommandChannel& Channel() { return m_channel; }
+  device::CommandChannel& ListenerChannel() { return m_listenerChannel; }
+  const device::InterfaceEntry& InterfaceEntry() const { return m_entry; }
+  devices::LightingState& Lighting() { return m_lighting; }
+  const std::vector<CDeviceKeyButtonUI*>& KeyButtons() const { return m_keyButtons; }
+  const std::vector<CDeviceKeyButtonUI*>& LightButtons() const { return m_lightButtons; }
+  std::uint8_t GlowLevel(std::size_t slot) const { return slot < kKeyPositions ? m_keyGlow[slot + 1] : 0; }
+  std::array<std::uint8_t, kKeyPositions>& KeyToDeviceKey() { return m_keyToDeviceKey; }
+  std::array<std::uint8_t, kKeyPositions>& KeyToSlot() { return m_keyToSlot; }
+  std::array<std::uint8_t, kGlowBytes>& KeyGlow() { return m_keyGlow; }
+  devices::LiveFrameSender& Stream() { return m_stream; }
+  device::DeviceInfo& Info() { return m_info; }
+  bool LightingControl() const { return m_lightingControl; }
+  std::recursive_mutex& PageLock() { return m_pageLock; }
+  int LightSync() const { return m_channel.lightSync; }
+  void SetLightSync(int on) { m_channel.lightSync = on; }
+
+  // Notifications reach the page's message map only for controls inside the page.
+  void Notify(DuiLib::TNotifyUI& msg) override;
+
+ protected:
+  // The LED slot of an LED index: the page's map when the LED is a key position, else the index.
+  virtual std::span<const std::uint8_t> LedSlots() const { return {}; }
+
+  device::CommandChannel m_channel;
+  device::CommandChannel m_listenerChannel;
+  device::DeviceInfo m_info;
+  DuiLib::CControlUI* m_powerPanel = nullptr;
+  std::string m_layoutPath, m_profileId, m_lightConfigStem, m_kindName;
+  DuiLib::HWND m_mainWindow = 0;
+  std::size_t m_keyButtonCount = 0, m_ledCount = 0;
+  bool m_hasWireless = false;
+  bool m_wirelessPaused = false;
+  int m_modelRow = -1;
+  device::InterfaceEntry m_entry;
+  std::vector<CDeviceKeyButtonUI*> m_keyButtons, m_lightButtons;
+  std::array<std::uint8_t, kKeyPositions> m_keyToDeviceKey{}, m_keyToSlot{};
+  std::vector<devices::LedColour> m_ledColours;
+  devices::LightingState m_lighting;
+  devices::LightAnimator m_animator;
+  std::array<std::uint8_t, kGlowBytes> m_keyGlow{};
+  bool m_lightingControl = false;
+  int m_functionPanel = 1;
+  int m_lightTableIndex = 0;
+  int m_selectedKey = -1;
+  devices::LiveFrameSender m_stream;
+  mutable std::recursive_mutex m_pageLock;  // guards the LED colours
+};
