@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "app/Language.h"
+#include "devices/DeviceKinds.h"
 #include "platform/os/Bus.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Trace.h"
@@ -204,6 +205,10 @@ CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
   if (is("AudioRecord")) return new CAudioRecordUI;
   if (is("HandImgSelectButton")) return new CHandImgSelectButtonUI;
   if (is("RedioMacroButton")) return new CRedioMacroButtonUI;
+  if (is("TarnwellMousePadDevice")) return new CTarnwellMousePadDevice;
+  if (is("TarnwellHS6533Device")) return new CTarnwellHS6533Device;
+  if (is("TarnwellMouseDevice")) return new CTarnwellMouseDevice;
+  if (is("TarnwellKeyboardDevice")) return new CTarnwellKeyboardDevice;
   return nullptr;
 }
 

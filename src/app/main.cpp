@@ -6,6 +6,7 @@
 
 #include "app/AppMessages.h"
 #include "app/MainWnd.h"
+#include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
 #include "platform/dui/UIFontResource.h"
 #include "platform/dui/UIlib.h"
@@ -40,6 +41,9 @@ void RegisterControlClasses() {
   REGIST_DUICONTROL(CAudioRecordUI);
   REGIST_DUICONTROL(CSelectPanelUI);
   REGIST_DUICONTROL(CDeviceKeyButtonUI);
+  REGIST_DUICONTROL(CTarnwellUSBDevice);
+  REGIST_DUICONTROL(CTarnwellMousePadDevice);
+  REGIST_DUICONTROL(CTarnwellHS6533Device);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ int GlowStep(int level, int mode) {
 
 }  // namespace
 
+IMPLEMENT_DUICONTROL(CTarnwellUSBDevice)
+
 CTarnwellUSBDevice::CTarnwellUSBDevice() {
   m_keyToDeviceKey.fill(kNone);
   m_keyToSlot.fill(kNone);

@@ -24,6 +24,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   static constexpr std::size_t kRippleAt = 341;
   static constexpr std::size_t kRippleBytes = 23;
 
+  DECLARE_DUICONTROL(CTarnwellUSBDevice)
   CTarnwellUSBDevice();
   ~CTarnwellUSBDevice() override;
 

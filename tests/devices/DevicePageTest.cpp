@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "device/ChannelFixture.h"
-#include "devices/TarnwellUSBDevice.h"
+#include "devices/DeviceKinds.h"
 #include "platform/dui/DuiTest.h"
 #include "windows/DeviceKeyButton.h"
 #include "windows/SelectPanel.h"
@@ -27,7 +27,7 @@ class DevicePage : public testing::Test {
     window_ = std::make_unique<TestWindow>(ReadLayout());
     window_->factory = [this](std::string_view tag) -> CControlUI* {
       if (!EqualsAsciiNoCase(tag, "TarnwellKeyboardDevice")) return nullptr;
-      page_ = new CTarnwellUSBDevice;
+      page_ = new CTarnwellKeyboardDevice;  // a kind with the base behaviour
       return page_;
     };
     window_->Create(0, "page", WS_POPUP, 0, 0, 0, 1040, 400);
@@ -43,6 +43,8 @@ class DevicePage : public testing::Test {
 };
 
 TEST_F(DevicePage, InitPageCollectsTheKeyAndLightButtonsByIndex) {
+  EXPECT_EQ(page_->GetClass(), "TarnwellKeyboardDevice");
+  EXPECT_NE(page_->GetInterface("TarnwellUSBDevice"), nullptr);
   page_->InitPage();
   ASSERT_EQ(page_->KeyButtons().size(), 170u);
   ASSERT_EQ(page_->LightButtons().size(), 170u);
