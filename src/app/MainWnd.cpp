@@ -4,6 +4,8 @@
 
 #include "app/AppMessages.h"
 #include "app/Language.h"
+#include "app/PageTables.h"
+#include "windows/DeviceOption.h"
 #include "devices/DeviceKinds.h"
 #include "platform/os/Bus.h"
 #include "platform/os/Folders.h"
@@ -79,11 +81,97 @@ void CMainWnd::OnWindowInit() {
   app::AcceptCompanionMessages();
   os::bus::Broadcast(os::RegisteredMessageName(messages.lightControlState), 1, 1);
   ApplyLanguage(app::LanguageIndexFromRegistry(DefaultDataFolder() / "Language.config"));
+  // The offline mouse and keyboard pages exist from the start, their tabs hidden.
+  for (std::size_t t = 0; t < 2; ++t) {
+    const app::PageTemplate& templ = app::kPageTemplates[t];
+    for (std::size_t row = 0; row < device::kInterfaceRows; ++row) {
+      const device::InterfaceEntry& entry = device::InterfaceTable()[row];
+      if (entry.VendorID == templ.vendorId && entry.ProductID == templ.productId && entry.kind == templ.kind &&
+          entry.role == templ.role) {
+        BuildPage(row, templ.role);
+        break;
+      }
+    }
+  }
   m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
   m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
   ShowWindow(false);
   StartWorkers();
   LoadAudioLightSettings();
+}
+
+CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
+  if (row >= device::kInterfaceRows) return nullptr;
+  const device::InterfaceEntry slot = m_slots.Get(row);
+  std::uint16_t kind = slot.kind, vendor = slot.VendorID, product = slot.ProductID;
+  if (kind == device::kKindMouseReceiver) {
+    kind = device::kKindMouse;
+    if (slot.hasPartner) {
+      const device::InterfaceEntry partner = m_slots.Get(slot.partnerRow);
+      vendor = partner.VendorID;
+      product = partner.ProductID;
+    }
+  }
+  std::size_t t = 0;
+  while (t < app::kPageTemplates.size() &&
+         !(app::kPageTemplates[t].vendorId == vendor && app::kPageTemplates[t].productId == product &&
+           app::kPageTemplates[t].kind == kind && app::kPageTemplates[t].role == role))
+    ++t;
+  if (t == app::kPageTemplates.size()) return nullptr;
+  const app::PageTemplate& templ = app::kPageTemplates[t];
+  const app::PageLayout& layout = app::kPageLayouts[t];
+
+  auto* switchPower = static_cast<CContainerUI*>(m_pm.FindControl("device_power_switch"));
+  auto* pages = static_cast<CTabLayoutUI*>(m_pm.FindControl("device_switch"));
+  auto* tabs = static_cast<CContainerUI*>(m_pm.FindControl("device_select_layout"));
+  if (!switchPower || !pages || !tabs) return nullptr;
+  // Built without a parent; whatever fails drops what was built before it.
+  std::unique_ptr<CControlUI> power(CDialogBuilder().Create(app::kPowerPanelLayout, {}, this, &m_pm));
+  std::unique_ptr<CControlUI> tab(CDialogBuilder().Create(templ.selectorLayout, {}, this, &m_pm));
+  std::unique_ptr<CControlUI> pageControl(CDialogBuilder().Create(layout.layout, {}, this, &m_pm));
+  auto* option = tab ? static_cast<CDeviceOptionUI*>(tab->GetInterface("DeviceOption")) : nullptr;
+  auto* page = pageControl ? static_cast<CTarnwellUSBDevice*>(pageControl->GetInterface("TarnwellUSBDevice")) : nullptr;
+  auto* panel = power ? static_cast<CMpDevicePowerUI*>(power->GetInterface("MpDevicePower")) : nullptr;
+  if (!option || !page || !panel) {
+    os::TraceF("page of model %zu not built", t);
+    return nullptr;
+  }
+
+  switchPower->Add(power.release());
+  panel->SetPanelType(kind, role);
+  m_powerPanels.push_back(panel);
+
+  page->SetPageLayoutPath(layout.layout);
+  page->SetMainWindow(GetHWND());
+  page->SetKeyButtonCount(static_cast<std::size_t>(layout.keyButtonCount));
+  page->SetLedCount(static_cast<std::size_t>(layout.ledCount));
+  if (kind != device::kKindHeadset) page->SetModelRow(static_cast<int>(t));
+  page->SetHasWireless(layout.wireless);
+  page->SetProfileId("");
+  page->SetKindName(templ.kindName);
+  page->SetPowerPanel(panel);
+  page->SetInterfaceEntry(slot);
+  page->SetLightTableIndex(templ.pageType);
+  page->SetLightConfigStem(layout.configStem);
+  pages->Add(pageControl.release());
+  page->InitPage();
+  m_pages[static_cast<std::size_t>(templ.pageType)].push_back(page);
+
+  tabs->Add(tab.release());
+  if (option->SynchroBox()) option->SynchroBox()->SetVisible(false);
+  if (option->SelectButton()) {
+    option->SelectButton()->SetGroup(templ.tabGroup);
+    option->SelectButton()->BindTabLayoutName("device_switch");
+    option->SelectButton()->BindTabIndex(pages->GetCount() - 1);
+  }
+  option->SetPowerSwitch(templ.powerSwitch, switchPower->GetItemIndex(panel));
+  option->SetDeviceImages(kind, role);
+  option->SetVisible(false);
+  option->SetTabVisible(false);
+  if (option->NameLabel()) option->NameLabel()->SetText(templ.kindName);
+  option->SetPage(page, pages->GetCount() - 1);
+  page->SetSelectorTab(option);
+  return page;
 }
 
 void CMainWnd::StartWorkers() {

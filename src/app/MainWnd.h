@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
 #include "device/DeviceDetection.h"
+#include "devices/TarnwellUSBDevice.h"
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/UIlib.h"
 #include "platform/os/WorkerThread.h"
@@ -38,6 +40,12 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // detached, never killed. Traces one line per slot.
   void StopWorkers();
   bool WorkerRunning(std::size_t slot) const;
+
+  // Builds the page of the model of slot row (with its selector tab and power panel); null when
+  // no model fits or a layout cannot be built.
+  CTarnwellUSBDevice* BuildPage(std::size_t row, std::uint16_t role);
+  // The pages of each page type (keyboard 0, mouse 1, mouse pad 2, headset 3), in build order.
+  const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const { return m_pages[static_cast<std::size_t>(pageType)]; }
 
   const Json::Value& AudioLightSettings() const { return m_audioSettings; }
   DuiLib::HWND AboutWindow() const { return m_aboutWnd; }
@@ -87,6 +95,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::unique_ptr<device::DeviceDetection> m_detection;
   Json::Value m_audioSettings;
   std::array<DuiLib::CControlUI*, 9> m_titleBar{};
+  std::array<std::vector<CTarnwellUSBDevice*>, 4> m_pages;
+  std::vector<DuiLib::CControlUI*> m_powerPanels;
   DuiLib::CTrayIcon m_tray;
   bool m_trayGoneAtStop = false;
 };

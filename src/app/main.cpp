@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/AppMessages.h"
+#include "app/ControlClasses.h"
 #include "app/MainWnd.h"
-#include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
 #include "platform/dui/UIFontResource.h"
 #include "platform/dui/UIlib.h"
@@ -16,9 +16,6 @@
 #include "platform/os/Settings.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/Trace.h"
-#include "windows/CustomControls.h"
-#include "windows/DeviceKeyButton.h"
-#include "windows/SelectPanel.h"
 #include "windows/MsgWnd.h"
 
 using namespace DuiLib;
@@ -29,22 +26,6 @@ constexpr std::array<const char*, 4> kFontFiles = {"Font/Simplified_Chinese.ttf"
                                                   "Font/NotoSansThai-Regular.ttf",
                                                   "Font/NotoSansCJKtc-Regular.otf"};
 
-void RegisterControlClasses() {
-  REGIST_DUICONTROL(CCircleProgressUI);
-  REGIST_DUICONTROL(CChartViewUI);
-  REGIST_DUICONTROL(CWndUI);
-  REGIST_DUICONTROL(CCloudShareListItemUI);
-  REGIST_DUICONTROL(CUpdateInfoListItemUI);
-  REGIST_DUICONTROL(CHandImgButtonUI);
-  REGIST_DUICONTROL(CHandImgSelectButtonUI);
-  REGIST_DUICONTROL(CRedioMacroButtonUI);
-  REGIST_DUICONTROL(CAudioRecordUI);
-  REGIST_DUICONTROL(CSelectPanelUI);
-  REGIST_DUICONTROL(CDeviceKeyButtonUI);
-  REGIST_DUICONTROL(CTarnwellUSBDevice);
-  REGIST_DUICONTROL(CTarnwellMousePadDevice);
-  REGIST_DUICONTROL(CTarnwellHS6533Device);
-}
 
 }  // namespace
 
@@ -100,7 +81,7 @@ int main(int argc, char* argv[]) {
   CPaintManagerUI::SetResourceType(UILIB_FILE);
   CPaintManagerUI::SetResourcePath((program / "skin").string());
   CResourceManager::GetInstance()->LoadResource("res.xml");
-  RegisterControlClasses();
+  app::RegisterControlClasses();
   SetIconResource(107, "icon.png");
   os::SetMessageBoxProvider(std::make_unique<MsgWndProvider>());
 

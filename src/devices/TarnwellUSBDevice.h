@@ -82,6 +82,12 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   void SetProfileId(std::string id) { m_profileId = std::move(id); }
   void SetKindName(std::string name) { m_kindName = std::move(name); }
   void SetPowerPanel(DuiLib::CControlUI* panel) { m_powerPanel = panel; }
+  DuiLib::CControlUI* PowerPanel() const { return m_powerPanel; }
+  void SetSelectorTab(DuiLib::CControlUI* tab) { m_selectorTab = tab; }
+  DuiLib::CControlUI* SelectorTab() const { return m_selectorTab; }
+  const std::string& KindName() const { return m_kindName; }
+  int ModelRow() const { return m_modelRow; }
+  std::size_t LedCount() const { return m_ledCount; }
   void SetInterfaceEntry(const device::InterfaceEntry& entry);
   void SetLightConfigStem(std::string stem) { m_lightConfigStem = std::move(stem); }
   // Stores the flag; switching it on for a wired keyboard hands the lighting to the host.
@@ -121,6 +127,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   device::CommandChannel m_listenerChannel;
   device::DeviceInfo m_info;
   DuiLib::CControlUI* m_powerPanel = nullptr;
+  DuiLib::CControlUI* m_selectorTab = nullptr;
   std::string m_layoutPath, m_profileId, m_lightConfigStem, m_kindName;
   DuiLib::HWND m_mainWindow = 0;
   std::size_t m_keyButtonCount = 0, m_ledCount = 0;

@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <fstream>
 
+#include "app/ControlClasses.h"
 #include "app/Language.h"
 #include "app/MainWnd.h"
+#include "devices/TarnwellUSBDevice.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Settings.h"
 #include "support/EventLoop.h"
@@ -25,6 +27,7 @@ class Windows : public testing::Test {
     CPaintManagerUI::SetResourceType(UILIB_FILE);
     CPaintManagerUI::SetResourcePath((os::ProgramFolder() / "skin").string());
     CResourceManager::GetInstance()->LoadResource("res.xml");
+    app::RegisterControlClasses();
   }
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -110,6 +113,39 @@ TEST_F(Windows, TearDownRemovesTheTrayIconBeforeStoppingTheWorkers) {
   EXPECT_TRUE(window->TrayGoneBeforeWorkersStopped());
   EXPECT_FALSE(window->TrayIcon().Enabled());
   EXPECT_FALSE(window->WorkerRunning(CMainWnd::kDetectionSlot));
+  Destroy(window);
+}
+
+TEST_F(Windows, TheOfflineMouseAndKeyboardPagesAreBuiltWithHiddenTabs) {
+  auto* window = new CMainWnd;
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->Pages(1).empty(); }));
+  ASSERT_EQ(window->Pages(0).size(), 1u);  // keyboard
+  ASSERT_EQ(window->Pages(1).size(), 1u);  // mouse
+  CTarnwellUSBDevice* keyboard = window->Pages(0)[0];
+  CTarnwellUSBDevice* mouse = window->Pages(1)[0];
+  EXPECT_EQ(keyboard->GetClass(), "TarnwellKeyboardDevice");
+  EXPECT_EQ(mouse->GetClass(), "TarnwellMouseDevice");
+  EXPECT_EQ(keyboard->KindName(), "keyboard");
+  EXPECT_EQ(keyboard->ModelRow(), 1);
+  EXPECT_EQ(mouse->ModelRow(), 0);
+  EXPECT_EQ(keyboard->InterfaceEntry().ProductID, 0x5055);
+  EXPECT_EQ(keyboard->KeyButtons().size(), 170u);
+  EXPECT_NE(keyboard->KeyButtons()[40], nullptr);
+  EXPECT_EQ(mouse->KeyButtons().size(), 11u);
+  EXPECT_NE(mouse->LightButtons()[14], nullptr);
+
+  auto* pages = static_cast<CTabLayoutUI*>(window->PaintManager().FindControl("device_switch"));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->GetCount(), 3);  // the no-device hint first, then the two pages
+  EXPECT_EQ(pages->GetCurSel(), 0);
+  for (CTarnwellUSBDevice* page : {mouse, keyboard}) {
+    auto* tab = page->SelectorTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(tab->IsVisible());
+    EXPECT_NE(page->PowerPanel(), nullptr);
+  }
+  EXPECT_TRUE(window->PaintManager().FindControl("No_device_Link")->IsVisible());
   Destroy(window);
 }
 

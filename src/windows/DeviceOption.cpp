@@ -1,0 +1,63 @@
+#include "windows/DeviceOption.h"
+
+using namespace DuiLib;
+
+IMPLEMENT_DUICONTROL(CDeviceOptionUI)
+IMPLEMENT_DUICONTROL(CMpDevicePowerUI)
+
+void* CDeviceOptionUI::GetInterface(std::string_view name) {
+  if (EqualsAsciiNoCase(name, "DeviceOption")) return this;
+  return CHorizontalLayoutUI::GetInterface(name);
+}
+
+void CDeviceOptionUI::DoInit() {
+  CHorizontalLayoutUI::DoInit();
+  FindChildren();
+  if (m_images[0].empty()) SetDeviceImages(0, 0);
+}
+
+void CDeviceOptionUI::FindChildren() {
+  if (m_select || !m_pManager) return;
+  m_select = static_cast<COptionUI*>(m_pManager->FindSubControlByName(this, "device_select"));
+  m_synchro = static_cast<COptionUI*>(m_pManager->FindSubControlByName(this, "synchro_device_select"));
+  m_name = m_pManager->FindSubControlByName(this, "device_select_name");
+  if (m_select && !m_select->GetInterface("Option")) m_select = nullptr;
+  if (m_synchro && !m_synchro->GetInterface("Option")) m_synchro = nullptr;
+}
+
+std::string CDeviceOptionUI::ImageStem(int kind, int variant) {
+  switch (kind) {
+    case 1: return "kb";
+    case 2: return "ms";
+    case 3: return variant == 0 ? "hard_mp" : variant == 1 ? "soft_mp" : std::string();
+    case 4:
+    case 7: return "hd";
+    case 5: return "hub";
+    default: return "unknow";
+  }
+}
+
+void CDeviceOptionUI::SetDeviceImages(int kind, int variant) {
+  const std::string stem = ImageStem(kind, variant);
+  if (stem.empty()) return;  // a pad of another variant keeps its images
+  m_kind = kind;
+  const std::string base = "common/device_ico/" + stem;
+  m_images[0] = base + "_device_normal.png";
+  m_images[1] = base + "_device_selected.png";
+  m_images[2] = base + "_device_synchro_normal.png";
+  m_images[3] = base + "_device_synchro_selected.png";
+  UpdateTabImages();
+}
+
+void CDeviceOptionUI::UpdateTabImages() {
+  FindChildren();
+  if (!m_select) return;
+  const bool synchro = m_synchro && m_synchro->IsSelected();
+  m_select->SetNormalImage(m_images[synchro ? 2 : 0]);
+  m_select->SetSelectedImage(m_images[synchro ? 3 : 1]);
+}
+
+void* CMpDevicePowerUI::GetInterface(std::string_view name) {
+  if (EqualsAsciiNoCase(name, "MpDevicePower")) return this;
+  return CHorizontalLayoutUI::GetInterface(name);
+}
