@@ -330,6 +330,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
   }
   if (uMsg == device::kMsgSlotConnected || uMsg == device::kMsgSlotLost) {
     os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam), uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
+    if (uMsg == device::kMsgSlotConnected)
+      OnSlotConnected(wParam);
+    else
+      OnSlotLost(wParam);
     bHandled = TRUE;
     return 0;
   }

@@ -44,6 +44,19 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // Builds the page of the model of slot row (with its selector tab and power panel); null when
   // no model fits or a layout cannot be built.
   CTarnwellUSBDevice* BuildPage(std::size_t row, std::uint16_t role);
+  // Selector tabs: show or hide tab i (selecting it and its page), hide it choosing another.
+  void ShowDeviceTab(int index, bool visible, bool select);
+  void HideDeviceTab(int index);
+  int VisibleTabs() const;
+
+  // Interface slots reported by the detection thread.
+  void OnSlotConnected(std::size_t slot);
+  void OnSlotLost(std::size_t slot);
+  bool PageExists(std::size_t slot);
+  bool PartnerConnected(std::size_t slot);
+  void AttachCommandInterface(std::size_t slot);
+  void DetachCommandInterface(std::size_t slot);
+
   // The pages of each page type (keyboard 0, mouse 1, mouse pad 2, headset 3), in build order.
   const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const { return m_pages[static_cast<std::size_t>(pageType)]; }
 
@@ -81,6 +94,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void LoadAudioLightSettings();
   void StartWorkers();
   void OnTimer(DuiLib::UINT_PTR id);
+  void OnTabTimer(class CDeviceOptionUI& tab, DuiLib::UINT id);
+  CDeviceOptionUI* Tab(int index) const;
+  CTarnwellUSBDevice* PageOf(const device::InterfaceEntry& identity);
 
   int m_languageIndex = -1;
   int m_lightingControl = 1;

@@ -16,6 +16,21 @@ void CDeviceOptionUI::DoInit() {
   if (m_images[0].empty()) SetDeviceImages(0, 0);
 }
 
+void CDeviceOptionUI::StartTimer(UINT id, UINT ms) {
+  if (!m_pManager) return;
+  m_pManager->KillTimer(this, id);
+  m_pManager->SetTimer(this, id, ms);
+}
+
+void CDeviceOptionUI::StopTimer(UINT id) {
+  if (m_pManager) m_pManager->KillTimer(this, id);
+}
+
+void CDeviceOptionUI::DoEvent(TEventUI& event) {
+  if (event.Type != UIEVENT_TIMER || !m_onTimer) return CHorizontalLayoutUI::DoEvent(event);
+  m_onTimer(*this, static_cast<UINT>(event.wParam));
+}
+
 void CDeviceOptionUI::FindChildren() {
   if (m_select || !m_pManager) return;
   m_select = static_cast<COptionUI*>(m_pManager->FindSubControlByName(this, "device_select"));

@@ -1,5 +1,6 @@
 #pragma once
 // The selector tab of a device page, and the power panel of a wireless device.
+#include <functional>
 #include <string>
 
 #include "platform/dui/UIlib.h"
@@ -12,6 +13,14 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   std::string_view GetClass() const override { return "DeviceOptionUI"; }
   void* GetInterface(std::string_view name) override;
   void DoInit() override;
+  void DoEvent(DuiLib::TEventUI& event) override;
+
+  static constexpr DuiLib::UINT kTimerAttach = 1001;
+  // Re-arms a timer: a running id would be refused.
+  void StartTimer(DuiLib::UINT id, DuiLib::UINT ms);
+  void StopTimer(DuiLib::UINT id);
+  // What the tab's timers do to its page; the window that built the tab decides.
+  void SetTimerHandler(std::function<void(CDeviceOptionUI&, DuiLib::UINT)> handler) { m_onTimer = std::move(handler); }
 
   // The four images for a device kind (and the mouse pad's variant); unknown kinds get the
   // "unknow" set, a mouse pad of another variant keeps its images.
@@ -50,6 +59,7 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   DuiLib::COptionUI* m_select = nullptr;
   DuiLib::COptionUI* m_synchro = nullptr;
   DuiLib::CControlUI* m_name = nullptr;
+  std::function<void(CDeviceOptionUI&, DuiLib::UINT)> m_onTimer;
 };
 
 // The power panel: charge, charging state and phone type of a wireless device or the pad.

@@ -10,6 +10,8 @@
 #include "app/ControlClasses.h"
 #include "app/Language.h"
 #include "app/MainWnd.h"
+#include "emulator/Emulator.h"
+#include "platform/hid/Hid.h"
 #include "devices/TarnwellUSBDevice.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Settings.h"
@@ -146,6 +148,36 @@ TEST_F(Windows, TheOfflineMouseAndKeyboardPagesAreBuiltWithHiddenTabs) {
     EXPECT_NE(page->PowerPanel(), nullptr);
   }
   EXPECT_TRUE(window->PaintManager().FindControl("No_device_Link")->IsVisible());
+  Destroy(window);
+}
+
+TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
+  hid::UseVirtualBackend();
+  emu::Emulator emulator;
+  emulator.PlugCable(emu::Kind::Keyboard);
+  auto* window = new CMainWnd;
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->Pages(0).empty() && window->Pages(0)[0]->Channel().IsOpen(); }));
+  CTarnwellUSBDevice* keyboard = window->Pages(0)[0];
+  auto* pages = static_cast<CTabLayoutUI*>(window->PaintManager().FindControl("device_switch"));
+  EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
+  EXPECT_EQ(pages->GetItemAt(pages->GetCurSel()), keyboard);
+  EXPECT_FALSE(window->PaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_FALSE(window->Pages(1)[0]->SelectorTab()->IsVisible());  // no mouse
+  EXPECT_EQ(window->VisibleTabs(), 1);
+
+  emulator.UnplugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !keyboard->Channel().IsOpen(); }));
+  EXPECT_FALSE(keyboard->SelectorTab()->IsVisible());
+  EXPECT_EQ(window->VisibleTabs(), 0);
+  EXPECT_EQ(pages->GetCurSel(), 0);
+  EXPECT_TRUE(window->PaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_EQ(window->Pages(0).size(), 1u);  // the page stays, offline
+
+  emulator.PlugCable(emu::Kind::Keyboard);  // and comes back on the same page
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->Channel().IsOpen(); }));
+  EXPECT_EQ(window->Pages(0).size(), 1u);
+  EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
   Destroy(window);
 }
 
