@@ -95,16 +95,8 @@ void CButtonUI::DoEvent(TEventUI& event) {
         m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
       return;
     case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
     case UIEVENT_MOUSELEAVE:
-      if ((m_uButtonState & UISTATE_HOT) != 0) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      TrackHotState(event, m_uButtonState);
       return;
     default:
       break;

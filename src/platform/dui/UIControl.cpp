@@ -520,4 +520,22 @@ std::string CControlUI::GetVirtualWnd() const {
   return m_pParent != nullptr ? m_pParent->GetVirtualWnd() : std::string();
 }
 
+bool CControlUI::TrackHotState(TEventUI& event, UINT& state) {
+  if (event.Type == UIEVENT_MOUSEENTER) {
+    if (IsEnabled()) {
+      state |= UISTATE_HOT;
+      Invalidate();
+    }
+    return true;
+  }
+  if (event.Type == UIEVENT_MOUSELEAVE) {
+    if ((state & UISTATE_HOT) != 0) {
+      state &= ~UISTATE_HOT;
+      Invalidate();
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace DuiLib

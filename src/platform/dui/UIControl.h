@@ -149,6 +149,10 @@ class CControlUI {
   CEventSource OnNotify;
 
  protected:
+  // Hover state of controls that light up under the pointer: entering an enabled control sets
+  // UISTATE_HOT in `state`, leaving clears it; both repaint. True when the event was one of them.
+  bool TrackHotState(TEventUI& event, UINT& state);
+
   const CDPI& Dpi() const;
   int Scale(int value) const { return Dpi().Scale(value); }
   RECT Scale(RECT rc) const { return Dpi().Scale(rc); }
