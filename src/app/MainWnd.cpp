@@ -252,12 +252,6 @@ void CMainWnd::ShowMainWindow() {
   ShowWindow(true);
   DuiLib::ShowWindow(GetHWND(), 9 /* restore */);
   SetForegroundWindow(GetHWND());
-  if (m_firstShow) {
-    m_firstShow = false;
-    const char* shot = std::getenv("HALVEX_SCREENSHOT");
-    const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-    if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
-  }
 }
 
 void CMainWnd::ShowAbout() {
@@ -325,6 +319,13 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     // A second start (lParam 1) and the first device scan (lParam 0) both show the window.
     os::TraceF("product message (lParam %ld): showing the window", static_cast<long>(lParam));
     ShowMainWindow();
+    // Picture and timed start-up end after the first detection pass, with its pages shown.
+    if (m_firstShow) {
+      m_firstShow = false;
+      const char* shot = std::getenv("HALVEX_SCREENSHOT");
+      const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
+      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
+    }
     bHandled = TRUE;
     return 0;
   }

@@ -163,6 +163,7 @@ void CWindowWnd::Destroy() {
   if (m_bDestroying || m_hWnd == 0) return;
   m_bDestroying = true;
   const HWND hwnd = m_hWnd;
+  os::CloseWindowHandle(hwnd);  // a worker sending to us now gets 0 instead of waiting
   HandleMessage(WM_DESTROY, 0, 0);
   if (m_pHost != nullptr) {
     HostWidget* host = m_pHost;

@@ -56,6 +56,7 @@ struct LocalWindow {
 
   std::mutex mutex;  // guards the fields below
   bool destroying = false;
+  bool closing = false;  // refuses messages from other threads
   std::vector<std::shared_ptr<PendingSend>> pending;
   std::map<std::uintptr_t, std::uint64_t> timerGenerations;
 
@@ -190,6 +191,7 @@ std::unique_ptr<MessageEvent> NewEvent(const LocalWindow& window, std::uint32_t 
 bool Enqueue(const std::shared_ptr<LocalWindow>& window, std::unique_ptr<MessageEvent> event) {
   std::lock_guard lock(window->mutex);
   if (window->destroying) return false;
+  if (window->closing && QThread::currentThread() != window->thread) return false;
   QCoreApplication::postEvent(window->receiver, event.release());
   return true;
 }
@@ -201,7 +203,7 @@ std::optional<LResult> SendLocal(const std::shared_ptr<LocalWindow>& window,
   event->pending = pending;
   {
     std::lock_guard lock(window->mutex);
-    if (window->destroying) return std::nullopt;
+    if (window->destroying || window->closing) return std::nullopt;
     window->pending.push_back(pending);
     QCoreApplication::postEvent(window->receiver, event.release());
   }
@@ -313,6 +315,18 @@ void DestroyWindowHandle(WindowHandle handle) {
     receiver->deleteWhenDone = true;
   else
     delete receiver;
+}
+
+void CloseWindowHandle(WindowHandle handle) {
+  const auto window = LookupLocal(handle);
+  if (!window) return;
+  std::vector<std::shared_ptr<PendingSend>> pending;
+  {
+    std::lock_guard lock(window->mutex);
+    window->closing = true;
+    pending.swap(window->pending);
+  }
+  for (const auto& send : pending) send->Complete(std::nullopt);
 }
 
 bool IsWindowHandle(WindowHandle window) {

@@ -38,6 +38,10 @@ WindowHandle CreateWindowHandle(MessageHandler handler);
 // Ends the handle: pending sends to it return 0 at once, its timers stop, later messages fail.
 // The handler is not called after this returns, except by a call already running.
 void DestroyWindowHandle(WindowHandle window);
+// The window is closing (its destroy handlers run next): sends waiting on it from other threads
+// return 0 now, and messages from other threads are refused, so a worker sending to it cannot
+// hold up the tear-down. Calls from its own thread still reach it.
+void CloseWindowHandle(WindowHandle window);
 bool IsWindowHandle(WindowHandle window);
 // True when the handle's messages run on the calling thread.
 bool IsOwnThread(WindowHandle window);

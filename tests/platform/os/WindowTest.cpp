@@ -239,3 +239,20 @@ TEST(RegisteredMessages, SameNameSameIdInTheRegisteredRange) {
   std::thread([&] { fromThread = os::RegisterMessage("Halvex R40 GamingDevice"); }).join();
   EXPECT_EQ(fromThread, a);
 }
+
+TEST(Window, AClosingWindowReleasesWaitingSendersButStillHearsItsOwnThread) {
+  RecordingWindow window;
+  std::atomic<os::LResult> result{-1};
+  std::atomic<bool> sending{false};
+  std::thread worker([&] {
+    sending = true;
+    result = os::SendMessage(window.handle, os::kMsgUser, 1, 1);
+  });
+  while (!sending) std::this_thread::yield();
+  std::this_thread::sleep_for(20ms);
+  os::CloseWindowHandle(window.handle);  // the owner is in its destroy handlers, not pumping
+  worker.join();
+  EXPECT_EQ(result, 0);
+  std::thread([&] { EXPECT_EQ(os::SendMessage(window.handle, os::kMsgUser, 1, 1), 0); }).join();
+  EXPECT_EQ(os::SendMessage(window.handle, os::kMsgUser, 5, 1), 11);  // its own thread: a direct call
+}
