@@ -14,6 +14,8 @@
 #include "platform/dui/UIlib.h"
 #include "platform/os/WorkerThread.h"
 
+class CDeviceOptionUI;
+
 class CMainWnd : public DuiLib::WindowImplBase {
  public:
   static constexpr std::size_t kWorkerSlots = 20;
@@ -48,6 +50,12 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void ShowDeviceTab(int index, bool visible, bool select);
   void HideDeviceTab(int index);
   int VisibleTabs() const;
+  void SetTabOnline(int index, bool online);
+  // The first visible tab and how many are visible; false when none.
+  bool FirstVisibleTab(int& index, int& count) const;
+  // The page of the first visible and selected tab.
+  CTarnwellUSBDevice* CurrentPage() const;
+  void SetMultiDevice(bool on);
 
   // Interface slots reported by the detection thread.
   void OnSlotConnected(std::size_t slot);
@@ -56,6 +64,10 @@ class CMainWnd : public DuiLib::WindowImplBase {
   bool PartnerConnected(std::size_t slot);
   void AttachCommandInterface(std::size_t slot);
   void DetachCommandInterface(std::size_t slot);
+  // Moves a wireless device's page between its cable and its receiver.
+  void SwitchConnection(std::size_t slot);
+  static constexpr int kLinkPollTries = 26;
+  static constexpr int kLinkPollGapMs = 50;
 
   // The pages of each page type (keyboard 0, mouse 1, mouse pad 2, headset 3), in build order.
   const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const { return m_pages[static_cast<std::size_t>(pageType)]; }
@@ -96,7 +108,17 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnTimer(DuiLib::UINT_PTR id);
   void OnTabTimer(class CDeviceOptionUI& tab, DuiLib::UINT id);
   CDeviceOptionUI* Tab(int index) const;
+  int TabIndex(const CDeviceOptionUI* tab) const;
   CTarnwellUSBDevice* PageOf(const device::InterfaceEntry& identity);
+  // The page a slot belongs to: a receiver row and a consumer-control row lead to the cable's page.
+  CTarnwellUSBDevice* PageOfSlot(std::size_t slot);
+  void AttachListener(std::size_t slot);
+  void DetachListener(std::size_t slot);
+  void CheckLink(CDeviceOptionUI& tab, bool attaching);
+  void OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching);
+  void FinishAttach(CDeviceOptionUI& tab);
+  void StopTabTimers(CDeviceOptionUI& tab);
+  static void PostWirelessStatus(CTarnwellUSBDevice& page);
 
   int m_languageIndex = -1;
   int m_lightingControl = 1;

@@ -2,6 +2,7 @@
 // detection thread reports.
 #include "app/MainWnd.h"
 #include "platform/os/Trace.h"
+#include "platform/os/Window.h"
 #include "windows/DeviceOption.h"
 
 using namespace DuiLib;
@@ -52,15 +53,16 @@ void CMainWnd::ShowDeviceTab(int index, bool visible, bool select) {
   } else if (hint) {
     hint->SetVisible(false);
   }
+  SetMultiDevice(VisibleTabs() > 1);
   // Synchronised lighting needs two devices: with one left, nobody synchronises.
   int synchro = 0;
   for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i) synchro += t->IsTabVisible() && t->SynchroBox() && t->SynchroBox()->IsSelected();
   if (synchro <= 1)
     for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
-      if (t->SynchroBox()) t->SynchroBox()->Selected(false, false);
-  if (VisibleTabs() <= 1)
-    for (const auto& list : m_pages)
-      for (CTarnwellUSBDevice* page : list) page->SetLightSync(0);
+      if (t->SynchroBox()) {
+        t->SynchroBox()->Selected(false, false);
+        t->UpdateTabImages();
+      }
 }
 
 void CMainWnd::HideDeviceTab(int index) {
@@ -129,19 +131,44 @@ void CMainWnd::OnSlotConnected(std::size_t slot) {
   const int type = device::PageTypeOfKind(s.kind);
   os::Trace(type == 1 ? "添加一个鼠标设备" : type == 0 ? "添加一个键盘设备" : "添加一个鼠标垫设备");
   if (!exists) BuildPage(model, device::kRoleCommand);
-  if (s.role == device::kRoleCommand) AttachCommandInterface(slot);
+  if (s.role == device::kRoleCommand)
+    AttachCommandInterface(slot);
+  else
+    AttachListener(slot);
   ShowMainWindow();
+}
+
+CTarnwellUSBDevice* CMainWnd::PageOfSlot(std::size_t slot) {
+  if (!m_slots.Valid(slot)) return nullptr;
+  device::InterfaceEntry s = m_slots.Get(slot);
+  if (s.role == device::kRoleConsumer) {
+    // The consumer-control interface belongs to the page of its device's command row.
+    for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
+      const device::InterfaceEntry& row = device::InterfaceTable()[i];
+      if (row.VendorID == s.VendorID && row.ProductID == s.ProductID && row.kind == s.kind &&
+          row.role == device::kRoleCommand) {
+        s = row;
+        break;
+      }
+    }
+  }
+  if (IsReceiverKind(s.kind) && s.hasPartner) return PageOf(device::InterfaceTable()[s.partnerRow]);
+  return PageOf(s);
+}
+
+int CMainWnd::TabIndex(const CDeviceOptionUI* tab) const {
+  auto* tabs = static_cast<CContainerUI*>(m_pm.FindControl("device_select_layout"));
+  return tabs && tab ? tabs->GetItemIndex(const_cast<CDeviceOptionUI*>(tab)) : -1;
 }
 
 void CMainWnd::AttachCommandInterface(std::size_t slot) {
   const device::InterfaceEntry s = m_slots.Get(slot);
-  const bool pair = IsWirelessPair(s.kind);
-  if (pair && PartnerConnected(slot)) {
-    // Cable and receiver both present: the page stays where it is until one goes.
-    os::Trace("partner already attached");
+  const bool receiver = IsReceiverKind(s.kind);
+  if (IsWirelessPair(s.kind) && PartnerConnected(slot)) {
+    // Cable and receiver both present: a cable takes over, a receiver waits for the cable to go.
+    if (!receiver) SwitchConnection(slot);
     return;
   }
-  const bool receiver = IsReceiverKind(s.kind);
   const device::InterfaceEntry identity = receiver && s.hasPartner ? device::InterfaceTable()[s.partnerRow] : s;
   CTarnwellUSBDevice* page = PageOf(identity);
   if (!page || page->Channel().IsOpen()) return;
@@ -163,21 +190,195 @@ void CMainWnd::AttachCommandInterface(std::size_t slot) {
     m_slots.Release(slot);
     return;
   }
+  page->Worker().SetTicking(true);
+  // A consumer-control interface that came first reaches the listener now.
+  for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
+    const device::InterfaceEntry c = m_slots.Get(i);
+    if (c.role == device::kRoleConsumer && c.connected && !c.path.empty() && PageOfSlot(i) == page)
+      page->AttachListener(c.path, IsReceiverKind(c.kind));
+  }
   auto* tab = static_cast<CDeviceOptionUI*>(page->SelectorTab());
   if (!tab) return;
   tab->SetTimerHandler([this](CDeviceOptionUI& t, UINT id) { OnTabTimer(t, id); });
-  const int index = static_cast<CContainerUI*>(m_pm.FindControl("device_select_layout"))->GetItemIndex(tab);
-  if (!receiver) ShowDeviceTab(index, true, VisibleTabs() == 0);
+  if (!receiver) ShowDeviceTab(TabIndex(tab), true, VisibleTabs() == 0);
   tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+}
+
+void CMainWnd::AttachListener(std::size_t slot) {
+  const device::InterfaceEntry s = m_slots.Get(slot);
+  CTarnwellUSBDevice* page = PageOfSlot(slot);
+  // Without an open channel the page takes it when its command interface attaches.
+  if (!page || !page->Channel().IsOpen() || s.path.empty()) return;
+  page->AttachListener(s.path, IsReceiverKind(s.kind));
+}
+
+void CMainWnd::DetachListener(std::size_t slot) {
+  if (CTarnwellUSBDevice* page = PageOfSlot(slot)) page->DetachListener(IsReceiverKind(m_slots.Get(slot).kind));
+}
+
+void CMainWnd::SwitchConnection(std::size_t slot) {
+  const device::InterfaceEntry s = m_slots.Get(slot);
+  if (!s.hasPartner || !m_slots.Valid(s.partnerRow)) return;
+  CTarnwellUSBDevice* page = PageOfSlot(slot);
+  if (!page) page = PageOfSlot(s.partnerRow);
+  auto* tab = page ? static_cast<CDeviceOptionUI*>(page->SelectorTab()) : nullptr;
+  if (!tab) return;
+  device::CommandChannel& channel = page->Channel();
+  const bool wasReceiver = channel.ThroughReceiver();
+  const std::string path = wasReceiver ? s.path : m_slots.Get(s.partnerRow).path;
+  bool opened = false;
+  {
+    std::scoped_lock locks(channel.CommandLock(), channel.LightLock(), channel.ExchangeLock());
+    channel.SetOpen(false);
+    (wasReceiver ? channel.ReceiverInterface() : channel.Wired()).CloseHidDevice();
+    ::HidDevice& next = wasReceiver ? channel.Wired() : channel.ReceiverInterface();
+    opened = !path.empty() && next.OpenHidDevice(path, true, true, true, false);
+    if (opened) {
+      channel.SetConnection(wasReceiver ? 1 : 2);
+      channel.SetOpen(true);
+      page->Stream().ResetGiveUp();
+    }
+  }
+  if (!opened) {
+    // Neither side answers: the page goes offline rather than showing a dead device.
+    os::TraceF("slot %zu: switch failed; page offline", slot);
+    page->Worker().SetTicking(false);
+    StopTabTimers(*tab);
+    HideDeviceTab(TabIndex(tab));
+    return;
+  }
+  if (!wasReceiver) {
+    // Now on the receiver: its link comes up a moment after the cable goes; the page's thread
+    // waits for it, never the window.
+    tab->StopTimer(CDeviceOptionUI::kTimerAttach);
+    const HWND window = GetHWND();
+    page->Worker().Post([page, window](os::Event& stop) {
+      bool up = false;
+      for (int attempt = 1; attempt <= kLinkPollTries && !stop.IsSet(); ++attempt) {
+        if (page->Channel().QueryWirelessLink()) {
+          up = true;
+          break;
+        }
+        if (attempt < kLinkPollTries) {
+          os::Trace("获取2.4G模式失败");
+          stop.Wait(std::chrono::milliseconds(kLinkPollGapMs));
+        }
+      }
+      os::Trace(up ? "获取2" : "获取2 (no link)");
+      page->ReadWirelessStatus();
+      os::PostCall(window, [page] {
+        if (auto* t = static_cast<CDeviceOptionUI*>(page->SelectorTab()); t && page->Channel().IsOpen() && page->OnReceiver())
+          t->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
+      });
+    });
+    return;
+  }
+  // Now on the cable: a link check left from the receiver would hide a working device.
+  tab->StopTimer(CDeviceOptionUI::kTimerLinkCheck);
+  tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+  SetTabOnline(TabIndex(tab), true);
+  if (page->HasWireless()) PostWirelessStatus(*page);
+}
+
+void CMainWnd::PostWirelessStatus(CTarnwellUSBDevice& page) {
+  page.Worker().Post([p = &page](os::Event&) { p->ReadWirelessStatus(); });
+}
+
+void CMainWnd::StopTabTimers(CDeviceOptionUI& tab) {
+  for (UINT id : {CDeviceOptionUI::kTimerFrame, CDeviceOptionUI::kTimerAttach, CDeviceOptionUI::kTimerRefresh,
+                  CDeviceOptionUI::kTimerReserved15, CDeviceOptionUI::kTimerReserved16,
+                  CDeviceOptionUI::kTimerWirelessStatus, CDeviceOptionUI::kTimerLinkCheck})
+    tab.StopTimer(id);
+}
+
+void CMainWnd::CheckLink(CDeviceOptionUI& tab, bool attaching) {
+  CTarnwellUSBDevice* page = tab.GetPage();
+  if (tab.LinkCheckPending()) {
+    // The previous check still waits on the device: try again later instead of queueing more.
+    if (attaching) tab.StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+    return;
+  }
+  tab.SetLinkCheckPending(true);
+  const HWND window = GetHWND();
+  page->Worker().Post([this, page, window, attaching](os::Event&) {
+    const bool up = page->CheckWirelessLink() != 0;
+    os::PostCall(window, [this, page, up, attaching] { OnLinkChecked(*page, up, attaching); });
+  });
+}
+
+void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) {
+  auto* tab = static_cast<CDeviceOptionUI*>(page.SelectorTab());
+  if (!tab) return;
+  tab->SetLinkCheckPending(false);
+  const int index = TabIndex(tab);
+  if (!page.Channel().IsOpen()) return;
+  if (!page.OnReceiver()) {
+    // Moved to the cable meanwhile: the cable's own attach step runs.
+    return;
+  }
+  if (attaching) {
+    if (!up) {
+      if (++tab->LinkFailures() >= 20) tab->LinkFailures() = 0;
+      if (tab->IsTabVisible()) SetTabOnline(index, false);
+      tab->StartTimer(CDeviceOptionUI::kTimerAttach, 3000);
+      return;
+    }
+    SetTabOnline(index, true);
+    FinishAttach(*tab);
+    return;
+  }
+  if (up && !tab->IsTabVisible()) {
+    os::Trace("2.4G link up: tab shown");
+    SetTabOnline(index, true);
+    if (page.HasWireless()) PostWirelessStatus(page);
+  } else if (!up && tab->IsTabVisible()) {
+    os::Trace("2.4G link down: tab hidden");
+    SetTabOnline(index, false);
+  }
+}
+
+void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
+  CTarnwellUSBDevice* page = tab.GetPage();
+  page->OnAttached();
+  tab.LinkFailures() = 0;
+  tab.StartTimer(CDeviceOptionUI::kTimerFrame, 5);
+  // The pad has no wireless mode but a power panel to fill.
+  const bool status = page->HasWireless() || page->InterfaceEntry().kind == device::kKindMousePad;
+  if (status && page->Channel().IsOpen()) tab.StartTimer(CDeviceOptionUI::kTimerWirelessStatus, 50);
+  if (page->OnReceiver()) tab.StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
 }
 
 void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
   CTarnwellUSBDevice* page = tab.GetPage();
   if (!page) return;
-  if (id == CDeviceOptionUI::kTimerAttach) {
-    tab.StopTimer(id);
-    page->OnAttached();
-    tab.LinkFailures() = 0;
+  tab.StopTimer(id);  // one-shot unless re-armed below
+  device::CommandChannel& channel = page->Channel();
+  switch (id) {
+    case CDeviceOptionUI::kTimerAttach:
+      if (page->OnReceiver() && channel.IsOpen())
+        CheckLink(tab, true);
+      else
+        FinishAttach(tab);
+      return;
+    case CDeviceOptionUI::kTimerFrame:
+      // The page's thread sends the frames; the window only shows them.
+      page->RefreshLightButtons();
+      if (channel.IsOpen()) tab.StartTimer(id, 50);
+      return;
+    case CDeviceOptionUI::kTimerRefresh: page->RefreshFromDevice(); return;
+    case CDeviceOptionUI::kTimerReserved15: page->Reserved15(); return;
+    case CDeviceOptionUI::kTimerReserved16: page->Reserved16(); return;
+    case CDeviceOptionUI::kTimerWirelessStatus:
+      if (!channel.IsOpen()) return;
+      PostWirelessStatus(*page);
+      tab.StartTimer(id, 5000);
+      return;
+    case CDeviceOptionUI::kTimerLinkCheck:
+      if (!channel.IsOpen() || !page->OnReceiver()) return;
+      CheckLink(tab, false);
+      tab.StartTimer(id, 3000);
+      return;
+    default: return;
   }
 }
 
@@ -186,19 +387,25 @@ void CMainWnd::OnSlotLost(std::size_t slot) {
   const device::InterfaceEntry s = m_slots.Get(slot);
   const int type = device::PageTypeOfKind(s.kind);
   os::Trace(type == 1 ? "删除一个鼠标设备" : type == 0 ? "删除一个键盘设备" : "删除一个鼠标垫设备");
-  if (s.role == device::kRoleCommand) DetachCommandInterface(slot);
+  if (s.role == device::kRoleCommand)
+    DetachCommandInterface(slot);
+  else
+    DetachListener(slot);
 }
 
 void CMainWnd::DetachCommandInterface(std::size_t slot) {
   const device::InterfaceEntry s = m_slots.Get(slot);
+  if (device::PageTypeOfKind(s.kind) == 1) os::Trace("鼠标设备丢失");
   if (IsWirelessPair(s.kind) && PartnerConnected(slot)) {
-    os::Trace("partner still attached");
+    // A cable that goes hands the page to the receiver; a receiver that goes changes nothing.
+    if (!IsReceiverKind(s.kind)) SwitchConnection(slot);
     return;
   }
-  const device::InterfaceEntry identity =
-      IsReceiverKind(s.kind) && s.hasPartner ? device::InterfaceTable()[s.partnerRow] : s;
-  CTarnwellUSBDevice* page = PageOf(identity);
+  CTarnwellUSBDevice* page = PageOfSlot(slot);
   if (!page) return;
+  // A receiver that goes while the page runs on the cable leaves the page alone.
+  if (IsReceiverKind(s.kind) != page->OnReceiver() && page->Channel().IsOpen()) return;
+  page->Worker().SetTicking(false);
   {
     // Every lock a transfer may hold, so no exchange runs on an interface being closed.
     std::scoped_lock locks(page->Channel().CommandLock(), page->Channel().LightLock(), page->Channel().ExchangeLock());
@@ -207,7 +414,43 @@ void CMainWnd::DetachCommandInterface(std::size_t slot) {
     page->Channel().ReceiverInterface().CloseHidDevice();
   }
   if (auto* tab = static_cast<CDeviceOptionUI*>(page->SelectorTab())) {
-    tab->StopTimer(CDeviceOptionUI::kTimerAttach);
-    HideDeviceTab(static_cast<CContainerUI*>(m_pm.FindControl("device_select_layout"))->GetItemIndex(tab));
+    StopTabTimers(*tab);
+    HideDeviceTab(TabIndex(tab));
   }
+}
+
+void CMainWnd::SetTabOnline(int index, bool online) {
+  CDeviceOptionUI* tab = Tab(index);
+  if (!tab) return;
+  if (!online) {
+    HideDeviceTab(index);
+    os::Trace("2.4gcesvdfherhue 1");
+    return;
+  }
+  if (!tab->IsTabVisible()) ShowDeviceTab(index, true, VisibleTabs() == 0);
+}
+
+bool CMainWnd::FirstVisibleTab(int& index, int& count) const {
+  index = -1;
+  count = 0;
+  for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i) {
+    if (!tab->IsTabVisible()) continue;
+    if (index < 0) index = i;
+    ++count;
+  }
+  return count > 0;
+}
+
+CTarnwellUSBDevice* CMainWnd::CurrentPage() const {
+  for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i)
+    if (tab->IsTabVisible() && tab->SelectButton() && tab->SelectButton()->IsSelected()) return tab->GetPage();
+  return nullptr;
+}
+
+void CMainWnd::SetMultiDevice(bool on) {
+  for (int type : {0, 1, 2, 3})
+    for (CTarnwellUSBDevice* page : Pages(type)) {
+      page->SetSyncAvailable(on);
+      if (!on) page->SetLightSync(0);
+    }
 }

@@ -55,9 +55,54 @@ IMPLEMENT_DUICONTROL(CTarnwellUSBDevice)
 CTarnwellUSBDevice::CTarnwellUSBDevice() {
   m_keyToDeviceKey.fill(kNone);
   m_keyToSlot.fill(kNone);
+  m_worker.SetTick(std::chrono::milliseconds(50), [this] { SendLiveFrame(); });
 }
 
-CTarnwellUSBDevice::~CTarnwellUSBDevice() = default;
+CTarnwellUSBDevice::~CTarnwellUSBDevice() { StopThreads(std::chrono::milliseconds(1000)); }
+
+void CTarnwellUSBDevice::RequestStopThreads() { m_worker.RequestStop(); }
+
+bool CTarnwellUSBDevice::StopThreads(std::chrono::milliseconds bound) { return m_worker.Stop(bound); }
+
+void CTarnwellUSBDevice::AttachListener(const std::string& path, bool receiver) {
+  std::lock_guard lock(m_pageLock);
+  m_listenerPaths[receiver] = path;
+}
+
+void CTarnwellUSBDevice::DetachListener(bool receiver) {
+  std::lock_guard lock(m_pageLock);
+  m_listenerPaths[receiver].clear();
+}
+
+std::string CTarnwellUSBDevice::ListenerPath(bool receiver) const {
+  std::lock_guard lock(m_pageLock);
+  return m_listenerPaths[receiver];
+}
+
+devices::LightingState CTarnwellUSBDevice::GetLightingState() const {
+  std::lock_guard lock(m_pageLock);
+  return m_lighting;
+}
+
+void CTarnwellUSBDevice::SetLightingState(const devices::LightingState& state) {
+  std::lock_guard lock(m_pageLock);
+  m_lighting = state;
+}
+
+void CTarnwellUSBDevice::RefreshLightButtons() {
+  std::vector<devices::LedColour> colours;
+  {
+    std::lock_guard lock(m_pageLock);
+    colours = m_ledColours;
+  }
+  for (std::size_t i = 0; i < m_lightButtons.size() && i < colours.size(); ++i) {
+    CDeviceKeyButtonUI* button = m_lightButtons[i];
+    if (!button || !button->IsVisible()) continue;
+    const devices::LedColour& c = colours[i];
+    button->SetLightColour(static_cast<DWORD>(c.red) | static_cast<DWORD>(c.green) << 8 | static_cast<DWORD>(c.blue) << 16,
+                           c.brightness, true);
+  }
+}
 
 void* CTarnwellUSBDevice::GetInterface(std::string_view name) {
   if (EqualsAsciiNoCase(name, "TarnwellUSBDevice")) return this;
@@ -144,11 +189,14 @@ void CTarnwellUSBDevice::AnimateOff() {
 int CTarnwellUSBDevice::SendLiveFrame() {
   if (!m_channel.IsOpen()) return 0;
   devices::LiveFrame frame;
+  std::uint8_t keyCount = 0, mode = 0;
   {
     std::lock_guard lock(m_pageLock);
     frame = devices::BuildLiveFrame(m_ledColours, LedSlots());
+    keyCount = m_info.KeyCount();
+    mode = m_lighting.mode;
   }
-  return m_stream.Send(m_channel, frame, m_info.KeyCount(), m_lighting.mode);
+  return m_stream.Send(m_channel, frame, keyCount, mode);
 }
 
 void CTarnwellUSBDevice::DecayKeyGlow(int slot, int mode) {

@@ -2,6 +2,8 @@
 // The device page base: at the same time the page that shows one attached device and the object
 // that talks to it. The kinds (keyboard, mouse, mouse pad, headset) derive from it.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "device/InterfaceTable.h"
 #include "devices/LightAnimator.h"
 #include "devices/LiveFrame.h"
+#include "devices/PageWorker.h"
 #include "platform/dui/UIlib.h"
 
 class CDeviceKeyButtonUI;
@@ -72,6 +75,17 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   virtual void OnAudioSpectrum(const std::int32_t*, int) {}
   virtual void OnAudioStyle(const std::int32_t*, int) {}
 
+  // The consumer-control interface of the device, handed over by the main window (cable or
+  // receiver side); the kinds read it on their listener threads.
+  virtual void AttachListener(const std::string& path, bool receiver);
+  virtual void DetachListener(bool receiver);
+  std::string ListenerPath(bool receiver) const;
+
+  // Stops the page's threads (told first, then waited for within the bound); the window does this
+  // for every page before it is torn down.
+  virtual void RequestStopThreads();
+  virtual bool StopThreads(std::chrono::milliseconds bound);
+
   // ---- setters the creator calls once, in this order ----
   void SetPageLayoutPath(std::string path) { m_layoutPath = std::move(path); }
   void SetMainWindow(DuiLib::HWND window) { m_mainWindow = window; }
@@ -115,6 +129,23 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   std::recursive_mutex& PageLock() { return m_pageLock; }
   int LightSync() const { return m_channel.lightSync; }
   void SetLightSync(int on) { m_channel.lightSync = on; }
+  bool HasWireless() const { return m_hasWireless; }
+  bool OnReceiver() const { return m_channel.ThroughReceiver(); }
+  // While the window is hidden a wireless page stops asking for its status.
+  void SetWindowHidden(bool hidden) { m_wirelessPaused = hidden; }
+  bool WindowHidden() const { return m_wirelessPaused; }
+  // Synchronised lighting is offered while more than one device is attached.
+  void SetSyncAvailable(bool available) { m_syncAvailable = available; }
+  bool SyncAvailable() const { return m_syncAvailable; }
+  // The lighting state as one copy (other threads read it).
+  devices::LightingState GetLightingState() const;
+  void SetLightingState(const devices::LightingState& state);
+  void SetAttention(bool attention) { m_attention = attention; }
+  bool Attention() const { return m_attention; }
+  // Device I/O off the user-interface thread; its tick sends the live frames while attached.
+  devices::PageWorker& Worker() { return m_worker; }
+  // The light buttons take the LED colours (user-interface thread, at the frame rate).
+  void RefreshLightButtons();
 
   // Notifications reach the page's message map only for controls inside the page.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -132,7 +163,6 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   DuiLib::HWND m_mainWindow = 0;
   std::size_t m_keyButtonCount = 0, m_ledCount = 0;
   bool m_hasWireless = false;
-  bool m_wirelessPaused = false;
   int m_modelRow = -1;
   device::InterfaceEntry m_entry;
   std::vector<CDeviceKeyButtonUI*> m_keyButtons, m_lightButtons;
@@ -146,5 +176,10 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   int m_lightTableIndex = 0;
   int m_selectedKey = -1;
   devices::LiveFrameSender m_stream;
-  mutable std::recursive_mutex m_pageLock;  // guards the LED colours
+  mutable std::recursive_mutex m_pageLock;  // guards the LED colours and the listener paths
+  std::string m_listenerPaths[2];
+  std::atomic<bool> m_wirelessPaused{false};
+  std::atomic<bool> m_attention{false};
+  bool m_syncAvailable = false;
+  devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
 };

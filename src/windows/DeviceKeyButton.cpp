@@ -30,6 +30,8 @@ void CDeviceKeyButtonUI::SetAttribute(std::string_view name, std::string_view va
 }
 
 void CDeviceKeyButtonUI::SetLightColour(DWORD colour, BYTE level, bool shown) {
+  // Frames repaint every light many times a second: only a change costs a paint.
+  if (colour == lightColour_ && level == lightLevel_ && shown == lightShown_) return;
   lightColour_ = colour;
   lightLevel_ = level;
   lightShown_ = shown;

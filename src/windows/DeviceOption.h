@@ -15,7 +15,14 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   void DoInit() override;
   void DoEvent(DuiLib::TEventUI& event) override;
 
+  // The tab's timers drive its page.
+  static constexpr DuiLib::UINT kTimerFrame = 1000;
   static constexpr DuiLib::UINT kTimerAttach = 1001;
+  static constexpr DuiLib::UINT kTimerRefresh = 1002;
+  static constexpr DuiLib::UINT kTimerReserved15 = 1003;
+  static constexpr DuiLib::UINT kTimerReserved16 = 1004;
+  static constexpr DuiLib::UINT kTimerWirelessStatus = 1005;
+  static constexpr DuiLib::UINT kTimerLinkCheck = 1007;
   // Re-arms a timer: a running id would be refused.
   void StartTimer(DuiLib::UINT id, DuiLib::UINT ms);
   void StopTimer(DuiLib::UINT id);
@@ -38,6 +45,9 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   void SetTabVisible(bool visible) { m_visible = visible; }
   bool IsTabVisible() const { return m_visible; }
   int& LinkFailures() { return m_linkFailures; }
+  // A link check handed to the page's thread and not answered yet.
+  bool LinkCheckPending() const { return m_linkCheckPending; }
+  void SetLinkCheckPending(bool pending) { m_linkCheckPending = pending; }
 
   DuiLib::COptionUI* SelectButton() const { return m_select; }
   DuiLib::COptionUI* SynchroBox() const { return m_synchro; }
@@ -56,6 +66,7 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   int m_kind = 0;
   bool m_visible = true;
   int m_linkFailures = 0;
+  bool m_linkCheckPending = false;
   DuiLib::COptionUI* m_select = nullptr;
   DuiLib::COptionUI* m_synchro = nullptr;
   DuiLib::CControlUI* m_name = nullptr;

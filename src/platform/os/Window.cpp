@@ -110,6 +110,7 @@ struct MessageEvent final : QEvent {
   std::shared_ptr<PendingSend> pending;
   Completion completion;
   std::optional<OwnedCopyData> copy;
+  std::function<void()> call;
   std::shared_ptr<std::atomic<long>> queued;
 };
 
@@ -155,7 +156,13 @@ class Receiver final : public QObject {
     const auto window = LookupLocal(message.window);
     std::optional<LResult> result;
     if (window && !Destroying(window)) {
-      if (message.copy) {
+      if (message.call) {
+        try {
+          message.call();
+        } catch (...) {
+          Trace("posted call failed");
+        }
+      } else if (message.copy) {
         const CopyData data{message.copy->id, message.copy->bytes, message.copy->sender,
                             message.copy->senderPid};
         result = CallHandler(window, kMsgCopyData, message.copy->sender,
@@ -371,6 +378,14 @@ bool PostMessage(WindowHandle handle, std::uint32_t msg, WParam wParam, LParam l
   }
   if (!entry.local) return false;
   return Enqueue(entry.local, NewEvent(*entry.local, msg, wParam, lParam));
+}
+
+bool PostCall(WindowHandle handle, std::function<void()> call) {
+  const auto window = LookupLocal(handle);
+  if (!window || !call) return false;
+  auto event = NewEvent(*window, 0, 0, 0);
+  event->call = std::move(call);
+  return Enqueue(window, std::move(event));
 }
 
 std::optional<LResult> SendCopyData(WindowHandle handle, WindowHandle sender, std::uintptr_t id,

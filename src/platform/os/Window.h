@@ -55,6 +55,9 @@ std::optional<LResult> SendMessageTimeout(WindowHandle window, std::uint32_t msg
                                           LParam lParam, std::chrono::milliseconds timeout);
 // Queues the message; false when the window is unknown.
 bool PostMessage(WindowHandle window, std::uint32_t msg, WParam wParam, LParam lParam);
+// Queues a call to run on the window's thread, in order with its messages; dropped unrun when the
+// window is destroyed first. Local windows only. False when the window is unknown or closing.
+bool PostCall(WindowHandle window, std::function<void()> call);
 // Copy-data: the bytes are copied; the receiver sees kMsgCopyData with a CopyData record.
 std::optional<LResult> SendCopyData(WindowHandle window, WindowHandle sender, std::uintptr_t id,
                                     std::span<const std::uint8_t> bytes,
