@@ -22,8 +22,6 @@ HWND g_mainWindow = 0;
 constexpr const char* kFontFace = "Verdana Unicode MS";
 constexpr const char* kTitleBarNames[] = {"closebtn", "maxbtn",   "restorebtn",   "minbtn", "skinbtn",
                                           "gamemodebtn", "cloudbtn", "smarteyesbtn", "setbtn"};
-// Timers of the window's own (automation: screenshot and quit after the first paint).
-constexpr UINT_PTR kTimerAfterFirstPaint = 9901;
 
 bool IsFontTableLanguage(int index) { return index == 0 || index == 2 || index == 15; }
 }  // namespace
@@ -65,10 +63,28 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   }
   if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender) {
     const std::string& name = msg.pSender->GetName();
-    if (name == "closebtn") {
-      Close(0);
+    if (name == "closebtn" || name == "nodevice_ok_btn") {
+      HideToTray();
       return;
     }
+    if (name == "control_light_status") {
+      ToggleLightingControl();
+      return;
+    }
+    if (name == "deng_same_mode") {
+      ApplySameMode();
+      return;
+    }
+  }
+  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender && msg.pSender->GetName() == "synchro_device_select") {
+    // The tab's synchro box decides whether its device takes part in synchronised lighting.
+    for (CControlUI* c = msg.pSender->GetParent(); c; c = c->GetParent())
+      if (auto* tab = static_cast<CDeviceOptionUI*>(c->GetInterface("DeviceOption"))) {
+        tab->UpdateTabImages();
+        if (CTarnwellUSBDevice* page = tab->GetPage()) page->SetLightSync(tab->SynchroBox() && tab->SynchroBox()->IsSelected());
+        break;
+      }
+    return;
   }
   WindowImplBase::Notify(msg);
 }
@@ -98,6 +114,7 @@ void CMainWnd::OnWindowInit() {
   ShowWindow(false);
   StartWorkers();
   LoadAudioLightSettings();
+  os::SetTimer(GetHWND(), kTimerAdjustDpiAtStart, 100);
 }
 
 CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
@@ -155,7 +172,10 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   page->SetLightConfigStem(layout.configStem);
   pages->Add(pageControl.release());
   page->InitPage();
-  m_pages[static_cast<std::size_t>(templ.pageType)].push_back(page);
+  {
+    std::lock_guard lock(m_syncMutex);
+    m_pages[static_cast<std::size_t>(templ.pageType)].push_back(page);
+  }
 
   tabs->Add(tab.release());
   if (option->SynchroBox()) option->SynchroBox()->SetVisible(false);
@@ -179,6 +199,7 @@ void CMainWnd::StartWorkers() {
     m_workers[slot] = std::make_unique<os::WorkerThread>("slot " + std::to_string(slot));
   m_detection = std::make_unique<device::DeviceDetection>(m_slots, GetHWND(), app::Messages().product);
   m_workers[kDetectionSlot]->Start([this](os::Event& stop) { m_detection->Run(stop); });
+  m_workers[kLightSyncSlot]->Start([this](os::Event& stop) { LightSyncThread(stop); });
 }
 
 bool CMainWnd::WorkerRunning(std::size_t slot) const {
@@ -190,6 +211,10 @@ void CMainWnd::StopWorkers() {
   ShowWindow(false);
   for (auto& worker : m_workers)
     if (worker && worker->StopEvent()) worker->StopEvent()->Set();
+  ForEachPage({0, 1, 2, 3}, [](CTarnwellUSBDevice& p) { p.RequestStopThreads(); });
+  ForEachPage({0, 1, 2, 3}, [](CTarnwellUSBDevice& p) {
+    if (!p.StopThreads(std::chrono::milliseconds(1000))) os::TraceF("page %s: threads left to finish alone", p.KindName().c_str());
+  });
   for (std::size_t slot = 0; slot < kWorkerSlots; ++slot) {
     if (!m_workers[slot] || !m_workers[slot]->Running()) {
       os::TraceF("worker slot %zu: no thread", slot);
@@ -248,12 +273,6 @@ void CMainWnd::ApplyLanguage(int index) {
   m_pm.NeedUpdate();
 }
 
-void CMainWnd::ShowMainWindow() {
-  ShowWindow(true);
-  DuiLib::ShowWindow(GetHWND(), 9 /* restore */);
-  SetForegroundWindow(GetHWND());
-}
-
 void CMainWnd::ShowAbout() {
   if (m_aboutWnd) return;
   auto* about = new CAboutWnd;
@@ -265,19 +284,6 @@ void CMainWnd::ShowAbout() {
   about->CenterWindow();
   about->ShowModal();
   m_aboutWnd = 0;
-}
-
-void CMainWnd::OnTimer(UINT_PTR id) {
-  if (id != kTimerAfterFirstPaint) return;
-  os::KillTimer(GetHWND(), id);
-  if (const char* shot = std::getenv("HALVEX_SCREENSHOT"); shot && *shot) {
-    const bool saved = m_pm.SaveScreenshot(shot);
-    std::printf("%s\n", saved ? shot : "screenshot failed");
-    std::fflush(stdout);
-    Close(0);
-    return;
-  }
-  Close(0);
 }
 
 CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
@@ -299,46 +305,6 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   PostQuitMessage(0);
   bHandled = FALSE;  // the custom handler sees it too
   return 0;
-}
-
-LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  const auto& messages = app::Messages();
-  if (uMsg == WM_DESTROY) {
-    os::Trace("退出测试");
-    os::bus::UnregisterTopLevel(GetHWND());
-    StopWorkers();
-    PostQuitMessage(0);
-    return 0;
-  }
-  if (uMsg == WM_TIMER && wParam == kTimerAfterFirstPaint) {
-    OnTimer(wParam);  // other timers belong to the controls
-    bHandled = TRUE;
-    return 0;
-  }
-  if (uMsg == messages.product) {
-    // A second start (lParam 1) and the first device scan (lParam 0) both show the window.
-    os::TraceF("product message (lParam %ld): showing the window", static_cast<long>(lParam));
-    ShowMainWindow();
-    // Picture and timed start-up end after the first detection pass, with its pages shown.
-    if (m_firstShow) {
-      m_firstShow = false;
-      const char* shot = std::getenv("HALVEX_SCREENSHOT");
-      const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
-    }
-    bHandled = TRUE;
-    return 0;
-  }
-  if (uMsg == device::kMsgSlotConnected || uMsg == device::kMsgSlotLost) {
-    os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam), uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
-    if (uMsg == device::kMsgSlotConnected)
-      OnSlotConnected(wParam);
-    else
-      OnSlotLost(wParam);
-    bHandled = TRUE;
-    return 0;
-  }
-  return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }
 
 void CMainWnd::OnFinalMessage(HWND hWnd) { WindowImplBase::OnFinalMessage(hWnd); }

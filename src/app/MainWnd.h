@@ -2,25 +2,35 @@
 // The main window: start-up initialisation, language, worker threads and tear-down.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <json/json.h>
 
 #include "device/DeviceDetection.h"
+#include "devices/SyncLighting.h"
 #include "devices/TarnwellUSBDevice.h"
 #include "platform/dui/UITrayIcon.h"
 #include "platform/dui/UIlib.h"
 #include "platform/os/WorkerThread.h"
 
 class CDeviceOptionUI;
+namespace emu {
+class Emulator;
+}
 
 class CMainWnd : public DuiLib::WindowImplBase {
  public:
   static constexpr std::size_t kWorkerSlots = 20;
   static constexpr std::size_t kDetectionSlot = 0;
   static constexpr std::size_t kLightSyncSlot = 8;
+  // Window timers of the program's own (automation: screenshot and quit after the first pass).
+  static constexpr DuiLib::UINT_PTR kTimerAfterFirstPaint = 9901;
+  static constexpr DuiLib::UINT_PTR kTimerAdjustDpiAtStart = 1011;
 
   CMainWnd();
   ~CMainWnd() override;
@@ -37,6 +47,30 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void ShowMainWindow();
   // Opens the about window unless it is open.
   void ShowAbout();
+  // Size and DPI by the monitor: 144 DPI on monitors over 1500 x 960, else 96.
+  void AdjustDpi();
+  int ChooseDpi() const;
+  void CloseChildWindows();
+  // Hides the window to the tray; the program keeps running.
+  void HideToTray();
+  void ToggleLightingControl();
+  int LightingControl() const { return m_lightingControl; }
+  // The current page's lighting as one effect on every attached device.
+  void ApplySameMode();
+  devices::SyncRecord SyncRecord() const;
+  // Sends the model table to the "WorkTool" window, when one runs.
+  void SendToWorkTool();
+  bool Awake() const { return m_awake; }
+  // The tray menu's place by the taskbar: the point and the alignment flags.
+  struct MenuPlacement {
+    DuiLib::POINT point;
+    int alignment;
+  };
+  static MenuPlacement TrayMenuPlacement(DuiLib::POINT cursor, const DuiLib::RECT& taskbar);
+  // The tray menu's layout (with the simulation items when devices are simulated).
+  std::string TrayMenuXml() const;
+  // Simulated devices the tray menu can plug and unplug.
+  void SetEmulator(emu::Emulator* emulator) { m_emulator = emulator; }
 
   // Signals every worker and waits for each within a bound; a worker that does not end is
   // detached, never killed. Traces one line per slot.
@@ -120,8 +154,36 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void StopTabTimers(CDeviceOptionUI& tab);
   static void PostWirelessStatus(CTarnwellUSBDevice& page);
 
+  void OnGameEvent(DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
+  void RestoreAfterGameEvent();
+  void OnTrayIcon(DuiLib::LPARAM lParam);
+  void ShowTrayMenu();
+  void OnMenuCommand(DuiLib::WPARAM wParam);
+  void OnSimulationCommand(const std::string& name);
+  void LightSyncThread(os::Event& stop);
+  void ForEachPage(std::initializer_list<int> types, const std::function<void(CTarnwellUSBDevice&)>& visit) const;
+  void SetPagesWindowHidden(bool byMode);
+  void SetLightingControlOnPages();
+
   int m_languageIndex = -1;
   int m_lightingControl = 1;
+  bool m_awake = true;
+  bool m_active = false;
+  bool m_attention = false;
+  bool m_displayChanged = false;
+  bool m_recording = false;
+  DuiLib::HWND m_settingsWnd = 0, m_paletteWnd = 0, m_musicWnd = 0;
+  DuiLib::CMenuWnd* m_trayMenu = nullptr;
+  // A game event's effect is undone on its page with the lighting it had before.
+  struct GameRestore {
+    CTarnwellUSBDevice* page = nullptr;
+    devices::LightingState lighting;
+  };
+  std::optional<GameRestore> m_gameRestore;
+  mutable std::mutex m_syncMutex;  // the page lists' growth and the sync record
+  devices::SyncRecord m_syncRecord;
+  devices::SyncAnimator m_syncAnimator;  // the light-sync thread's own
+  emu::Emulator* m_emulator = nullptr;
   int m_dpi = 96;
   bool m_initialised = false;
   int m_screenWidth = 0;

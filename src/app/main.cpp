@@ -87,6 +87,7 @@ int main(int argc, char* argv[]) {
 
   // 9-10. The main window and the message loop.
   auto* window = new CMainWnd;
+  window->SetEmulator(emulator.get());
   window->Create(0, app::kMainWindowTitle,
                  WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                  0, 0, 0, 800, 572);

@@ -75,6 +75,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   virtual void OnAudioSpectrum(const std::int32_t*, int) {}
   virtual void OnAudioStyle(const std::int32_t*, int) {}
 
+  // Writes the page's lighting state to its device (on the page's thread); 0 when it did not.
+  virtual int WriteLightingToDevice() { return 0; }
+
   // The consumer-control interface of the device, handed over by the main window (cable or
   // receiver side); the kinds read it on their listener threads.
   virtual void AttachListener(const std::string& path, bool receiver);
@@ -171,7 +174,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   devices::LightingState m_lighting;
   devices::LightAnimator m_animator;
   std::array<std::uint8_t, kGlowBytes> m_keyGlow{};
-  bool m_lightingControl = false;
+  std::atomic<bool> m_lightingControl{false};
   int m_functionPanel = 1;
   int m_lightTableIndex = 0;
   int m_selectedKey = -1;

@@ -459,6 +459,20 @@ int GetSystemMetrics(int nIndex) {
   return 0;
 }
 
+bool GetMonitorRects(HWND hWnd, RECT* monitor, RECT* workArea) {
+  const QScreen* screen = nullptr;
+  if (HostWidget* host = FindHost(hWnd)) {
+    screen = QGuiApplication::screenAt(host->geometry().center());
+    if (screen == nullptr) screen = host->screen();
+  }
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const auto toRect = [](const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; };
+  if (monitor) *monitor = toRect(screen->geometry());
+  if (workArea) *workArea = toRect(screen->availableGeometry());
+  return true;
+}
+
 void SetIconResource(UINT nRes, std::string_view file) { Icons()[nRes] = std::string(file); }
 
 std::string GetIconResource(UINT nRes) {

@@ -191,6 +191,9 @@ std::string GetWindowText(HWND hWnd);
 HWND GetWindowOwner(HWND hWnd);
 bool GetCursorPos(POINT* pt);
 int GetSystemMetrics(int nIndex);
+// The monitor a window is on (the primary one when it has none): its whole area and the part
+// panels and docks leave free.
+bool GetMonitorRects(HWND hWnd, RECT* monitor, RECT* workArea);
 // Resource ids of icons map to image files (paths as images resolve).
 void SetIconResource(UINT nRes, std::string_view file);
 std::string GetIconResource(UINT nRes);

@@ -1,0 +1,535 @@
+// The main window's own behaviour around the pages: its messages and timers, the tray, the DPI
+// choice, closing to the tray, lighting control, synchronised lighting and game events.
+#include <cstring>
+#include <thread>
+
+#include "app/AppMessages.h"
+#include "app/Language.h"
+#include "app/MainWnd.h"
+#include "app/PageTables.h"
+#include "emulator/Emulator.h"
+#include "platform/os/Bus.h"
+#include "platform/os/Time.h"
+#include "platform/os/Trace.h"
+#include "platform/os/Window.h"
+#include "windows/DeviceOption.h"
+
+using namespace DuiLib;
+
+namespace {
+constexpr UINT WM_DPICHANGED = 0x02E0;
+constexpr UINT kMsgDebugTrace = 0x04C8;
+constexpr UINT kMsgShowProgress = 0x0C00;
+constexpr UINT kMsgLanguage = 0x0C11;
+constexpr UINT kMsgOpenSettings = 0x0C15;
+constexpr UINT kMsgClearUpdateBadge = 0x0C16;
+constexpr UINT kMsgTabOnline = 0x0D03;
+constexpr UINT kMsgHook = 0x041E;
+constexpr WPARAM kPowerResume = 18;
+constexpr WPARAM kPowerSuspend = 4;
+
+constexpr UINT_PTR kTimerAdjustDpi = 1011;
+constexpr UINT_PTR kTimerTrayMenu = 1032;
+constexpr UINT_PTR kTimerProfileCombo = 1055;
+constexpr UINT_PTR kTimerGameRestore = 1066;
+
+constexpr int kKeyboardPages = 0, kMousePages = 1, kPadPages = 2, kHeadsetPages = 3;
+constexpr const char* kLightControlOn = "控制灯光";
+constexpr const char* kLightControlOff = "不控制灯光";
+
+// Highest lighting mode each kind of page knows (keyboard, mouse, pad, headset).
+constexpr int kModeCount[] = {31, 12, 9, 9};
+}  // namespace
+
+void CMainWnd::ForEachPage(std::initializer_list<int> types,
+                           const std::function<void(CTarnwellUSBDevice&)>& visit) const {
+  for (int type : types) {
+    std::vector<CTarnwellUSBDevice*> pages;
+    {
+      std::lock_guard lock(m_syncMutex);
+      pages = m_pages[static_cast<std::size_t>(type)];
+    }
+    for (CTarnwellUSBDevice* page : pages) visit(*page);
+  }
+}
+
+// ---- messages ----
+
+LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  const auto& messages = app::Messages();
+  bHandled = TRUE;
+  // The first group is handled whether the machine sleeps or not.
+  if (uMsg == WM_ACTIVATE) {
+    m_active = m_attention = wParam != 0;
+    ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
+    bHandled = FALSE;
+    return 0;
+  }
+  if (uMsg == WM_MOUSELEAVE || uMsg == WM_MOUSEHOVER) {
+    if (!m_active) {
+      m_attention = uMsg == WM_MOUSEHOVER;
+      ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
+    }
+    bHandled = FALSE;
+    return 0;
+  }
+  if (uMsg == messages.product) {
+    // A second start (lParam 1) and the first device scan (lParam 0) both show the window.
+    os::TraceF("product message (lParam %ld): showing the window", static_cast<long>(lParam));
+    ShowMainWindow();
+    if (m_firstShow) {
+      // Picture and timed start-up end after the first detection pass, with its pages shown.
+      m_firstShow = false;
+      const char* shot = std::getenv("HALVEX_SCREENSHOT");
+      const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
+      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
+    }
+    return 0;
+  }
+  if (uMsg == messages.updateProgress) {
+    if (m_settingsWnd) os::PostMessage(m_settingsWnd, uMsg, wParam, lParam);
+    return 0;
+  }
+  if (uMsg == messages.lightControlRequest) {
+    // Another program asks to take the lighting over or give it back; nothing else is accepted.
+    if (wParam != 1 || (lParam != 0 && lParam != 1)) return 0;
+    m_lightingControl = static_cast<int>(lParam);
+    if (CControlUI* status = m_pm.FindControl("control_light_status"))
+      status->SetText(m_lightingControl ? kLightControlOn : kLightControlOff);
+    SetLightingControlOnPages();
+    return 0;
+  }
+  if (uMsg == messages.deviceTableRequest) {
+    SendToWorkTool();
+    return 0;
+  }
+  if (uMsg == WM_DESTROY) {
+    os::Trace("退出测试");
+    os::bus::UnregisterTopLevel(GetHWND());
+    StopWorkers();
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (uMsg == WM_POWERBROADCAST) {
+    if (wParam == kPowerResume) {
+      m_awake = true;
+      SetLightingControlOnPages();
+    } else if (wParam == kPowerSuspend) {
+      m_awake = false;
+      ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [](CTarnwellUSBDevice& p) {
+        p.Worker().Post([page = &p](os::Event&) { page->SetLightingControl(false); });
+      });
+    }
+    return 0;
+  }
+  // The slots have changed already, asleep or not: their reports are always taken.
+  if (uMsg == device::kMsgSlotConnected || uMsg == device::kMsgSlotLost) {
+    os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam), uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
+    if (uMsg == device::kMsgSlotConnected)
+      OnSlotConnected(wParam);
+    else
+      OnSlotLost(wParam);
+    return 0;
+  }
+  if (uMsg == WM_MENUCLICK) {
+    OnMenuCommand(wParam);  // its record is freed even while asleep
+    return 0;
+  }
+  if (uMsg == WM_TIMER && wParam == kTimerAfterFirstPaint) {
+    OnTimer(wParam);
+    return 0;
+  }
+  if (!m_awake) {
+    bHandled = FALSE;
+    return 0;
+  }
+  for (std::size_t i = 0; i < messages.game.size(); ++i)
+    if (uMsg == messages.game[i]) {
+      OnGameEvent(wParam, lParam);
+      return 0;
+    }
+  switch (uMsg) {
+    case kMsgDebugTrace: os::Trace("0x04C8"); return 0;
+    case kMsgShowProgress:
+      if (CControlUI* progress = m_pm.FindControl("setting_progress")) progress->SetVisible(true);
+      return 0;
+    case kMsgLanguage: {
+      const auto entries = app::ReadLanguageConfig(DefaultDataFolder() / "Language.config");
+      if (wParam >= entries.size()) return 0;
+      ApplyLanguage(static_cast<int>(wParam));
+      ForEachPage({kMousePages, kKeyboardPages}, [](CTarnwellUSBDevice& p) { p.RefreshPage(); });
+      return 0;
+    }
+    case kMsgOpenSettings: os::Trace("settings window requested"); return 0;
+    case kMsgClearUpdateBadge:
+      if (auto* set = static_cast<CButtonUI*>(m_pm.FindControl("setbtn")); set && set->GetInterface("Button"))
+        set->SetForeImage("");
+      return 0;
+    case kMsgTabOnline: {
+      // Only the models that exist have tabs; anything else is ignored.
+      const int index = static_cast<int>(wParam);
+      if (wParam < static_cast<WPARAM>(app::kPageTemplates.size()) && (lParam == 0 || lParam == 1))
+        SetTabOnline(index, lParam == 1);
+      return 0;
+    }
+    case kMsgHook: os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall"); return 0;
+    case WM_DPICHANGED: {
+      const int dpi = static_cast<int>(wParam & 0xFFFF);
+      if (dpi < 48 || dpi > 480) return 0;
+      m_pm.SetDPI(dpi);
+      m_pm.ResetDPIAssets();
+      if (const auto* rc = reinterpret_cast<const RECT*>(lParam))
+        MoveWindow(GetHWND(), rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, true);
+      CenterWindow();
+      if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+      os::Trace("界面 DPI 发生变化");
+      return 0;
+    }
+    case UIMSG_TRAYICON: OnTrayIcon(lParam); return 0;
+    case WM_TIMER:
+      if (wParam == kTimerAdjustDpi || wParam == kTimerTrayMenu || wParam == kTimerProfileCombo ||
+          wParam == kTimerGameRestore) {
+        OnTimer(wParam);
+        return 0;
+      }
+      break;  // the controls' timers
+    case WM_DISPLAYCHANGE:
+      os::Trace("显示器分辨率发生变化");
+      m_displayChanged = true;
+      AdjustDpi();
+      return 0;
+    default: break;
+  }
+  bHandled = FALSE;
+  return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+  os::KillTimer(GetHWND(), id);
+  switch (id) {
+    case kTimerAfterFirstPaint:
+      if (const char* shot = std::getenv("HALVEX_SCREENSHOT"); shot && *shot) {
+        const bool saved = m_pm.SaveScreenshot(shot);
+        std::printf("%s\n", saved ? shot : "screenshot failed");
+        std::fflush(stdout);
+      }
+      Close(0);
+      return;
+    case kTimerAdjustDpi:
+      AdjustDpi();
+      InvalidateRect(GetHWND(), nullptr, true);
+      return;
+    case kTimerTrayMenu: ShowTrayMenu(); return;
+    case kTimerGameRestore: RestoreAfterGameEvent(); return;
+    default: return;
+  }
+}
+
+// ---- showing, hiding, DPI ----
+
+void CMainWnd::ShowMainWindow() {
+  int first = -1, count = 0;
+  if (CControlUI* hint = m_pm.FindControl("No_device_Link")) hint->SetVisible(!FirstVisibleTab(first, count));
+  ForEachPage({kMousePages, kKeyboardPages}, [](CTarnwellUSBDevice& p) { p.SetWindowHidden(false); });
+  ShowWindow(true);
+  SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  SetForegroundWindow(GetHWND());
+}
+
+int CMainWnd::ChooseDpi() const {
+  RECT monitor{};
+  if (!GetMonitorRects(GetHWND(), &monitor, nullptr)) return 96;
+  return monitor.right - monitor.left > 1500 && monitor.bottom - monitor.top > 960 ? 144 : 96;
+}
+
+void CMainWnd::AdjustDpi() {
+  const bool visible = IsWindowVisible(GetHWND()) && !IsIconic(GetHWND());
+  if (!visible) SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  const int dpi = ChooseDpi();
+  CPaintManagerUI::SetAllDPI(96);
+  RECT rc{};
+  GetWindowRect(GetHWND(), &rc);
+  MoveWindow(GetHWND(), rc.left, rc.top, 1000, 640, true);
+  CPaintManagerUI::SetAllDPI(dpi);
+  m_dpi = dpi;
+  CenterWindow();
+  DuiLib::ShowWindow(GetHWND(), visible ? SW_SHOW : SW_HIDE);
+  os::TraceF("DPI %d", dpi);
+}
+
+void CMainWnd::CloseChildWindows() {
+  for (HWND child : {m_settingsWnd, m_aboutWnd, m_paletteWnd, m_musicWnd})
+    if (child) os::SendMessage(child, WM_CLOSE, 0, 0);
+}
+
+void CMainWnd::SetPagesWindowHidden(bool byMode) {
+  // A page that streams its own effect keeps going while hidden; the others rest.
+  ForEachPage({kMousePages}, [&](CTarnwellUSBDevice& p) { p.SetWindowHidden(byMode && p.GetLightingState().mode != 11); });
+  ForEachPage({kKeyboardPages}, [&](CTarnwellUSBDevice& p) { p.SetWindowHidden(byMode && p.GetLightingState().mode != 29); });
+}
+
+void CMainWnd::HideToTray() {
+  CloseChildWindows();
+  ShowWindow(false);
+  SetPagesWindowHidden(true);
+}
+
+// ---- tray ----
+
+void CMainWnd::OnTrayIcon(LPARAM lParam) {
+  if (lParam == WM_LBUTTONUP) {
+    int first = -1, count = 0;
+    if (CControlUI* hint = m_pm.FindControl("No_device_Link")) hint->SetVisible(!FirstVisibleTab(first, count));
+    const bool visible = IsWindowVisible(GetHWND()) && !IsIconic(GetHWND());
+    CloseChildWindows();
+    if (visible) {
+      DuiLib::ShowWindow(GetHWND(), SW_HIDE);
+      SetPagesWindowHidden(true);
+      return;
+    }
+    DuiLib::ShowWindow(GetHWND(), SW_SHOW);
+    AdjustDpi();
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    SetForegroundWindow(GetHWND());
+    InvalidateRect(GetHWND(), nullptr, true);
+    SetPagesWindowHidden(false);
+    if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+    m_pm.NeedUpdate();
+  } else if (lParam == WM_RBUTTONUP) {
+    os::SetTimer(GetHWND(), kTimerTrayMenu, 10);
+  }
+}
+
+CMainWnd::MenuPlacement CMainWnd::TrayMenuPlacement(POINT cursor, const RECT& bar) {
+  MenuPlacement place{cursor, eMenuAlignment_Left | eMenuAlignment_Top};
+  const int width = bar.right - bar.left, height = bar.bottom - bar.top;
+  if (bar.left == 0 && bar.top == 0 && height < width) {
+    place.point.y = height + 1;
+    place.alignment = eMenuAlignment_Top | eMenuAlignment_Right;
+  } else if (bar.left == 0 && bar.top == 0 && width < height) {
+    place.point.x = width + 1;
+    place.alignment = eMenuAlignment_Left | eMenuAlignment_Bottom;
+  } else if (bar.left == 0 && bar.top > 0) {
+    place.point.y = bar.top - 20;
+    place.alignment = eMenuAlignment_Right | eMenuAlignment_Bottom;
+  } else if (bar.left >= 1 && bar.top == 0) {
+    place.point.x = bar.left - 1;
+    place.alignment = eMenuAlignment_Right | eMenuAlignment_Bottom;
+  }
+  return place;
+}
+
+namespace {
+// The panel of the desktop: the band of the monitor its work area leaves out (empty when none).
+RECT TaskbarRect(HWND window) {
+  RECT monitor{}, work{};
+  if (!GetMonitorRects(window, &monitor, &work)) return {};
+  if (work.top > monitor.top) return {monitor.left, monitor.top, monitor.right, work.top};
+  if (work.left > monitor.left) return {monitor.left, monitor.top, work.left, monitor.bottom};
+  if (work.bottom < monitor.bottom) return {monitor.left, work.bottom, monitor.right, monitor.bottom};
+  if (work.right < monitor.right) return {work.right, monitor.top, monitor.right, monitor.bottom};
+  return {};
+}
+}  // namespace
+
+std::string CMainWnd::TrayMenuXml() const {
+  if (!m_emulator) return "menu.xml";
+  // Simulated devices get a submenu to plug, unplug and switch them while the program runs.
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Window><Menu>";
+  xml += "<MenuElement name=\"simulation\" text=\"Simulated devices\">";
+  for (const emu::Kind kind : emu::kAllKinds) {
+    const std::string name(emu::KindName(kind));
+    const bool cable = m_emulator->CablePlugged(kind);
+    xml += "<MenuElement name=\"sim_cable_" + name + "\" text=\"" + (cable ? "Unplug " : "Plug ") + name + "\"/>";
+    if (kind == emu::Kind::Keyboard || kind == emu::Kind::Mouse) {
+      const bool receiver = m_emulator->ReceiverPlugged(kind);
+      xml += "<MenuElement name=\"sim_receiver_" + name + "\" text=\"" + (receiver ? "Unplug " : "Plug ") + name +
+             " receiver\"/>";
+    }
+  }
+  xml += "</MenuElement>";
+  xml += "<MenuElement name=\"about_menu\" text=\"about_menu_text\" resourcetext=\"true\"/>";
+  xml += "<MenuElement name=\"setwnd_menu\" text=\"setwnd_menu_text\" resourcetext=\"true\"/>";
+  xml += "<MenuElement name=\"exit\" text=\"exit_menu_text\" resourcetext=\"true\"/>";
+  xml += "</Menu></Window>";
+  return xml;
+}
+
+void CMainWnd::ShowTrayMenu() {
+  CMenuWnd::DestroyMenu();
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const MenuPlacement place = TrayMenuPlacement(cursor, TaskbarRect(GetHWND()));
+  m_trayMenu = CMenuWnd::CreateMenu(nullptr, TrayMenuXml(), place.point, &m_pm, nullptr,
+                                    static_cast<DWORD>(place.alignment));
+}
+
+void CMainWnd::OnMenuCommand(WPARAM wParam) {
+  const std::unique_ptr<MenuCmd> command = TakeMenuCmd(wParam);
+  if (!command || !m_awake) return;
+  const std::string& name = command->szName;
+  if (name == "exit") {
+    CloseChildWindows();
+    Close(0);
+  } else if (name == "about_menu") {
+    ShowAbout();
+  } else if (name.rfind("sim_", 0) == 0) {
+    OnSimulationCommand(name);
+  }
+}
+
+void CMainWnd::OnSimulationCommand(const std::string& name) {
+  if (!m_emulator) return;
+  const bool receiver = name.rfind("sim_receiver_", 0) == 0;
+  const auto kind = emu::KindFromName(name.substr(receiver ? 13 : 10));
+  if (!kind) return;
+  if (receiver)
+    m_emulator->ReceiverPlugged(*kind) ? m_emulator->UnplugReceiver(*kind) : m_emulator->PlugReceiver(*kind);
+  else
+    m_emulator->CablePlugged(*kind) ? m_emulator->UnplugCable(*kind) : m_emulator->PlugCable(*kind);
+}
+
+// ---- lighting ----
+
+void CMainWnd::SetLightingControlOnPages() {
+  // Handing the lighting over talks to the device: the pages' threads do it.
+  const bool on = m_lightingControl != 0;
+  ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [on](CTarnwellUSBDevice& p) {
+    p.Worker().Post([page = &p, on](os::Event&) { page->SetLightingControl(on); });
+  });
+}
+
+void CMainWnd::ToggleLightingControl() {
+  m_lightingControl = m_lightingControl ? 0 : 1;
+  os::bus::Broadcast(os::RegisteredMessageName(app::Messages().lightControlState), 1, m_lightingControl);
+  if (CControlUI* status = m_pm.FindControl("control_light_status"))
+    status->SetText(m_lightingControl ? kLightControlOn : kLightControlOff);
+  SetLightingControlOnPages();
+}
+
+devices::SyncRecord CMainWnd::SyncRecord() const {
+  std::lock_guard lock(m_syncMutex);
+  return m_syncRecord;
+}
+
+void CMainWnd::ApplySameMode() {
+  CTarnwellUSBDevice* current = CurrentPage();
+  if (!current) return;
+  const devices::LightingState state = current->GetLightingState();
+  const auto effect = devices::SyncEffectOfMode(current->GetLightTableIndex(), state.mode);
+  if (!effect) return;
+  {
+    std::lock_guard lock(m_syncMutex);
+    m_syncRecord = {*effect, state.brightness, state.speed, state.direction, state.multiColour,
+                    state.red, state.green, state.blue};
+  }
+  ForEachPage({kKeyboardPages, kMousePages, kPadPages, kHeadsetPages}, [&](CTarnwellUSBDevice& p) {
+    if (!p.Channel().IsOpen()) return;
+    const auto mode = devices::ModeOfSyncEffect(p.GetLightTableIndex(), *effect);
+    if (!mode) return;
+    devices::LightingState next = state;
+    next.mode = *mode;
+    p.SetLightingState(next);
+    p.Worker().Post([page = &p](os::Event&) { page->WriteLightingToDevice(); });
+  });
+}
+
+void CMainWnd::LightSyncThread(os::Event& stop) {
+  using namespace std::chrono;
+  int passes = 0;
+  const auto tick = microseconds(devices::kAnimationTickUs);
+  auto next = steady_clock::now();
+  for (;;) {
+    // Which pages take part, from a snapshot: the lists grow on the window's thread.
+    std::vector<CTarnwellUSBDevice*> syncing;
+    devices::SyncRecord record;
+    {
+      std::lock_guard lock(m_syncMutex);
+      for (int type : {kMousePages, kKeyboardPages, kPadPages, kHeadsetPages})
+        for (CTarnwellUSBDevice* page : m_pages[static_cast<std::size_t>(type)])
+          if (page->Channel().IsOpen() && page->LightSync()) syncing.push_back(page);
+      record = m_syncRecord;
+    }
+    if (syncing.empty()) {
+      passes = 0;
+      if (stop.Wait(milliseconds(1000))) break;
+      next = steady_clock::now();
+      continue;
+    }
+    next += tick;
+    const auto now = steady_clock::now();
+    if (next < now) next = now;
+    if (stop.Wait(duration_cast<milliseconds>(next - now) + milliseconds(next - now > microseconds(0) ? 1 : 0))) break;
+    if (++passes < devices::SyncStepTicks(record.speed)) continue;
+    passes = 0;
+    const auto colour = m_syncAnimator.Step(record, os::TickCount64());
+    if (!colour) continue;
+    const std::uint32_t rgba = static_cast<std::uint32_t>(colour->red) | static_cast<std::uint32_t>(colour->green) << 8 |
+                               static_cast<std::uint32_t>(colour->blue) << 16 |
+                               static_cast<std::uint32_t>(colour->brightness) << 24;
+    // Mice, pads, headsets, then keyboards, as the devices expect to be lit.
+    for (int type : {kMousePages, kPadPages, kHeadsetPages, kKeyboardPages})
+      for (CTarnwellUSBDevice* page : syncing)
+        if (page->GetLightTableIndex() == type && page->Channel().IsOpen() && page->LightSync())
+          for (std::size_t i = 0; i < page->LedCount(); ++i) page->SetLedColour(static_cast<int>(i), rgba);
+  }
+  os::Trace("同步灯光线程设定退出");
+}
+
+// ---- game events ----
+
+void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
+  CTarnwellUSBDevice* page = CurrentPage();
+  const int type = page ? page->GetLightTableIndex() : -1;
+  const bool known = wParam <= 2 && type >= 0 && type < 4 && lParam >= 0 && lParam < kModeCount[type];
+  if (page && known) {
+    // The first event remembers the user's lighting; the effect reaches the device, not the profile.
+    if (!m_gameRestore || m_gameRestore->page != page) m_gameRestore = GameRestore{page, page->GetLightingState()};
+    page->SetLightSync(0);
+    if (auto* combo = static_cast<CComboUI*>(m_pm.FindSubControlByName(page, "light_combo_modeSelect"));
+        combo && combo->GetInterface("Combo"))
+      combo->SelectItem(static_cast<int>(lParam), false);
+    devices::LightingState state = page->GetLightingState();
+    state.mode = static_cast<std::uint8_t>(lParam);
+    page->SetLightingState(state);
+    page->ShowProfile();
+    page->Worker().Post([page](os::Event&) { page->WriteLightingToDevice(); });
+  }
+  os::KillTimer(GetHWND(), kTimerGameRestore);
+  os::SetTimer(GetHWND(), kTimerGameRestore, 5000);
+}
+
+void CMainWnd::RestoreAfterGameEvent() {
+  if (!m_gameRestore) return;
+  const GameRestore restore = *m_gameRestore;
+  m_gameRestore.reset();
+  CTarnwellUSBDevice* page = restore.page;
+  page->SetLightSync(0);
+  page->SetLightingState(restore.lighting);
+  if (auto* combo = static_cast<CComboUI*>(m_pm.FindSubControlByName(page, "light_combo_modeSelect"));
+      combo && combo->GetInterface("Combo"))
+    combo->SelectItem(restore.lighting.mode, false);
+  page->ShowProfile();
+  page->Worker().Post([page](os::Event&) { page->WriteLightingToDevice(); });
+}
+
+// ---- the model table for the work tool ----
+
+void CMainWnd::SendToWorkTool() {
+  const HWND tool = os::bus::FindWindow("", "WorkTool");
+  if (!tool) return;
+  std::vector<std::uint8_t> block(1024, 0);
+  std::size_t at = 0;
+  const auto put = [&](std::uint32_t value) {
+    std::memcpy(block.data() + at, &value, sizeof value);
+    at += sizeof value;
+  };
+  for (std::uint32_t value : {2u, 3u, 0u, 2u}) put(value);
+  put(static_cast<std::uint32_t>(app::kPageTemplates.size()));
+  for (const app::PageTemplate& t : app::kPageTemplates) {
+    put(t.vendorId);
+    put(t.productId);
+    put(t.kind);
+  }
+  os::SendCopyData(tool, GetHWND(), 5, block, std::chrono::milliseconds(1000));
+}
