@@ -448,6 +448,9 @@ CTarnwellUSBDevice* CMainWnd::CurrentPage() const {
 }
 
 void CMainWnd::SetMultiDevice(bool on) {
+  // The tabs' synchro boxes choose who takes part; they are offered with a second device.
+  for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i)
+    if (tab->SynchroBox()) tab->SynchroBox()->SetVisible(on && tab->IsTabVisible());
   for (int type : {0, 1, 2, 3})
     for (CTarnwellUSBDevice* page : Pages(type)) {
       page->SetSyncAvailable(on);

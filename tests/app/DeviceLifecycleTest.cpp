@@ -1,0 +1,404 @@
+// Devices coming and going in the real main window: emulated devices on the virtual HID backend,
+// the window offscreen in this process.
+#include <gtest/gtest.h>
+
+#include "app/AppMessages.h"
+#include "app/WindowFixture.h"
+#include "emulator/Emulator.h"
+#include "platform/hid/Hid.h"
+#include "platform/os/Bus.h"
+#include "platform/os/Window.h"
+#include "support/EventLoop.h"
+#include "windows/DeviceKeyButton.h"
+#include "windows/DeviceOption.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kKeyboard = 0, kMouse = 1, kPad = 2, kHeadset = 3;
+
+class Devices : public Windows {
+ protected:
+  void SetUp() override {
+    Windows::SetUp();
+    hid::UseVirtualBackend();
+    emulator_ = std::make_unique<emu::Emulator>();
+  }
+  void TearDown() override {
+    if (window_) Destroy(window_);
+    emulator_.reset();
+    Windows::TearDown();
+  }
+
+  CMainWnd& Open() {
+    window_ = new CMainWnd;
+    EXPECT_NE(window_->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return window_->WorkerRunning(CMainWnd::kDetectionSlot); }));
+    return *window_;
+  }
+  CTarnwellUSBDevice* Page(int type) const {
+    const auto& pages = window_->Pages(type);
+    return pages.empty() ? nullptr : pages.front();
+  }
+  static CDeviceOptionUI* Tab(CTarnwellUSBDevice* page) {
+    return page ? static_cast<CDeviceOptionUI*>(page->SelectorTab()) : nullptr;
+  }
+  bool Attached(int type) const {
+    CTarnwellUSBDevice* page = Page(type);
+    return page && page->Channel().IsOpen() && Tab(page)->IsTabVisible();
+  }
+  bool WaitAttached(int type, std::chrono::milliseconds bound = 5s) {
+    return testsupport::PumpUntil([&] { return Attached(type); }, bound);
+  }
+  bool WaitOffline(int type) {
+    return testsupport::PumpUntil([&] { return Page(type) && !Page(type)->Channel().IsOpen() && !Tab(Page(type))->IsTabVisible(); });
+  }
+
+  std::unique_ptr<emu::Emulator> emulator_;
+  CMainWnd* window_ = nullptr;
+};
+
+TEST_F(Devices, EachKindAttachesAndDetachesWithItsTab) {
+  struct Case {
+    emu::Kind kind;
+    int type;
+    const char* pageClass;
+  };
+  const Case cases[] = {{emu::Kind::Keyboard, kKeyboard, "TarnwellKeyboardDevice"},
+                        {emu::Kind::Mouse, kMouse, "TarnwellMouseDevice"},
+                        {emu::Kind::MousePad, kPad, "TarnwellMousePadDevice"},
+                        {emu::Kind::Headset, kHeadset, "TarnwellHS6533Device"}};
+  CMainWnd& window = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pageClass);
+    emulator_->PlugCable(c.kind);
+    ASSERT_TRUE(WaitAttached(c.type));
+    CTarnwellUSBDevice* page = Page(c.type);
+    EXPECT_EQ(page->GetClass(), c.pageClass);
+    EXPECT_EQ(window.Pages(c.type).size(), 1u);
+    EXPECT_FALSE(page->OnReceiver());
+    // The selected page is the one of the first device that came.
+    EXPECT_EQ(window.VisibleTabs(), 1);
+    EXPECT_EQ(window.CurrentPage(), page);
+    EXPECT_FALSE(window.PaintManager().FindControl("No_device_Link")->IsVisible());
+    // The page's thread streams while attached.
+    EXPECT_TRUE(page->Worker().Ticking());
+
+    emulator_->UnplugCable(c.kind);
+    ASSERT_TRUE(WaitOffline(c.type));
+    EXPECT_FALSE(page->Worker().Ticking());
+    EXPECT_EQ(window.VisibleTabs(), 0);
+    EXPECT_TRUE(window.PaintManager().FindControl("No_device_Link")->IsVisible());
+    EXPECT_EQ(window.CurrentPage(), nullptr);
+  }
+}
+
+TEST_F(Devices, CableAndReceiverHandTheMousePageOver) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+
+  // A receiver plugged while the cable is attached leaves the page on the cable.
+  emulator_->PlugReceiver(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window_->Slots().Get(6).connected != 0; }));
+  testsupport::PumpFor(300ms);
+  EXPECT_FALSE(mouse->OnReceiver());
+  EXPECT_TRUE(Attached(kMouse));
+
+  // The cable goes: the page moves to the receiver instead of going offline.
+  emulator_->UnplugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->OnReceiver() && mouse->Channel().IsOpen(); }));
+  EXPECT_TRUE(Attached(kMouse));
+  EXPECT_EQ(window_->Pages(kMouse).size(), 1u);
+
+  // The cable comes back: the page moves to it.
+  emulator_->PlugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !mouse->OnReceiver() && mouse->Channel().IsOpen(); }));
+  EXPECT_TRUE(Attached(kMouse));
+
+  // The receiver goes while the cable is attached: nothing changes on the page.
+  emulator_->UnplugReceiver(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window_->Slots().Get(6).connected == 0; }));
+  testsupport::PumpFor(200ms);
+  EXPECT_FALSE(mouse->OnReceiver());
+  EXPECT_TRUE(Attached(kMouse));
+}
+
+TEST_F(Devices, AReceiverTabShowsOnlyWhileItsDeviceAnswers) {
+  emulator_->SetReachable(emu::Kind::Keyboard, false);
+  emulator_->PlugReceiver(emu::Kind::Keyboard);
+  Open();
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->Channel().IsOpen(); }));
+  EXPECT_TRUE(keyboard->OnReceiver());
+  // The link check after attach fails: the tab stays hidden and the check is tried again.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return Tab(keyboard)->LinkFailures() >= 1; }));
+  EXPECT_FALSE(Tab(keyboard)->IsTabVisible());
+  EXPECT_TRUE(window_->PaintManager().FindControl("No_device_Link")->IsVisible());
+
+  // It answers: the retry shows the tab.
+  emulator_->SetReachable(emu::Kind::Keyboard, true);
+  ASSERT_TRUE(WaitAttached(kKeyboard, 6s));
+  EXPECT_EQ(window_->CurrentPage(), keyboard);
+
+  // It stops answering: the periodic link check hides the tab, and shows it again later.
+  emulator_->SetReachable(emu::Kind::Keyboard, false);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Tab(keyboard)->IsTabVisible(); }, 8s));
+  EXPECT_TRUE(keyboard->Channel().IsOpen());
+  emulator_->SetReachable(emu::Kind::Keyboard, true);
+  ASSERT_TRUE(WaitAttached(kKeyboard, 8s));
+}
+
+// The consumer-control collection enumerates before the command collection, so the listener is
+// handed over when the command interface attaches.
+TEST_F(Devices, TheConsumerControlInterfaceReachesTheListener) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !keyboard->ListenerPath(false).empty(); }));
+  // The listener gets the consumer-control collection, the command channel keeps its own.
+  EXPECT_EQ(device::ParsePathId(keyboard->ListenerPath(false), "&col"), 3);
+  EXPECT_EQ(window_->Slots().Get(1).path, keyboard->ListenerPath(false));
+  EXPECT_TRUE(keyboard->ListenerPath(true).empty());
+
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(WaitOffline(kKeyboard));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->ListenerPath(false).empty(); }));
+}
+
+TEST_F(Devices, AFrameTimerPaintsTheLightButtonsFromTheLedColours) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  mouse->SetLedColour(3, 0x80FF2010);  // red 0x10, green 0x20, blue 0xFF, brightness 0x80
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->LightButtons()[3]->GetLightColour() == 0xFF2010u; }));
+  EXPECT_EQ(mouse->LightButtons()[3]->GetLightLevel(), 0x80);
+}
+
+TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  EXPECT_TRUE(keyboard->SyncAvailable());
+  EXPECT_TRUE(mouse->SyncAvailable());
+  EXPECT_TRUE(Tab(mouse)->SynchroBox()->IsVisible());
+
+  // The synchro boxes take both devices into synchronised steady red.
+  for (CTarnwellUSBDevice* page : {keyboard, mouse}) {
+    ASSERT_NE(Tab(page)->SynchroBox(), nullptr);
+    Tab(page)->SynchroBox()->Selected(true);
+  }
+  EXPECT_EQ(keyboard->LightSync(), 1);
+  EXPECT_EQ(mouse->LightSync(), 1);
+  EXPECT_EQ(Tab(mouse)->SelectButton()->GetNormalImage(), "common/device_ico/ms_device_synchro_normal.png");
+  devices::LightingState red;
+  red.mode = 6;  // steady
+  red.brightness = 4;
+  red.red = 255;
+  keyboard->SetLightingState(red);
+  Tab(keyboard)->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), keyboard);
+  window_->ApplySameMode();
+  EXPECT_EQ(mouse->GetLightingState().mode, 3);
+  EXPECT_EQ(window_->SyncRecord().effect, 1);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->GetLedColour(0) == 0xFF0000FFu && keyboard->GetLedColour(169) == 0xFF0000FFu; }));
+
+  // One device leaves: nobody synchronises any more.
+  emulator_->UnplugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(WaitOffline(kMouse));
+  EXPECT_EQ(keyboard->LightSync(), 0);
+  EXPECT_EQ(mouse->LightSync(), 0);
+  EXPECT_FALSE(keyboard->SyncAvailable());
+  EXPECT_FALSE(Tab(keyboard)->SynchroBox()->IsSelected());
+  EXPECT_FALSE(Tab(keyboard)->SynchroBox()->IsVisible());
+}
+
+TEST_F(Devices, ApplySameModeMapsTheEffectToEachKind) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugCable(emu::Kind::Mouse);
+  emulator_->PlugCable(emu::Kind::MousePad);
+  emulator_->PlugCable(emu::Kind::Headset);
+  Open();
+  for (int type : {kKeyboard, kMouse, kPad, kHeadset}) ASSERT_TRUE(WaitAttached(type));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  Tab(keyboard)->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), keyboard);
+  struct Case {
+    int keyboardMode, mouse, pad, headset;
+  };
+  // Breathing, steady, blinking, colour cycle, off.
+  for (const Case& c : {Case{5, 2, 2, 2}, Case{6, 3, 3, 3}, Case{23, 4, 4, 4}, Case{4, 1, 1, 1}, Case{28, 10, 8, 8}}) {
+    SCOPED_TRACE(c.keyboardMode);
+    devices::LightingState state;
+    state.mode = static_cast<std::uint8_t>(c.keyboardMode);
+    state.speed = 1;
+    state.green = 99;
+    keyboard->SetLightingState(state);
+    window_->ApplySameMode();
+    EXPECT_EQ(Page(kMouse)->GetLightingState().mode, c.mouse);
+    EXPECT_EQ(Page(kPad)->GetLightingState().mode, c.pad);
+    EXPECT_EQ(Page(kHeadset)->GetLightingState().mode, c.headset);
+    EXPECT_EQ(Page(kPad)->GetLightingState().green, 99);
+    EXPECT_EQ(Page(kHeadset)->GetLightingState().speed, 1);
+  }
+  // A mode with no synchronised counterpart changes nobody.
+  devices::LightingState reactive;
+  reactive.mode = 11;
+  keyboard->SetLightingState(reactive);
+  window_->ApplySameMode();
+  EXPECT_EQ(Page(kMouse)->GetLightingState().mode, 10);
+}
+
+TEST_F(Devices, GameEventsLightTheCurrentPageAndPutTheUsersLightingBack) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  devices::LightingState mine;
+  mine.mode = 3;
+  mine.red = 7;
+  mouse->SetLightingState(mine);
+  mouse->SetLightSync(1);
+  const auto& game = app::Messages().game;
+
+  // wParam 3 and unknown modes change nothing.
+  os::SendMessage(window_->GetHWND(), game[0], 3, 4);
+  os::SendMessage(window_->GetHWND(), game[1], 0, 99);
+  os::SendMessage(window_->GetHWND(), game[1], 0, -1);
+  EXPECT_EQ(mouse->GetLightingState().mode, 3);
+  EXPECT_EQ(mouse->LightSync(), 1);
+
+  // Two events in a row: the effect shows, and the restore brings back the user's own lighting.
+  os::SendMessage(window_->GetHWND(), game[2], 1, 4);
+  os::SendMessage(window_->GetHWND(), game[3], 2, 2);
+  EXPECT_EQ(mouse->GetLightingState().mode, 2);
+  EXPECT_EQ(mouse->LightSync(), 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->GetLightingState().mode == 3; }, 7s));
+  EXPECT_EQ(mouse->GetLightingState().red, 7);
+}
+
+TEST_F(Devices, MessagesWithIndexesOutOfRangeChangeNothing) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  const HWND hwnd = window_->GetHWND();
+  for (WPARAM index : {WPARAM{4}, WPARAM{99}, static_cast<WPARAM>(-1)}) {
+    os::SendMessage(hwnd, 0x0D03, index, 0);
+    os::SendMessage(hwnd, 0x0D03, index, 1);
+    os::SendMessage(hwnd, device::kMsgSlotConnected, index + 11, 0);
+    os::SendMessage(hwnd, device::kMsgSlotLost, index + 11, 0);
+    os::SendMessage(hwnd, 0x0C11, index + 50, 0);
+  }
+  // A menu command whose record no menu made frees nothing and does nothing.
+  int local = 0;
+  os::SendMessage(hwnd, WM_MENUCLICK, reinterpret_cast<WPARAM>(&local), 0);
+  EXPECT_TRUE(Attached(kKeyboard));
+  EXPECT_EQ(window_->VisibleTabs(), 1);
+
+  // The tab of a model row goes offline and online by its message.
+  os::SendMessage(hwnd, 0x0D03, 1, 0);
+  EXPECT_FALSE(Tab(Page(kKeyboard))->IsTabVisible());
+  os::SendMessage(hwnd, 0x0D03, 1, 1);
+  EXPECT_TRUE(Tab(Page(kKeyboard))->IsTabVisible());
+}
+
+TEST_F(Devices, AsleepTheWindowStillFollowsTheSlots) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, 4, 0);
+  EXPECT_FALSE(window_->Awake());
+  emulator_->UnplugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(WaitOffline(kMouse));
+  emulator_->PlugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(WaitAttached(kMouse));
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, 18, 0);
+  EXPECT_TRUE(window_->Awake());
+}
+
+TEST_F(Devices, LightingControlRequestsSwitchTheStatusAndThePages) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  const auto request = app::Messages().lightControlRequest;
+  os::SendMessage(window_->GetHWND(), request, 1, 0);
+  EXPECT_EQ(window_->LightingControl(), 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Page(kKeyboard)->LightingControl(); }));
+  os::SendMessage(window_->GetHWND(), request, 2, 1);  // not a request this window knows
+  os::SendMessage(window_->GetHWND(), request, 1, 7);
+  EXPECT_EQ(window_->LightingControl(), 0);
+  os::SendMessage(window_->GetHWND(), request, 1, 1);
+  EXPECT_EQ(window_->LightingControl(), 1);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return Page(kKeyboard)->LightingControl(); }));
+}
+
+TEST_F(Devices, ClosingHidesToTheTrayAndTheTrayBringsTheWindowBack) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return IsWindowVisible(window_->GetHWND()); }));
+  window_->HideToTray();
+  EXPECT_FALSE(IsWindowVisible(window_->GetHWND()));
+  EXPECT_TRUE(Page(kKeyboard)->WindowHidden());  // its mode is not the one that streams
+  EXPECT_TRUE(window_->WorkerRunning(CMainWnd::kDetectionSlot));
+  os::SendMessage(window_->GetHWND(), UIMSG_TRAYICON, 107, WM_LBUTTONUP);
+  EXPECT_TRUE(IsWindowVisible(window_->GetHWND()));
+  EXPECT_FALSE(Page(kKeyboard)->WindowHidden());
+}
+
+TEST_F(Devices, TheWorkToolGetsTheModelTable) {
+  std::vector<std::uint8_t> received;
+  const os::WindowHandle tool = os::CreateWindowHandle([&](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
+    if (msg != os::kMsgCopyData) return 0;
+    const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
+    if (data->id == 5) received.assign(data->bytes.begin(), data->bytes.end());
+    return 1;
+  });
+  ASSERT_TRUE(os::bus::RegisterTopLevel(tool, "AnyClass", "WorkTool"));
+  Open();
+  os::SendMessage(window_->GetHWND(), app::Messages().deviceTableRequest, 0, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !received.empty(); }));
+  ASSERT_EQ(received.size(), 1024u);
+  std::vector<std::uint32_t> words(received.size() / 4);
+  std::memcpy(words.data(), received.data(), received.size());
+  const std::vector<std::uint32_t> head(words.begin(), words.begin() + 17);
+  EXPECT_EQ(head, (std::vector<std::uint32_t>{2, 3, 0, 2, 4, 0x320F, 0x221C, 2, 0x320F, 0x5055, 1, 0x320F, 0x1004, 3,
+                                              0xFFFF, 0xFFFF, 7}));
+  EXPECT_TRUE(std::all_of(words.begin() + 17, words.end(), [](std::uint32_t w) { return w == 0; }));
+  os::bus::UnregisterTopLevel(tool);
+  os::DestroyWindowHandle(tool);
+}
+
+TEST(TrayMenu, PlacedByTheTaskbarEdge) {
+  const POINT cursor{700, 500};
+  struct Case {
+    const char* edge;
+    RECT bar;
+    POINT point;
+    int alignment;
+  };
+  const Case cases[] = {
+      {"top", {0, 0, 1920, 40}, {700, 41}, eMenuAlignment_Top | eMenuAlignment_Right},
+      {"left", {0, 0, 48, 1080}, {49, 500}, eMenuAlignment_Left | eMenuAlignment_Bottom},
+      {"bottom", {0, 1040, 1920, 1080}, {700, 1020}, eMenuAlignment_Right | eMenuAlignment_Bottom},
+      {"right", {1872, 0, 1920, 1080}, {1871, 500}, eMenuAlignment_Right | eMenuAlignment_Bottom},
+      {"none", {0, 0, 0, 0}, {700, 500}, eMenuAlignment_Left | eMenuAlignment_Top},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    const auto place = CMainWnd::TrayMenuPlacement(cursor, c.bar);
+    EXPECT_EQ(place.point.x, c.point.x);
+    EXPECT_EQ(place.point.y, c.point.y);
+    EXPECT_EQ(place.alignment, c.alignment);
+  }
+}
+
+}  // namespace
