@@ -33,6 +33,44 @@ foreach(src ${HALVEX_ICON_SOURCES})
   list(APPEND HALVEX_RUNTIME_OUTPUTS ${out})
 endforeach()
 
+# Selector tab images: each device glyph (skin/icons/device_ico/<stem>.svg) drawn into the tab
+# template in four states: secondary text colour or accent when selected (with the tab's underline),
+# each with and without the badge of synchronised lighting. The tab button stretches its image
+# over itself, so the image has the button's proportions; it is rendered at twice the button's
+# 96-DPI size so that it stays sharp at 144 DPI too.
+set(HALVEX_TAB_ICON_DIR ${PROJECT_SOURCE_DIR}/skin/icons/device_ico)
+file(GLOB HALVEX_TAB_GLYPHS CONFIGURE_DEPENDS ${HALVEX_TAB_ICON_DIR}/*.svg)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HALVEX_TAB_ICON_DIR}/tab.svg.in ${HALVEX_TAB_GLYPHS})
+file(READ ${HALVEX_TAB_ICON_DIR}/tab.svg.in HALVEX_TAB_TEMPLATE)
+set(HALVEX_TAB_SYNC_BADGE [[  <circle cx="30" cy="30" r="6" fill="#22C7E8" stroke="#1E2128" stroke-width="1.5"/>
+  <path d="M27.4 29.6a2.8 2.8 0 0 1 5-1.6M32.6 26.4v1.8h-1.8M32.6 30.4a2.8 2.8 0 0 1-5 1.6M27.4 33.6v-1.8h1.8" fill="none" stroke="#15171C" stroke-width="1.2" stroke-linecap="round" stroke-linejoin="round"/>]])
+set(HALVEX_TAB_SELECTED_LINE [[  <rect x="6" y="38" width="112" height="2" rx="1" fill="#22C7E8"/>]])
+foreach(glyph ${HALVEX_TAB_GLYPHS})
+  get_filename_component(stem ${glyph} NAME_WE)
+  file(READ ${glyph} TAB_GLYPH)
+  string(REGEX REPLACE "^.*<svg[^>]*>\n?" "" TAB_GLYPH "${TAB_GLYPH}")
+  string(REGEX REPLACE "</svg>.*$" "" TAB_GLYPH "${TAB_GLYPH}")
+  foreach(state normal selected synchro_normal synchro_selected)
+    set(TAB_COLOUR "#9AA0A6")
+    set(TAB_UNDERLINE "")
+    set(TAB_BADGE "")
+    if(state MATCHES "selected")
+      set(TAB_COLOUR "#22C7E8")
+      set(TAB_UNDERLINE "${HALVEX_TAB_SELECTED_LINE}")
+    endif()
+    if(state MATCHES "synchro")
+      set(TAB_BADGE "${HALVEX_TAB_SYNC_BADGE}")
+    endif()
+    set(svg ${CMAKE_BINARY_DIR}/device_ico/${stem}_device_${state}.svg)
+    set(out ${HALVEX_RUNTIME_DIR}/skin/common/device_ico/${stem}_device_${state}.png)
+    file(CONFIGURE OUTPUT ${svg} CONTENT "${HALVEX_TAB_TEMPLATE}" @ONLY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${HALVEX_RUNTIME_DIR}/skin/common/device_ico
+      COMMAND ${RSVG_CONVERT} -w 248 -h 80 -o ${out} ${svg} DEPENDS ${svg})
+    list(APPEND HALVEX_RUNTIME_OUTPUTS ${out})
+  endforeach()
+endforeach()
+
 # Free fonts from Debian's packages under the names the program loads.
 set(HALVEX_FONT_SOURCES
   "Simplified_Chinese.ttf=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
