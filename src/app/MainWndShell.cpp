@@ -82,7 +82,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       m_firstShow = false;
       const char* shot = std::getenv("HALVEX_SCREENSHOT");
       const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
+      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 150);  // after the start-up size and DPI
     }
     return 0;
   }

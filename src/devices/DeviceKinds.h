@@ -7,6 +7,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   DECLARE_DUICONTROL(CTarnwellKeyboardDevice)
   std::string_view GetClass() const override { return "TarnwellKeyboardDevice"; }
   void* GetInterface(std::string_view name) override;
+  // Through the receiver: whether the keyboard answers; the receiver stream follows the answer.
+  int CheckWirelessLink() override;
 };
 
 class CTarnwellMouseDevice : public CTarnwellUSBDevice {
@@ -14,6 +16,12 @@ class CTarnwellMouseDevice : public CTarnwellUSBDevice {
   DECLARE_DUICONTROL(CTarnwellMouseDevice)
   std::string_view GetClass() const override { return "TarnwellMouseDevice"; }
   void* GetInterface(std::string_view name) override;
+  // Through the receiver: whether the mouse answers; on the cable the link is there.
+  int CheckWirelessLink() override;
+  bool NoLink() const { return m_noLink; }
+
+ private:
+  std::atomic<bool> m_noLink{false};
 };
 
 class CTarnwellMousePadDevice : public CTarnwellUSBDevice {

@@ -27,11 +27,18 @@ LiveFrameSender::LiveFrameSender(Clock clock)
     : clock_(clock ? std::move(clock) : Clock([] { return os::TickCount64(); })) {}
 
 void LiveFrameSender::ResetGiveUp() {
+  std::lock_guard lock(mutex_);
   wired_ = {};
   receiver_ = {};
 }
 
+bool LiveFrameSender::GaveUp(bool receiver) const {
+  std::lock_guard lock(mutex_);
+  return (receiver ? receiver_ : wired_).gaveUp;
+}
+
 void LiveFrameSender::SetGaveUp(bool receiver, bool gaveUp) {
+  std::lock_guard lock(mutex_);
   GiveUp& g = receiver ? receiver_ : wired_;
   g.gaveUp = gaveUp;
   g.slowFrames = 0;
@@ -43,13 +50,17 @@ int LiveFrameSender::Send(device::CommandChannel& channel, const LiveFrame& fram
   // A device reporting more keys than a frame holds streams nothing.
   if (keyCount > kMaxKeys) return 1;
   const bool receiver = channel.ThroughReceiver();
-  GiveUp& g = receiver ? receiver_ : wired_;
-  if (g.gaveUp) return 1;
   const std::uint64_t start = clock_();
-  if (start < pausedUntil_) return 1;
+  {
+    // The flags are reset from other threads (attach, switch); the transfer runs without the lock.
+    std::lock_guard lock(mutex_);
+    if ((receiver ? receiver_ : wired_).gaveUp || start < pausedUntil_) return 1;
+  }
   const int result = channel.StreamLightFrame(std::span<const std::uint8_t>(frame.data(), 3u * keyCount));
   const std::uint64_t took = clock_() - start;
   const bool slow = receiver ? took >= 501 : took > 500;
+  std::lock_guard lock(mutex_);
+  GiveUp& g = receiver ? receiver_ : wired_;
   if (slow) {
     if (++g.slowFrames >= 2) {
       g.gaveUp = true;

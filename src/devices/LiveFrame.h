@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 
 #include "device/CommandChannel.h"
@@ -35,7 +36,7 @@ class LiveFrameSender {
 
   // Both connections stream again (on every attach and every cable/receiver switch).
   void ResetGiveUp();
-  bool GaveUp(bool receiver) const { return (receiver ? receiver_ : wired_).gaveUp; }
+  bool GaveUp(bool receiver) const;
   void SetGaveUp(bool receiver, bool gaveUp);
 
  private:
@@ -44,6 +45,7 @@ class LiveFrameSender {
     int slowFrames = 0;
   };
   Clock clock_;
+  mutable std::mutex mutex_;
   GiveUp wired_, receiver_;
   std::uint64_t pausedUntil_ = 0;  // after a failed frame the stream rests a moment
 };

@@ -160,16 +160,17 @@ TEST_F(Program, PictureOfTheEmptyMainWindowShowsTheHint) {
   ASSERT_EQ(RunOnce(HALVEX_DEVICE, nullptr, env), 0);
   QImage image(shot);
   ASSERT_FALSE(image.isNull());
-  EXPECT_EQ(image.size(), QSize(800, 572));
-  EXPECT_EQ(image.pixel(400, 200), 0xFF15171Cu);  // window background
-  EXPECT_EQ(image.pixel(400, 60), 0xFF1E2128u);   // selector row
+  // The start-up size of a 96-DPI monitor.
+  EXPECT_EQ(image.size(), QSize(1000, 640));
+  EXPECT_EQ(image.pixel(500, 200), 0xFF15171Cu);  // window background
+  EXPECT_EQ(image.pixel(500, 60), 0xFF1E2128u);   // selector row
   // The hint's button is drawn in the accent colour under the hint text.
   int accent = 0;
-  for (int x = 300; x < 500; ++x) accent += image.pixel(x, 398) == 0xFF22C7E8u;
+  for (int x = 400; x < 600; ++x) accent += image.pixel(x, 425) == 0xFF22C7E8u;
   EXPECT_GT(accent, 100);
   // The hint text is drawn: secondary-text pixels on its line.
   int text = 0;
-  for (int x = 150; x < 650; ++x) text += qGray(image.pixel(x, 367)) > 80;
+  for (int x = 250; x < 750; ++x) text += qGray(image.pixel(x, 401)) > 80;
   EXPECT_GT(text, 20);
 }
 
