@@ -71,6 +71,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::string TrayMenuXml() const;
   // Simulated devices the tray menu can plug and unplug.
   void SetEmulator(emu::Emulator* emulator) { m_emulator = emulator; }
+  // A simulation item of the tray menu: "sim_cable_<kind>" or "sim_receiver_<kind>" plugs or
+  // unplugs that side.
+  void OnSimulationCommand(const std::string& name);
 
   // Signals every worker and waits for each within a bound; a worker that does not end is
   // detached, never killed. Traces one line per slot.
@@ -159,7 +162,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnTrayIcon(DuiLib::LPARAM lParam);
   void ShowTrayMenu();
   void OnMenuCommand(DuiLib::WPARAM wParam);
-  void OnSimulationCommand(const std::string& name);
   void LightSyncThread(os::Event& stop);
   void ForEachPage(std::initializer_list<int> types, const std::function<void(CTarnwellUSBDevice&)>& visit) const;
   void SetPagesWindowHidden(bool byMode);

@@ -1,6 +1,9 @@
 // The main window's own behaviour around the pages: its messages and timers, the tray, the DPI
 // choice, closing to the tray, lighting control, synchronised lighting and game events.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/AppMessages.h"
@@ -335,23 +338,24 @@ RECT TaskbarRect(HWND window) {
 std::string CMainWnd::TrayMenuXml() const {
   if (!m_emulator) return "menu.xml";
   // Simulated devices get a submenu to plug, unplug and switch them while the program runs.
-  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Window><Menu>";
-  xml += "<MenuElement name=\"simulation\" text=\"Simulated devices\">";
+  std::ifstream file(std::filesystem::path(CPaintManagerUI::GetResourcePath()) / "menu.xml");
+  std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t menu = xml.find("<Menu");
+  const std::size_t open = menu == std::string::npos ? menu : xml.find('>', menu);
+  if (open == std::string::npos) return "menu.xml";
+  std::string items = "<MenuElement name=\"simulation\" text=\"Simulated devices\" height=\"30\">";
   for (const emu::Kind kind : emu::kAllKinds) {
     const std::string name(emu::KindName(kind));
     const bool cable = m_emulator->CablePlugged(kind);
-    xml += "<MenuElement name=\"sim_cable_" + name + "\" text=\"" + (cable ? "Unplug " : "Plug ") + name + "\"/>";
+    items += "<MenuElement name=\"sim_cable_" + name + "\" height=\"30\" text=\"" + (cable ? "Unplug " : "Plug ") + name + "\"/>";
     if (kind == emu::Kind::Keyboard || kind == emu::Kind::Mouse) {
       const bool receiver = m_emulator->ReceiverPlugged(kind);
-      xml += "<MenuElement name=\"sim_receiver_" + name + "\" text=\"" + (receiver ? "Unplug " : "Plug ") + name +
-             " receiver\"/>";
+      items += "<MenuElement name=\"sim_receiver_" + name + "\" height=\"30\" text=\"" + (receiver ? "Unplug " : "Plug ") +
+               name + " receiver\"/>";
     }
   }
-  xml += "</MenuElement>";
-  xml += "<MenuElement name=\"about_menu\" text=\"about_menu_text\" resourcetext=\"true\"/>";
-  xml += "<MenuElement name=\"setwnd_menu\" text=\"setwnd_menu_text\" resourcetext=\"true\"/>";
-  xml += "<MenuElement name=\"exit\" text=\"exit_menu_text\" resourcetext=\"true\"/>";
-  xml += "</Menu></Window>";
+  items += "</MenuElement><MenuElement line=\"true\"/>";
+  xml.insert(open + 1, items);
   return xml;
 }
 

@@ -377,6 +377,32 @@ TEST_F(Devices, TheWorkToolGetsTheModelTable) {
   os::DestroyWindowHandle(tool);
 }
 
+TEST_F(Devices, WithSimulatedDevicesTheTrayMenuPlugsAndUnplugsThem) {
+  Open();
+  window_->SetEmulator(emulator_.get());
+  const std::string xml = window_->TrayMenuXml();
+  CMenuWnd* menu = CMenuWnd::CreateMenu(nullptr, xml, POINT{10, 10}, &window_->PaintManager());
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> names;
+  for (CMenuElementUI* item : static_cast<CMenuElementUI*>(menu->GetMenuUI()->GetItemAt(0))->SubItems())
+    names.push_back(item->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"sim_cable_keyboard", "sim_receiver_keyboard", "sim_cable_mouse",
+                                             "sim_receiver_mouse", "sim_cable_mousepad", "sim_cable_headset"}));
+  EXPECT_NE(menu->GetManager()->FindControl("exit"), nullptr);
+  CMenuWnd::DestroyMenu();
+  testsupport::PumpFor(50ms);
+
+  window_->OnSimulationCommand("sim_receiver_mouse");
+  ASSERT_TRUE(WaitAttached(kMouse));
+  EXPECT_TRUE(Page(kMouse)->OnReceiver());
+  window_->OnSimulationCommand("sim_cable_mouse");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Page(kMouse)->OnReceiver() && Page(kMouse)->Channel().IsOpen(); }));
+  window_->OnSimulationCommand("sim_receiver_mouse");
+  window_->OnSimulationCommand("sim_cable_mouse");
+  ASSERT_TRUE(WaitOffline(kMouse));
+  window_->OnSimulationCommand("sim_cable_nothing");  // unknown kinds are ignored
+}
+
 TEST(TrayMenu, PlacedByTheTaskbarEdge) {
   const POINT cursor{700, 500};
   struct Case {
