@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program (release) and starts it. Without a display it runs under Xvfb, saves a
+# Builds the program (release) and starts it with emulated devices. Without a display it runs under Xvfb, saves a
 # screenshot and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,6 +7,8 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 program="$PWD/build/release/bin/halvex-device"
+# Emulated devices unless told otherwise (HALVEX_SIMULATE= runs with the real ones only).
+export HALVEX_SIMULATE="${HALVEX_SIMULATE-keyboard,mouse,mousepad}"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "$@"

@@ -74,6 +74,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // A simulation item of the tray menu: "sim_cable_<kind>" or "sim_receiver_<kind>" plugs or
   // unplugs that side.
   void OnSimulationCommand(const std::string& name);
+  // Simulated devices all animate: synchronised breathing streamed by the host (demonstration
+  // and the CPU benchmark; HALVEX_SIMULATE_ANIMATE=1).
+  void AnimateSimulatedDevices();
 
   // Signals every worker and waits for each within a bound; a worker that does not end is
   // detached, never killed. Traces one line per slot.

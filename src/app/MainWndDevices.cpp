@@ -70,6 +70,12 @@ void CMainWnd::HideDeviceTab(int index) {
   if (!tab) return;
   int other = -1;
   if (tab->IsTabVisible() && tab->SelectButton() && tab->SelectButton()->IsSelected()) {
+    CloseChildWindows();
+    if (m_recording) {
+      // Recording holds the desktop's keyboard: let it go before the page does.
+      os::SendMessage(GetHWND(), 0x041E, 0, 0);
+      m_recording = false;
+    }
     for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
       if (i != index && t->IsTabVisible()) {
         other = i;

@@ -86,6 +86,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       const char* shot = std::getenv("HALVEX_SCREENSHOT");
       const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
       if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 150);  // after the start-up size and DPI
+      if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE"); m_emulator && animate && *animate == '1')
+        AnimateSimulatedDevices();
     }
     return 0;
   }
@@ -394,6 +396,25 @@ void CMainWnd::OnSimulationCommand(const std::string& name) {
 }
 
 // ---- lighting ----
+
+void CMainWnd::AnimateSimulatedDevices() {
+  // Every attached device takes part in a multi-colour breathing effect the host streams.
+  for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i)
+    if (tab->IsTabVisible() && tab->SynchroBox()) tab->SynchroBox()->Selected(true);
+  CTarnwellUSBDevice* current = CurrentPage();
+  if (!current) return;
+  devices::LightingState breathing = current->GetLightingState();
+  breathing.mode = *devices::ModeOfSyncEffect(current->GetLightTableIndex(), 0);
+  breathing.multiColour = 1;
+  breathing.speed = 4;
+  current->SetLightingState(breathing);
+  ApplySameMode();
+  ForEachPage({kKeyboardPages, kMousePages, kPadPages, kHeadsetPages}, [](CTarnwellUSBDevice& p) {
+    devices::LightingState streamed = p.GetLightingState();
+    streamed.mode = devices::kStreamingMode;
+    p.SetLightingState(streamed);
+  });
+}
 
 void CMainWnd::SetLightingControlOnPages() {
   // Handing the lighting over talks to the device: the pages' threads do it.

@@ -1,0 +1,77 @@
+// From plugging an emulated device to its tab being visible in the real main window (offscreen,
+// in this process, virtual HID backend): the detection pass, the slot report, the page's attach.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+
+#include "app/ControlClasses.h"
+#include "app/MainWnd.h"
+#include "emulator/Emulator.h"
+#include "platform/hid/Hid.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Settings.h"
+#include "windows/DeviceOption.h"
+
+using namespace DuiLib;
+
+namespace {
+
+bool Pump(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return true;
+}
+
+void PlugToVisibleTab(benchmark::State& state) {
+  QTemporaryDir dir;
+  ::setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
+  ::setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
+  os::SettingsStore::UseFile(dir.path().toStdString() + "/settings.json");
+  os::SettingsStore::CreateKey("SOFTWARE\\Halvex R40 GamingDevice");
+  CPaintManagerUI::SetResourceType(UILIB_FILE);
+  CPaintManagerUI::SetResourcePath((os::ProgramFolder() / "skin").string());
+  CResourceManager::GetInstance()->LoadResource("res.xml");
+  app::RegisterControlClasses();
+  hid::UseVirtualBackend();
+  emu::Emulator emulator;
+  auto* window = new CMainWnd;
+  window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+  Pump([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); });
+  CTarnwellUSBDevice* mouse = window->Pages(1).front();
+  const auto visible = [&] { return mouse->Channel().IsOpen() && static_cast<CDeviceOptionUI*>(mouse->SelectorTab())->IsTabVisible(); };
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    emulator.PlugCable(emu::Kind::Mouse);
+    if (!Pump(visible)) {
+      state.SkipWithError("the tab did not show");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    emulator.UnplugCable(emu::Kind::Mouse);
+    if (!Pump([&] { return !visible(); })) {
+      state.SkipWithError("the tab did not hide");
+      break;
+    }
+  }
+  DestroyWindow(window->GetHWND());
+  QCoreApplication::processEvents();
+  delete window;
+}
+BENCHMARK(PlugToVisibleTab)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
