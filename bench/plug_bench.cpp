@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Folders.h"
+#include "platform/dui/UIManagerImpl.h"
 #include "platform/os/Settings.h"
 #include "windows/DeviceOption.h"
 
@@ -28,8 +30,12 @@ bool Pump(const std::function<bool()>& done, std::chrono::milliseconds bound = s
   return true;
 }
 
-void PlugToVisibleTab(benchmark::State& state) {
-  QTemporaryDir dir;
+// A private data folder and the program's resources, once per process.
+void Setup() {
+  static QTemporaryDir dir;
+  static bool done = false;
+  if (done) return;
+  done = true;
   ::setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
   ::setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
   os::SettingsStore::UseFile(dir.path().toStdString() + "/settings.json");
@@ -39,6 +45,10 @@ void PlugToVisibleTab(benchmark::State& state) {
   CResourceManager::GetInstance()->LoadResource("res.xml");
   app::RegisterControlClasses();
   hid::UseVirtualBackend();
+}
+
+void PlugToVisibleTab(benchmark::State& state) {
+  Setup();
   emu::Emulator emulator;
   auto* window = new CMainWnd;
   window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
@@ -64,6 +74,45 @@ void PlugToVisibleTab(benchmark::State& state) {
   delete window;
 }
 BENCHMARK(PlugToVisibleTab)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One frame of an animated keyboard on screen: every light takes a new colour, and the picture of
+// the keyboard is painted again (what the window does at each step of an effect).
+void RepaintAnimatedKeyboard(benchmark::State& state) {
+  Setup();
+  emu::Emulator emulator;
+  emulator.PlugCable(emu::Kind::Keyboard);
+  auto* window = new CMainWnd;
+  window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+  Pump([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); });
+  window->AdjustDpi();
+  CTarnwellUSBDevice* keyboard = window->Pages(0).front();
+  if (!Pump([&] { return keyboard->Channel().IsOpen() && keyboard->IsVisible(); })) {
+    state.SkipWithError("no keyboard page");
+    return;
+  }
+  Pump([] { return false; }, std::chrono::milliseconds(200));
+  CControlUI* panel = window->PaintManager().FindSubControlByName(keyboard, "device_key_light");
+  if (!panel) {
+    state.SkipWithError("no keyboard picture");
+    return;
+  }
+  const RECT rc = panel->GetPos();
+  RECT client{};
+  GetClientRect(window->GetHWND(), &client);
+  QImage image(client.right, client.bottom, QImage::Format_ARGB32_Premultiplied);
+  std::uint8_t level = 0;
+  for (auto _ : state) {
+    level = static_cast<std::uint8_t>(level + 7);
+    for (int i = 0; i < 170; ++i) keyboard->SetLedColour(i, 0x0040C0FFu | static_cast<std::uint32_t>(level) << 24);
+    keyboard->RefreshLightButtons();
+    QPainter painter(&image);
+    window->PaintManager().GetImpl()->Paint(painter, rc, rc);
+  }
+  DestroyWindow(window->GetHWND());
+  QCoreApplication::processEvents();
+  delete window;
+}
+BENCHMARK(RepaintAnimatedKeyboard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -95,13 +95,20 @@ void CTarnwellUSBDevice::RefreshLightButtons() {
     std::lock_guard lock(m_pageLock);
     colours = m_ledColours;
   }
+  // The changed lights repaint as one area: an effect changes most of them at every step.
+  RECT dirty{};
   for (std::size_t i = 0; i < m_lightButtons.size() && i < colours.size(); ++i) {
     CDeviceKeyButtonUI* button = m_lightButtons[i];
     if (!button || !button->IsVisible()) continue;
     const devices::LedColour& c = colours[i];
-    button->SetLightColour(static_cast<DWORD>(c.red) | static_cast<DWORD>(c.green) << 8 | static_cast<DWORD>(c.blue) << 16,
-                           c.brightness, true);
+    const DWORD rgb = static_cast<DWORD>(c.red) | static_cast<DWORD>(c.green) << 8 | static_cast<DWORD>(c.blue) << 16;
+    if (!button->SetLightColour(rgb, c.brightness, true, false)) continue;
+    if (IsRectEmpty(dirty))
+      dirty = button->GetPos();
+    else
+      UnionRect(&dirty, dirty, button->GetPos());
   }
+  if (!IsRectEmpty(dirty) && GetManager()) GetManager()->Invalidate(dirty);
 }
 
 void* CTarnwellUSBDevice::GetInterface(std::string_view name) {

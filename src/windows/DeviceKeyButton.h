@@ -17,7 +17,9 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   const std::string& GetKeySetImage() const { return keySetImage_; }
 
   // colour: red in the low byte, then green, then blue (the device's order); level 0-255.
-  void SetLightColour(DuiLib::DWORD colour, DuiLib::BYTE level, bool shown);
+  // True when the light changed. Without invalidate the caller repaints it (many lights at once
+  // repaint as one area).
+  bool SetLightColour(DuiLib::DWORD colour, DuiLib::BYTE level, bool shown, bool invalidate = true);
   DuiLib::DWORD GetLightColour() const { return lightColour_; }
   DuiLib::BYTE GetLightLevel() const { return lightLevel_; }
   bool IsLightShown() const { return lightShown_; }
@@ -32,6 +34,12 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   DuiLib::DWORD LightTint() const;
 
   void PaintStatusImage(DuiLib::HDC hDC) override;
+  // A key without a light is drawn from a picture while nothing about it changes: the lights
+  // around it animate many times a second.
+  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint, DuiLib::CControlUI* pStopControl) override;
+  void Invalidate() override;
+  void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;  // a layout may bring new fonts
+  bool IsPictureCached() const { return cache_.IsValid(); }
   void DoEvent(DuiLib::TEventUI& event) override;
 
  private:
@@ -42,4 +50,5 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   DuiLib::BYTE lightLevel_ = 0;
   bool keySetImageHidden_ = true;
   bool selected_ = false;
+  DuiLib::CPaintCache cache_;
 };

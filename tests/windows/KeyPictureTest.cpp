@@ -242,3 +242,46 @@ TEST(DeviceKeyButton, KeySetImageShowsWhenNotHidden) {
   EXPECT_EQ(shown.pixel(12, 12), 0xFF00FF00u);  // over the light
   EXPECT_TRUE(Near(shown.pixel(30, 30), 0xFFFF0000));
 }
+
+// A key over an animated light is drawn from its picture; every change of the key itself still
+// shows, and the light around it takes each new colour.
+TEST(DeviceKeyButton, AKeyDrawnFromItsPictureStillShowsItsChanges) {
+  RegisterKeyPictureControls();
+  CPaintManagerUI pm;
+  pm.SetInitSize(60, 60);
+  CControlUI* root = CDialogBuilder().Create(
+      "<Window><SelectPanel bkcolor=\"#FF102030\">"
+      "<DeviceKeyButton name=\"light\" float=\"true\" pos=\"10,10,50,50\"/>"
+      "<DeviceKeyButton name=\"key\" float=\"true\" pos=\"14,14,46,46\" bkcolor=\"#FF2A2E37\"/>"
+      "</SelectPanel></Window>",
+      {}, nullptr, &pm);
+  ASSERT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  auto* light = dynamic_cast<CDeviceKeyButtonUI*>(pm.FindControl("light"));
+  auto* key = dynamic_cast<CDeviceKeyButtonUI*>(pm.FindControl("key"));
+  ASSERT_TRUE(light && key);
+
+  light->SetLightColour(0x0000FF, 255, true);
+  QImage image = RenderToImage(&pm, SIZE{60, 60});
+  EXPECT_TRUE(key->IsPictureCached());
+  EXPECT_EQ(image.pixel(30, 30), 0xFF2A2E37u);  // the key
+  EXPECT_EQ(image.pixel(11, 30), 0xFFFF0000u);  // the light around it
+  EXPECT_EQ(image.pixel(10, 10), kBackground);  // its corners are round
+  EXPECT_EQ(image.pixel(13, 10), 0xFFFF0000u);
+
+  // The light changes: the key keeps its picture, the light shows the new colour.
+  EXPECT_TRUE(light->SetLightColour(0x00FF00, 255, true));
+  EXPECT_FALSE(light->SetLightColour(0x00FF00, 255, true));  // the same colour is no change
+  image = RenderToImage(&pm, SIZE{60, 60});
+  EXPECT_TRUE(key->IsPictureCached());
+  EXPECT_EQ(image.pixel(11, 30), 0xFF00FF00u);
+  EXPECT_EQ(image.pixel(30, 30), 0xFF2A2E37u);
+
+  // The key changes: its picture is drawn again.
+  key->SetBkColor(0xFF22C7E8);
+  EXPECT_FALSE(key->IsPictureCached());
+  image = RenderToImage(&pm, SIZE{60, 60});
+  EXPECT_EQ(image.pixel(30, 30), 0xFF22C7E8u);
+  key->SetSelected(true);  // selection draws a mark on the cap
+  EXPECT_FALSE(key->IsPictureCached());
+}

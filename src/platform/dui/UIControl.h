@@ -106,7 +106,7 @@ class CControlUI {
 
   virtual CControlUI* FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags);
 
-  void Invalidate();
+  virtual void Invalidate();
   bool IsUpdateNeeded() const;
   void NeedUpdate();
   void NeedParentUpdate();

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -368,6 +369,43 @@ SIZE CRenderEngine::GetTextSize(HDC, CPaintManagerUI* pManager, std::string_view
   RECT rc{0, 0, 9999, 9999};
   DrawText(nullptr, pManager, rc, pstrText, 0, iFont, (uStyle & ~DT_WORDBREAK) | DT_SINGLELINE | DT_CALCRECT);
   return SIZE{RectWidth(rc), RectHeight(rc)};
+}
+
+}  // namespace DuiLib
+
+namespace DuiLib {
+
+struct CPaintCache::Impl {
+  QPixmap picture;
+  QSize size;
+  qreal ratio = 0;
+  bool valid = false;
+};
+
+CPaintCache::CPaintCache() : d(std::make_unique<Impl>()) {}
+CPaintCache::~CPaintCache() = default;
+
+void CPaintCache::Invalidate() { d->valid = false; }
+bool CPaintCache::IsValid() const { return d->valid; }
+
+void CPaintCache::Paint(HDC hDC, const RECT& rc, const std::function<void(HDC)>& paint) {
+  QPainter* painter = PainterOf(hDC);
+  if (painter == nullptr || IsRectEmpty(rc)) return;
+  const QSize size(RectWidth(rc), RectHeight(rc));
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  if (!d->valid || d->size != size || d->ratio != ratio) {
+    d->picture = QPixmap(size * ratio);
+    d->picture.setDevicePixelRatio(ratio);
+    d->picture.fill(Qt::transparent);
+    QPainter cachePainter(&d->picture);
+    cachePainter.translate(-rc.left, -rc.top);
+    UIPaintDC dc{&cachePainter};
+    paint(&dc);
+    d->size = size;
+    d->ratio = ratio;
+    d->valid = true;
+  }
+  painter->drawPixmap(QPoint(rc.left, rc.top), d->picture);
 }
 
 }  // namespace DuiLib

@@ -11,6 +11,8 @@
 //   mask           ARGB     pixels of exactly this value (alpha included) become transparent
 //   fade           0-255    opacity
 // Parsing stops at the first malformed pair; what came before it applies.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,26 @@ class CRenderClip {
 
  private:
   HDC hDC_;
+};
+
+// A control's drawing kept as a picture, for controls drawn again and again unchanged (a key cap
+// under a light that animates). The owner drops it whenever its look may have changed.
+class CPaintCache {
+ public:
+  CPaintCache();
+  ~CPaintCache();
+  CPaintCache(const CPaintCache&) = delete;
+  CPaintCache& operator=(const CPaintCache&) = delete;
+
+  void Invalidate();
+  bool IsValid() const;
+  // Draws the picture of rc; draws it anew with paint (in rc's own coordinates) when it was
+  // dropped or rc's size or the device's pixel ratio changed.
+  void Paint(HDC hDC, const RECT& rc, const std::function<void(HDC)>& paint);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
 };
 
 enum { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2 };
