@@ -1,8 +1,9 @@
 // The whole program with three simulated devices attached and animating (synchronised breathing
 // streamed by the host): CPU time it uses per second of wall time, after it has settled.
 #include <benchmark/benchmark.h>
+
+#include "ProgramRun.h"
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -42,26 +41,11 @@ double CpuSeconds(pid_t pid) {
 void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
   const char* seconds = std::getenv("HALVEX_IDLE_SECONDS");
   const int window = seconds ? std::max(5, std::atoi(seconds)) : 60;
-  const auto scratch = std::filesystem::temp_directory_path() / ("halvex-idle-" + std::to_string(getpid()));
-  std::filesystem::create_directories(scratch / "run");
-  std::filesystem::permissions(scratch / "run", std::filesystem::perms::owner_all);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const char* e : {"QT_QPA_PLATFORM=offscreen", "HALVEX_SIMULATE=keyboard,mouse,mousepad", "HALVEX_SIMULATE_ANIMATE=1"})
-    env.emplace_back(e);
-  env.push_back("XDG_RUNTIME_DIR=" + (scratch / "run").string());
-  env.push_back("XDG_DATA_HOME=" + (scratch / "data").string());
-  env.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = HALVEX_DEVICE;
-  char* argv[] = {program.data(), nullptr};
-
+  bench::ProgramRun run("idle", {"HALVEX_SIMULATE=keyboard,mouse,mousepad", "HALVEX_SIMULATE_ANIMATE=1"});
   double percent = 0;
   for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    const pid_t pid = run.Start();
+    if (pid == 0) {
       state.SkipWithError("cannot start the program");
       break;
     }
@@ -82,7 +66,6 @@ void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
     state.SetIterationTime(wall);
   }
   state.counters["cpu_percent_of_one_core"] = percent;
-  std::filesystem::remove_all(scratch);
 }
 BENCHMARK(IdleCpuWithThreeAnimatedDevices)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -173,6 +173,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   int m_languageIndex = -1;
   int m_lightingControl = 1;
   bool m_awake = true;
+  bool m_startSizeSet = false;  // the start-up size and DPI have been applied
   bool m_active = false;
   bool m_attention = false;
   bool m_displayChanged = false;

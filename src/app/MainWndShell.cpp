@@ -85,7 +85,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       m_firstShow = false;
       const char* shot = std::getenv("HALVEX_SCREENSHOT");
       const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 150);  // after the start-up size and DPI
+      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
       if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE"); m_emulator && animate && *animate == '1')
         AnimateSimulatedDevices();
     }
@@ -214,6 +214,11 @@ void CMainWnd::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerAfterFirstPaint:
       if (const char* shot = std::getenv("HALVEX_SCREENSHOT"); shot && *shot) {
+        if (!m_startSizeSet) {
+          // The picture shows the window at its start-up size and DPI.
+          os::SetTimer(GetHWND(), id, 10);
+          return;
+        }
         const bool saved = m_pm.SaveScreenshot(shot);
         std::printf("%s\n", saved ? shot : "screenshot failed");
         std::fflush(stdout);
@@ -222,6 +227,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       return;
     case kTimerAdjustDpi:
       AdjustDpi();
+      m_startSizeSet = true;
       InvalidateRect(GetHWND(), nullptr, true);
       return;
     case kTimerTrayMenu: ShowTrayMenu(); return;

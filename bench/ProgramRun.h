@@ -1,0 +1,49 @@
+#pragma once
+// Starting the whole program from a benchmark: offscreen, with private runtime, data and settings
+// folders in a scratch folder that goes away with the object.
+#include <spawn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& tag, std::vector<std::string> extra)
+      : scratch_(std::filesystem::temp_directory_path() / ("halvex-" + tag + "-" + std::to_string(getpid()))),
+        program_(HALVEX_DEVICE) {
+    std::filesystem::create_directories(scratch_ / "run");
+    std::filesystem::permissions(scratch_ / "run", std::filesystem::perms::owner_all);
+    for (char** e = environ; *e; ++e) env_.emplace_back(*e);
+    env_.emplace_back("QT_QPA_PLATFORM=offscreen");
+    env_.push_back("XDG_RUNTIME_DIR=" + (scratch_ / "run").string());
+    env_.push_back("XDG_DATA_HOME=" + (scratch_ / "data").string());
+    env_.push_back("XDG_CONFIG_HOME=" + (scratch_ / "config").string());
+    for (auto& e : extra) env_.push_back(std::move(e));
+    for (auto& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  ~ProgramRun() { std::filesystem::remove_all(scratch_); }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // The started process, or 0 when it could not start.
+  pid_t Start() {
+    pid_t pid = 0;
+    char* argv[] = {program_.data(), nullptr};
+    return posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv, envp_.data()) == 0 ? pid : 0;
+  }
+
+ private:
+  std::filesystem::path scratch_;
+  std::string program_;
+  std::vector<std::string> env_;
+  std::vector<char*> envp_;
+};
+
+}  // namespace bench
