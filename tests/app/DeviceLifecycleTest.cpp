@@ -354,6 +354,22 @@ TEST_F(Devices, ClosingHidesToTheTrayAndTheTrayBringsTheWindowBack) {
   EXPECT_FALSE(Page(kKeyboard)->WindowHidden());
 }
 
+TEST_F(Devices, ShutdownWithDevicesAttachedEndsEveryThread) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugReceiver(emu::Kind::Mouse);
+  emulator_->PlugCable(emu::Kind::MousePad);
+  Open();
+  for (int type : {kKeyboard, kMouse, kPad}) ASSERT_TRUE(WaitAttached(type));
+  std::vector<CTarnwellUSBDevice*> pages;
+  for (int type : {kKeyboard, kMouse, kPad}) pages.push_back(Page(type));
+  // A device wait in progress on a page's thread does not hold the shutdown up.
+  pages[0]->Worker().Post([](os::Event& stop) { stop.Wait(60s); });
+  DestroyWindow(window_->GetHWND());
+  EXPECT_FALSE(window_->WorkerRunning(CMainWnd::kDetectionSlot));
+  EXPECT_FALSE(window_->WorkerRunning(CMainWnd::kLightSyncSlot));
+  for (CTarnwellUSBDevice* page : pages) EXPECT_FALSE(page->Worker().Running()) << page->KindName();
+}
+
 TEST_F(Devices, TheWorkToolGetsTheModelTable) {
   std::vector<std::uint8_t> received;
   const os::WindowHandle tool = os::CreateWindowHandle([&](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {

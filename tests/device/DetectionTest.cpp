@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/Descriptors.h"
 #include "emulator/Emulator.h"
+#include "platform/hid/Virtual.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/WorkerThread.h"
 #include "support/EventLoop.h"
@@ -81,6 +83,45 @@ TEST_F(Detection, CableAndReceiverClaimTheirOwnRows) {
                         {kMsgSlotConnected, 7}, {kMsgSlotConnected, 8}, {kMsgSlotConnected, 9},
                         {kMsgSlotConnected, 10}}));
   EXPECT_EQ(device::ParsePathId(slots_.Get(6).path, "pid_"), 0x221D);
+}
+
+TEST_F(Detection, ASecondIdenticalDeviceClaimsNothingUntilTheFirstGoes) {
+  emu::Emulator second;
+  emulator_.PlugCable(emu::Kind::Keyboard);
+  detection_.Pass();
+  const std::string first = slots_.Get(0).path;
+  second.PlugCable(emu::Kind::Keyboard);
+  detection_.Pass();
+  detection_.Pass();
+  auto seen = Take();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Seen{{kMsgSlotConnected, 0}, {kMsgSlotConnected, 1}}));  // once each
+  EXPECT_EQ(slots_.Get(0).path, first);
+
+  // The rows come free with the first device, and the second one takes them.
+  emulator_.UnplugCable(emu::Kind::Keyboard);
+  detection_.Pass();
+  detection_.Pass();
+  EXPECT_EQ(slots_.Get(0).connected, 1);
+  EXPECT_NE(slots_.Get(0).path, first);
+}
+
+// A path without "&col" is collection 0: only a row with collection 0 can take it.
+TEST_F(Detection, AnInterfaceWithOneCollectionMatchesOnlyRowsWithoutCollections) {
+  struct Silent : hid::virt::Device {
+    hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface&, std::span<const std::uint8_t>, bool) override {
+      return hid::virt::OutputAnswer::Accept;
+    }
+  };
+  auto& bus = hid::virt::Bus::Instance();
+  // The keyboard's ids on interface 1, but with its consumer collection alone.
+  const auto lone = bus.Plug({0x320F, 0x5055, 0x0100, 1, emu::HeadsetDescriptor(), "lone"}, std::make_shared<Silent>());
+  ASSERT_NE(lone, nullptr);
+  ASSERT_EQ(lone->paths().size(), 1u);
+  EXPECT_EQ(device::ParsePathId(lone->paths()[0], "&col"), 0);
+  detection_.Pass();
+  for (std::size_t i = 0; i < device::kInterfaceRows; ++i) EXPECT_TRUE(slots_.Get(i).Free()) << i;
+  bus.Remove(lone);
 }
 
 TEST_F(Detection, ASlotReleasedAfterAFailedAttachIsProbedAgain) {

@@ -1,4 +1,5 @@
 // CPaintManagerUI: the control tree, notifications, focus, timers, finding, layout and painting.
+#include "platform/os/Window.h"
 #include "platform/dui/UIManager.h"
 
 #include <QApplication>
@@ -267,6 +268,7 @@ void CPaintManagerUI::AddDelayedCleanup(CControlUI* pControl) {
 void CPaintManagerUI::Impl::PostWake() {
   if (wakePosted || !waker) return;
   wakePosted = true;
+  std::lock_guard post(os::PostLock());
   QMetaObject::invokeMethod(waker.get(), [this] { ProcessAsync(); }, Qt::QueuedConnection);
 }
 

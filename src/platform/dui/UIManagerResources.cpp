@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/os/Window.h"
 #include "platform/dui/UIControl.h"
 #include "platform/dui/UIFileDialog.h"
 #include "platform/dui/UIHost.h"
@@ -151,6 +152,7 @@ void CPaintManagerUI::MessageLoop() {
 void PostQuitMessage(int nExitCode) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
+  std::lock_guard post(os::PostLock());
   QMetaObject::invokeMethod(app, [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
 }
 

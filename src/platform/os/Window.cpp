@@ -199,6 +199,7 @@ bool Enqueue(const std::shared_ptr<LocalWindow>& window, std::unique_ptr<Message
   std::lock_guard lock(window->mutex);
   if (window->destroying) return false;
   if (window->closing && QThread::currentThread() != window->thread) return false;
+  std::lock_guard post(PostLock());
   QCoreApplication::postEvent(window->receiver, event.release());
   return true;
 }
@@ -212,6 +213,7 @@ std::optional<LResult> SendLocal(const std::shared_ptr<LocalWindow>& window,
     std::lock_guard lock(window->mutex);
     if (window->destroying || window->closing) return std::nullopt;
     window->pending.push_back(pending);
+    std::lock_guard post(PostLock());
     QCoreApplication::postEvent(window->receiver, event.release());
   }
   {
@@ -267,6 +269,7 @@ bool RunOnOwner(const std::shared_ptr<LocalWindow>& window, std::function<void()
   }
   std::lock_guard lock(window->mutex);
   if (window->destroying) return false;
+  std::lock_guard post(PostLock());
   QMetaObject::invokeMethod(window->receiver, std::move(work), Qt::QueuedConnection);
   return true;
 }
@@ -447,6 +450,11 @@ std::string RegisteredMessageName(std::uint32_t msg) {
   std::lock_guard lock(table.mutex);
   const auto it = table.messageNames.find(msg);
   return it == table.messageNames.end() ? std::string() : it->second;
+}
+
+std::mutex& PostLock() {
+  static auto* lock = new std::mutex;  // outlives every static destructor that may post
+  return *lock;
 }
 
 std::size_t PendingMessages() {

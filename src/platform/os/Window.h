@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,10 @@ bool KillTimer(WindowHandle window, std::uintptr_t id);
 std::uint32_t RegisterMessage(std::string_view name);
 // The name of a registered id; empty for other ids.
 std::string RegisteredMessageName(std::uint32_t msg);
+
+// Held around every post into Qt's event queues from this program. Qt's own queue lock is out of
+// sight of the thread checker; one lock of ours makes the ordering it gives visible.
+std::mutex& PostLock();
 
 // Number of messages queued for windows of the calling thread and not yet handled.
 std::size_t PendingMessages();
