@@ -269,7 +269,13 @@ void CPaintManagerUI::Impl::PostWake() {
   if (wakePosted || !waker) return;
   wakePosted = true;
   std::lock_guard post(os::PostLock());
-  QMetaObject::invokeMethod(waker.get(), [this] { ProcessAsync(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      waker.get(),
+      [this] {
+        { std::lock_guard sync(os::PostLock()); }
+        ProcessAsync();
+      },
+      Qt::QueuedConnection);
 }
 
 void CPaintManagerUI::Impl::ProcessAsync() {

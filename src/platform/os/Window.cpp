@@ -144,6 +144,8 @@ class Receiver final : public QObject {
   }
 
   bool event(QEvent* event) override {
+    // Ordered after the post that queued it, for the thread checker (see PostLock).
+    { std::lock_guard sync(PostLock()); }
     if (event->type() != kMessageEventType) return QObject::event(event);
     Enter();
     Dispatch(*static_cast<MessageEvent*>(event));
@@ -270,7 +272,13 @@ bool RunOnOwner(const std::shared_ptr<LocalWindow>& window, std::function<void()
   std::lock_guard lock(window->mutex);
   if (window->destroying) return false;
   std::lock_guard post(PostLock());
-  QMetaObject::invokeMethod(window->receiver, std::move(work), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      window->receiver,
+      [work = std::move(work)] {
+        { std::lock_guard sync(PostLock()); }
+        work();
+      },
+      Qt::QueuedConnection);
   return true;
 }
 
