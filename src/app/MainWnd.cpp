@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/AppMessages.h"
+#include "app/Automation.h"
 #include "app/Language.h"
 #include "app/PageTables.h"
 #include "windows/DeviceOption.h"
@@ -112,6 +113,7 @@ void CMainWnd::OnWindowInit() {
   m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
   m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
   ShowWindow(false);
+  if (app::Automation::Enabled(m_emulator)) m_automation = std::make_unique<app::Automation>(*this, m_emulator);
   StartWorkers();
   LoadAudioLightSettings();
   os::SetTimer(GetHWND(), kTimerAdjustDpiAtStart, 100);

@@ -19,6 +19,9 @@
 #include "platform/os/WorkerThread.h"
 
 class CDeviceOptionUI;
+namespace app {
+class Automation;
+}
 namespace emu {
 class Emulator;
 }
@@ -190,6 +193,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   devices::SyncRecord m_syncRecord;
   devices::SyncAnimator m_syncAnimator;  // the light-sync thread's own
   emu::Emulator* m_emulator = nullptr;
+  std::unique_ptr<app::Automation> m_automation;  // only while automation is on
   int m_dpi = 96;
   bool m_initialised = false;
   int m_screenWidth = 0;

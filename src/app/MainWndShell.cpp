@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/AppMessages.h"
+#include "app/Automation.h"
 #include "app/Language.h"
 #include "app/MainWnd.h"
 #include "app/PageTables.h"
@@ -135,6 +136,14 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
     else
       OnSlotLost(wParam);
     return 0;
+  }
+  if (uMsg == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
+    if (m_automation && data && data->id == app::kAutomationRequest) {
+      m_automation->Receive(data->sender, data->bytes);
+      return 1;
+    }
+    return 0;  // the audio companion's frames come with their own issue
   }
   if (uMsg == WM_MENUCLICK) {
     OnMenuCommand(wParam);  // its record is freed even while asleep

@@ -327,6 +327,12 @@ bool DestroyWindow(HWND hWnd) {
   return true;
 }
 
+std::vector<CWindowWnd*> AllWindows() {
+  std::vector<CWindowWnd*> windows;
+  for (const auto& [hwnd, window] : Windows()) windows.push_back(window);
+  return windows;
+}
+
 bool IsWindow(HWND hWnd) { return hWnd != 0 && Windows().count(hWnd) != 0; }
 
 bool IsWindowVisible(HWND hWnd) {

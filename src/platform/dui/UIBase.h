@@ -25,6 +25,8 @@ class CWindowWnd {
   CWindowWnd& operator=(const CWindowWnd&) = delete;
 
   HWND GetHWND() const { return m_hWnd; }
+  // The class name the window registered under (for finding windows from outside).
+  std::string_view ClassName() const { return GetWindowClassName(); }
   operator HWND() const { return m_hWnd; }
 
   bool RegisterWindowClass() { return true; }
@@ -171,6 +173,8 @@ class CNotifyPump {
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 
+// Every window this program has open, in no particular order.
+std::vector<CWindowWnd*> AllWindows();
 bool DestroyWindow(HWND hWnd);
 bool IsWindow(HWND hWnd);
 bool IsWindowVisible(HWND hWnd);

@@ -1,0 +1,574 @@
+#include "app/Automation.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/MainWnd.h"
+#include "emulator/Emulator.h"
+#include "emulator/Firmware.h"
+#include "platform/dui/UIHost.h"
+#include "platform/dui/UIlib.h"
+#include "platform/os/Bus.h"
+#include "platform/os/Shell.h"
+#include "platform/os/Trace.h"
+#include "windows/DeviceOption.h"
+#include "windows/SelectPanel.h"
+
+using namespace DuiLib;
+
+namespace app {
+
+Json::Value AutomationError(const std::string& text) {
+  Json::Value reply;
+  reply["ok"] = false;
+  reply["error"] = text;
+  return reply;
+}
+
+namespace {
+
+Json::Value Ok() {
+  Json::Value reply;
+  reply["ok"] = true;
+  return reply;
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::string Colour(DWORD argb) {
+  char text[12];
+  std::snprintf(text, sizeof text, "#%08X", static_cast<unsigned>(argb));
+  return text;
+}
+
+// The paint manager of a window, found by its class name ("" for the main window).
+CPaintManagerUI* ManagerOf(HWND window) {
+  for (CPaintManagerUI* pm : CPaintManagerUI::GetPaintManagers())
+    if (pm->GetPaintWindow() == window) return pm;
+  return nullptr;
+}
+
+CWindowWnd* WindowOfClass(std::string_view className) {
+  for (CWindowWnd* w : AllWindows())
+    if (w->ClassName() == className && IsWindowVisible(w->GetHWND())) return w;
+  return nullptr;
+}
+
+// Mouse input as the windowing system delivers it to the window's surface.
+void Mouse(QWidget* host, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, host->mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(host, &event);
+}
+
+void Press(QWidget* host, QPoint at) { Mouse(host, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+void Release(QWidget* host, QPoint at) { Mouse(host, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+void Move(QWidget* host, QPoint at, bool pressed) {
+  Mouse(host, QEvent::MouseMove, at, Qt::NoButton, pressed ? Qt::LeftButton : Qt::NoButton);
+}
+void ClickAt(QWidget* host, QPoint at) {
+  Move(host, at, false);
+  Press(host, at);
+  Release(host, at);
+}
+
+QPoint Centre(CControlUI* control) {
+  const RECT rc = control->GetPos();
+  return QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+}
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+struct Target {
+  CControlUI* control = nullptr;
+  CPaintManagerUI* manager = nullptr;
+  QWidget* host = nullptr;
+  std::string error;
+};
+
+}  // namespace
+
+// Answers given in advance for the next message boxes and file dialogs; the program's own
+// providers answer when none is queued.
+struct Automation::Answers {
+  std::deque<os::MessageBoxAnswer> boxes;
+  std::deque<std::optional<std::filesystem::path>> files;
+};
+
+namespace {
+
+class AnsweringBoxes final : public os::MessageBoxProvider {
+ public:
+  AnsweringBoxes(std::shared_ptr<void> keep, std::deque<os::MessageBoxAnswer>& queue,
+                 std::unique_ptr<os::MessageBoxProvider> next)
+      : keep_(std::move(keep)), queue_(queue), next_(std::move(next)) {}
+  os::MessageBoxAnswer Show(const os::MessageBoxRequest& request) override {
+    if (!queue_.empty()) {
+      const auto answer = queue_.front();
+      queue_.pop_front();
+      return answer;
+    }
+    return next_ ? next_->Show(request) : os::MessageBoxAnswer::Cancel;
+  }
+
+ private:
+  std::shared_ptr<void> keep_;
+  std::deque<os::MessageBoxAnswer>& queue_;
+  std::unique_ptr<os::MessageBoxProvider> next_;
+};
+
+class AnsweringDialogs final : public os::FileDialogProvider {
+ public:
+  AnsweringDialogs(std::shared_ptr<void> keep, std::deque<std::optional<std::filesystem::path>>& queue,
+                   std::unique_ptr<os::FileDialogProvider> next)
+      : keep_(std::move(keep)), queue_(queue), next_(std::move(next)) {}
+  std::optional<std::filesystem::path> OpenFile(const os::FileDialogRequest& request) override {
+    if (auto answer = Take()) return *answer;
+    return next_ ? next_->OpenFile(request) : std::nullopt;
+  }
+  std::optional<std::filesystem::path> SaveFile(const os::FileDialogRequest& request) override {
+    if (auto answer = Take()) return *answer;
+    return next_ ? next_->SaveFile(request) : std::nullopt;
+  }
+
+ private:
+  std::optional<std::optional<std::filesystem::path>> Take() {
+    if (queue_.empty()) return std::nullopt;
+    auto answer = queue_.front();
+    queue_.pop_front();
+    return answer;
+  }
+  std::shared_ptr<void> keep_;
+  std::deque<std::optional<std::filesystem::path>>& queue_;
+  std::unique_ptr<os::FileDialogProvider> next_;
+};
+
+}  // namespace
+
+Automation::Automation(CMainWnd& window, emu::Emulator* emulator) : window_(window), emulator_(emulator) {
+  // The queues live as long as the providers that read them.
+  auto answers = std::make_shared<Answers>();
+  answers_ = answers.get();
+  auto previousBoxes = os::SetMessageBoxProvider(nullptr);
+  os::SetMessageBoxProvider(std::make_unique<AnsweringBoxes>(answers, answers->boxes, std::move(previousBoxes)));
+  auto previousDialogs = os::SetFileDialogProvider(nullptr);
+  os::SetFileDialogProvider(std::make_unique<AnsweringDialogs>(answers, answers->files, std::move(previousDialogs)));
+  os::bus::SetCopyDataLimit(64 * 1024);  // requests are small; the companions' frames are checked by size where used
+  os::Trace("automation requests are answered");
+}
+
+Automation::~Automation() = default;
+
+bool Automation::Enabled(const emu::Emulator* emulator) {
+  const char* flag = std::getenv("HALVEX_AUTOMATION");
+  return emulator != nullptr || (flag && std::string_view(flag) == "1");
+}
+
+void Automation::Receive(os::WindowHandle sender, std::span<const std::uint8_t> bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  // The sender waits for this call to return before it listens for the answer.
+  os::PostCall(window_.GetHWND(), [this, sender, text] {
+    Json::Value request;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &request, &errors) || !request.isObject()) {
+      Reply(sender, AutomationError("the request is not a JSON object"));
+      return;
+    }
+    if (auto reply = Handle(request, sender)) Reply(sender, *reply);
+  });
+}
+
+void Automation::Reply(os::WindowHandle sender, const Json::Value& reply) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  const std::string text = Json::writeString(writer, reply);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (!os::SendCopyData(sender, window_.GetHWND(), kAutomationReply, bytes, std::chrono::milliseconds(5000)))
+    os::Trace("automation: the answer did not reach its sender");
+}
+
+std::optional<Json::Value> Automation::Handle(const Json::Value& request, os::WindowHandle sender) {
+  const Json::Value& opValue = request["op"];
+  if (!opValue.isString()) return AutomationError("the request names no \"op\"");
+  const std::string op = opValue.asString();
+  try {
+    if (op == "devices") return Devices();
+    if (op == "plug" || op == "unplug" || op == "reachable" || op == "consumer" || op == "traffic" || op == "fault")
+      return Device(request);
+    if (op == "windows") return Windows();
+    if (op == "get") return Control(request);
+    if (op == "click" || op == "select" || op == "slide" || op == "type" || op == "check" || op == "drag")
+      return Act(request);
+    if (op == "tab") return SelectTab(request);
+    if (op == "answer") return Answer(request);
+    if (op == "screenshot") return Screenshot(request);
+    if (op == "datafolder") {
+      Json::Value reply = Ok();
+      reply["folder"] = CMainWnd::DataFolder().string();
+      return reply;
+    }
+    if (op == "wait") {
+      WaitIdle(request, sender);
+      return std::nullopt;
+    }
+  } catch (const Json::Exception& error) {
+    return AutomationError(std::string("bad value: ") + error.what());
+  }
+  return AutomationError("unknown request \"" + op + "\"");
+}
+
+// ---- simulated devices ----
+
+Json::Value Automation::Devices() {
+  if (!emulator_) return AutomationError("no simulated devices in this run");
+  Json::Value reply = Ok();
+  Json::Value& list = reply["devices"] = Json::Value(Json::arrayValue);
+  for (const emu::Kind kind : emu::kAllKinds) {
+    Json::Value d;
+    d["kind"] = std::string(emu::KindName(kind));
+    d["cable"] = emulator_->CablePlugged(kind);
+    d["receiver"] = emulator_->ReceiverPlugged(kind);
+    d["wireless"] = kind == emu::Kind::Keyboard || kind == emu::Kind::Mouse;
+    list.append(d);
+  }
+  return reply;
+}
+
+Json::Value Automation::Device(const Json::Value& request) {
+  if (!emulator_) return AutomationError("no simulated devices in this run");
+  const auto kind = emu::KindFromName(request["kind"].asString());
+  if (!kind) return AutomationError("unknown device kind");
+  const std::string op = request["op"].asString();
+  const bool receiver = request["side"].asString() == "receiver";
+  if (!request["side"].isNull() && !receiver && request["side"].asString() != "cable")
+    return AutomationError("side is \"cable\" or \"receiver\"");
+  if (op == "plug" || op == "unplug") {
+    bool done = false;
+    if (op == "plug")
+      done = receiver ? emulator_->PlugReceiver(*kind) : emulator_->PlugCable(*kind);
+    else
+      done = receiver ? emulator_->UnplugReceiver(*kind) : emulator_->UnplugCable(*kind);
+    return done ? Ok() : AutomationError("the device has no such side, or it is already so");
+  }
+  if (op == "reachable") {
+    if (!request["value"].isBool()) return AutomationError("value is true or false");
+    return emulator_->SetReachable(*kind, request["value"].asBool()) ? Ok() : AutomationError("not a wireless device");
+  }
+  if (op == "consumer") {
+    if (!request["usage"].isIntegral() || request["usage"].asInt64() < 0 || request["usage"].asInt64() > 0xFFFF)
+      return AutomationError("usage is a number from 0 to 65535");
+    return emulator_->SendConsumer(*kind, static_cast<std::uint16_t>(request["usage"].asUInt()))
+               ? Ok()
+               : AutomationError("the device is not plugged in");
+  }
+  const std::shared_ptr<emu::Firmware> firmware =
+      receiver ? std::shared_ptr<emu::Firmware>(emulator_->ReceiverOf(*kind)) : emulator_->DeviceOf(*kind);
+  if (!firmware) return AutomationError(receiver ? "the device has no receiver" : "the device has no firmware");
+  if (op == "traffic") {
+    Json::Value reply = Ok();
+    Json::Value& list = reply["traffic"] = Json::Value(Json::arrayValue);
+    for (const emu::TrafficRecord& record : firmware->Traffic()) {
+      Json::Value r;
+      r["sequence"] = static_cast<Json::UInt64>(record.sequence);
+      r["direction"] = record.request ? "request" : "reply";
+      r["command"] = record.command;
+      r["bytes"] = Hex(record.bytes);
+      list.append(r);
+    }
+    if (request["clear"].asBool()) firmware->ClearTraffic();
+    return reply;
+  }
+  // fault
+  static const std::pair<const char*, emu::FaultKind> kFaults[] = {
+      {"no-reply", emu::FaultKind::NoReply},       {"other-command", emu::FaultKind::OtherCommand},
+      {"status-ff", emu::FaultKind::StatusError},  {"status-fe", emu::FaultKind::StatusRefused},
+      {"delay", emu::FaultKind::Delay}};
+  const std::string name = request["fault"].asString();
+  for (const auto& [text, faultKind] : kFaults) {
+    if (name != text) continue;
+    const int count = request["count"].isNull() ? 1 : request["count"].asInt();
+    const int delay = request["delay_ms"].asInt();
+    if (count < 1 || count > 1000 || delay < 0 || delay > 60000)
+      return AutomationError("count is 1 to 1000 and delay_ms 0 to 60000");
+    firmware->InjectFault({faultKind, count, std::chrono::milliseconds(delay)});
+    return Ok();
+  }
+  return AutomationError("fault is one of no-reply, other-command, status-ff, status-fe, delay");
+}
+
+// ---- windows and controls ----
+
+Json::Value Automation::Windows() {
+  Json::Value reply = Ok();
+  Json::Value& list = reply["windows"] = Json::Value(Json::arrayValue);
+  for (CWindowWnd* w : AllWindows()) {
+    Json::Value entry;
+    entry["class"] = std::string(w->ClassName());
+    entry["title"] = GetWindowText(w->GetHWND());
+    entry["visible"] = IsWindowVisible(w->GetHWND());
+    list.append(entry);
+  }
+  return reply;
+}
+
+namespace {
+
+// A control by name: in a named window, or on the current page and then anywhere in the main window.
+Target Find(CMainWnd& main, const Json::Value& request) {
+  Target t;
+  const std::string name = request["control"].asString();
+  if (name.empty()) {
+    t.error = "the request names no \"control\"";
+    return t;
+  }
+  HWND hwnd = main.GetHWND();
+  if (const std::string cls = request["window"].asString(); !cls.empty()) {
+    CWindowWnd* w = WindowOfClass(cls);
+    if (!w) {
+      t.error = "no open window of class \"" + cls + "\"";
+      return t;
+    }
+    hwnd = w->GetHWND();
+  }
+  CPaintManagerUI* pm = ManagerOf(hwnd);
+  if (!pm) {
+    t.error = "the window has no controls";
+    return t;
+  }
+  if (hwnd == main.GetHWND())
+    if (CTarnwellUSBDevice* page = main.CurrentPage()) t.control = pm->FindSubControlByName(page, name);
+  if (!t.control) t.control = pm->FindControl(name);
+  if (!t.control) t.error = "no control named \"" + name + "\"";
+  t.manager = pm;
+  t.host = FindHost(hwnd);
+  return t;
+}
+
+}  // namespace
+
+Json::Value Automation::Control(const Json::Value& request) {
+  const Target t = Find(window_, request);
+  if (!t.control) return AutomationError(t.error);
+  CControlUI* c = t.control;
+  Json::Value reply = Ok();
+  reply["class"] = std::string(c->GetClass());
+  reply["text"] = c->GetText();
+  reply["visible"] = c->IsVisible();
+  reply["enabled"] = c->IsEnabled();
+  reply["bkcolor"] = Colour(c->GetBkColor());
+  if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) reply["selected"] = option->IsSelected();
+  if (auto* list = static_cast<IListOwnerUI*>(c->GetInterface("IListOwner"))) reply["cursel"] = list->GetCurSel();
+  if (auto* container = static_cast<IContainerUI*>(c->GetInterface("IContainer"));
+      container && (c->GetInterface("Combo") || c->GetInterface("List"))) {
+    Json::Value& items = reply["items"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < container->GetCount(); ++i) items.append(container->GetItemAt(i)->GetText());
+  }
+  if (auto* progress = static_cast<CProgressUI*>(c->GetInterface("Progress"))) reply["value"] = progress->GetValue();
+  return reply;
+}
+
+Json::Value Automation::Act(const Json::Value& request) {
+  const Target t = Find(window_, request);
+  if (!t.control) return AutomationError(t.error);
+  if (!t.host) return AutomationError("the window has no surface");
+  CControlUI* c = t.control;
+  if (!c->IsVisible()) return AutomationError("the control is not visible");
+  const std::string op = request["op"].asString();
+  if (op == "click") {
+    ClickAt(t.host, Centre(c));
+  } else if (op == "check") {
+    auto* option = static_cast<COptionUI*>(c->GetInterface("Option"));
+    if (!option || !request["value"].isBool()) return AutomationError("check takes an option and true or false");
+    if (option->IsSelected() != request["value"].asBool()) ClickAt(t.host, Centre(c));
+  } else if (op == "select") {
+    const int index = request["index"].asInt();
+    auto* container = static_cast<IContainerUI*>(c->GetInterface("IContainer"));
+    if (!container || !(c->GetInterface("Combo") || c->GetInterface("List")))
+      return AutomationError("select takes a combo or a list");
+    if (index < 0 || index >= container->GetCount()) return AutomationError("no item at that index");
+    if (c->GetInterface("Combo")) {
+      // Open the drop-down as a click does, then click the item in it.
+      ClickAt(t.host, Centre(c));
+      Settle();
+      CWindowWnd* drop = WindowOfClass("ComboWnd");
+      QWidget* dropHost = drop ? FindHost(drop->GetHWND()) : nullptr;
+      if (!dropHost) return AutomationError("the drop-down did not open");
+      ClickAt(dropHost, Centre(container->GetItemAt(index)));
+    } else {
+      ClickAt(t.host, Centre(container->GetItemAt(index)));
+    }
+  } else if (op == "slide") {
+    auto* slider = static_cast<CSliderUI*>(c->GetInterface("Slider"));
+    if (!slider || !request["value"].isIntegral()) return AutomationError("slide takes a slider and a whole number");
+    const int value = request["value"].asInt();
+    if (value < slider->GetMinValue() || value > slider->GetMaxValue()) return AutomationError("value out of range");
+    const RECT rc = c->GetPos();
+    const int span = std::max(1, slider->GetMaxValue() - slider->GetMinValue());
+    const QPoint at(rc.left + (rc.right - rc.left) * (value - slider->GetMinValue()) / span, (rc.top + rc.bottom) / 2);
+    Move(t.host, at, false);
+    Press(t.host, at);
+    Move(t.host, at, true);
+    Release(t.host, at);
+  } else if (op == "type") {
+    if (!c->GetInterface("Edit") || !request["text"].isString()) return AutomationError("type takes an edit and a text");
+    ClickAt(t.host, Centre(c));
+    Settle();
+    // The line editor the click opened over the edit.
+    QWidget* editor = nullptr;
+    for (QLineEdit* candidate : t.host->findChildren<QLineEdit*>())
+      if (candidate->isVisible()) editor = candidate;
+    if (!editor) return AutomationError("the edit did not open for typing");
+    QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(editor, &all);
+    for (const QChar ch : QString::fromStdString(request["text"].asString())) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(editor, &press);
+      QApplication::sendEvent(editor, &release);
+    }
+    t.manager->SetFocus(nullptr);  // the user leaves the edit
+  } else if (op == "drag") {
+    const Json::Value& from = request["from"];
+    const Json::Value& to = request["to"];
+    if (!from.isArray() || !to.isArray() || from.size() != 2 || to.size() != 2)
+      return AutomationError("drag takes \"from\" and \"to\" as [x, y] inside the control");
+    const RECT rc = c->GetPos();
+    const QPoint a(rc.left + from[0].asInt(), rc.top + from[1].asInt());
+    const QPoint b(rc.left + to[0].asInt(), rc.top + to[1].asInt());
+    Move(t.host, a, false);
+    Press(t.host, a);
+    Move(t.host, (a + b) / 2, true);
+    Move(t.host, b, true);
+    Release(t.host, b);
+  }
+  Settle();
+  return Ok();
+}
+
+Json::Value Automation::SelectTab(const Json::Value& request) {
+  auto* tabs = static_cast<CContainerUI*>(window_.PaintManager().FindControl("device_select_layout"));
+  if (!tabs) return AutomationError("no device tabs");
+  if (request["index"].isNull()) {
+    // Without an index: the tabs as they are.
+    Json::Value reply = Ok();
+    Json::Value& list = reply["tabs"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < tabs->GetCount(); ++i) {
+      auto* tab = static_cast<CDeviceOptionUI*>(tabs->GetItemAt(i)->GetInterface("DeviceOption"));
+      if (!tab) continue;
+      Json::Value entry;
+      entry["index"] = i;
+      entry["name"] = tab->GetPage() ? tab->GetPage()->KindName() : "";
+      entry["visible"] = tab->IsTabVisible();
+      entry["selected"] = tab->SelectButton() && tab->SelectButton()->IsSelected();
+      entry["receiver"] = tab->GetPage() && tab->GetPage()->OnReceiver();
+      entry["attached"] = tab->GetPage() && tab->GetPage()->Channel().IsOpen();
+      list.append(entry);
+    }
+    return reply;
+  }
+  const int index = request["index"].asInt();
+  auto* tab = index >= 0 && index < tabs->GetCount()
+                  ? static_cast<CDeviceOptionUI*>(tabs->GetItemAt(index)->GetInterface("DeviceOption"))
+                  : nullptr;
+  if (!tab || !tab->IsTabVisible() || !tab->SelectButton()) return AutomationError("no visible tab at that index");
+  ClickAt(FindHost(window_.GetHWND()), Centre(tab->SelectButton()));
+  Settle();
+  return Ok();
+}
+
+Json::Value Automation::Answer(const Json::Value& request) {
+  const std::string kind = request["kind"].asString();
+  if (kind == "messagebox") {
+    static const std::pair<const char*, os::MessageBoxAnswer> kAnswers[] = {
+        {"ok", os::MessageBoxAnswer::Ok}, {"cancel", os::MessageBoxAnswer::Cancel},
+        {"yes", os::MessageBoxAnswer::Yes}, {"no", os::MessageBoxAnswer::No}};
+    for (const auto& [text, answer] : kAnswers)
+      if (request["answer"].asString() == text) {
+        answers_->boxes.push_back(answer);
+        return Ok();
+      }
+    return AutomationError("answer is ok, cancel, yes or no");
+  }
+  if (kind == "file") {
+    if (request["path"].isNull())
+      answers_->files.emplace_back(std::nullopt);
+    else if (request["path"].isString())
+      answers_->files.emplace_back(std::filesystem::path(request["path"].asString()));
+    else
+      return AutomationError("path is a text, or null to cancel");
+    return Ok();
+  }
+  return AutomationError("kind is messagebox or file");
+}
+
+Json::Value Automation::Screenshot(const Json::Value& request) {
+  const std::string path = request["path"].asString();
+  if (path.empty()) return AutomationError("the request names no \"path\"");
+  HWND hwnd = window_.GetHWND();
+  if (const std::string cls = request["window"].asString(); !cls.empty()) {
+    CWindowWnd* w = WindowOfClass(cls);
+    if (!w) return AutomationError("no open window of class \"" + cls + "\"");
+    hwnd = w->GetHWND();
+  }
+  CPaintManagerUI* pm = ManagerOf(hwnd);
+  if (!pm || !pm->SaveScreenshot(path)) return AutomationError("the picture could not be saved");
+  Json::Value reply = Ok();
+  reply["path"] = path;
+  return reply;
+}
+
+struct Automation::IdleWait {
+  os::WindowHandle window = 0;
+  os::WindowHandle sender = 0;
+  std::chrono::steady_clock::time_point deadline;
+  int quietMs = 100;
+  int quietChecks = 0;
+};
+
+void Automation::WaitIdle(const Json::Value& request, os::WindowHandle sender) {
+  const int timeout = request["timeout_ms"].isNull() ? 5000 : request["timeout_ms"].asInt();
+  const int quiet = request["quiet_ms"].isNull() ? 100 : request["quiet_ms"].asInt();
+  if (timeout < 0 || timeout > 600000 || quiet < 10 || quiet > 60000) {
+    Reply(sender, AutomationError("timeout_ms is 0 to 600000 and quiet_ms 10 to 60000"));
+    return;
+  }
+  auto wait = std::make_shared<IdleWait>(
+      IdleWait{window_.GetHWND(), sender, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout), quiet, 0});
+  IdleStep(wait);
+}
+
+// Idle: no message waits for a window of this thread, twice in a row a quiet interval apart.
+void Automation::IdleStep(const std::shared_ptr<IdleWait>& wait) {
+  if (!os::IsWindowHandle(wait->window)) return;  // the window went: nobody to answer for
+  wait->quietChecks = os::PendingMessages() == 0 ? wait->quietChecks + 1 : 0;
+  if (wait->quietChecks >= 2) {
+    Reply(wait->sender, Ok());
+    return;
+  }
+  if (std::chrono::steady_clock::now() > wait->deadline) {
+    Reply(wait->sender, AutomationError("not idle within the time limit"));
+    return;
+  }
+  QTimer::singleShot(wait->quietMs, qApp, [this, wait] { IdleStep(wait); });
+}
+
+}  // namespace app

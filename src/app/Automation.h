@@ -1,0 +1,67 @@
+#pragma once
+// The automation interface: requests from a program of the same user (halvex-ctl, the end-to-end
+// tests) over the cross-process bus, answered with JSON. Off unless the devices are simulated or
+// HALVEX_AUTOMATION=1. Requests arrive as copy-data; each is answered with copy-data to its sender.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include <json/json.h>
+
+#include "platform/os/Window.h"
+
+class CMainWnd;
+namespace emu {
+class Emulator;
+}
+
+namespace app {
+
+inline constexpr std::uintptr_t kAutomationRequest = 0x48565841;  // "HVXA"
+inline constexpr std::uintptr_t kAutomationReply = 0x48565852;    // "HVXR"
+inline constexpr const char* kAutomationWindowClass = "MainWnd";
+
+class Automation {
+ public:
+  Automation(CMainWnd& window, emu::Emulator* emulator);
+  ~Automation();
+  Automation(const Automation&) = delete;
+  Automation& operator=(const Automation&) = delete;
+
+  // Whether the program answers automation requests in this run.
+  static bool Enabled(const emu::Emulator* emulator);
+
+  // A request's bytes from the bus: handled on the window's thread after the sender's call has
+  // returned, then answered to the sender.
+  void Receive(os::WindowHandle sender, std::span<const std::uint8_t> bytes);
+  // One request handled at once; the reply, or nothing when it comes later (waiting for idle).
+  std::optional<Json::Value> Handle(const Json::Value& request, os::WindowHandle sender);
+
+ private:
+  struct Answers;
+  Json::Value Devices();
+  Json::Value Device(const Json::Value& request);
+  Json::Value Windows();
+  Json::Value Control(const Json::Value& request);
+  Json::Value Act(const Json::Value& request);
+  Json::Value SelectTab(const Json::Value& request);
+  Json::Value Answer(const Json::Value& request);
+  Json::Value Screenshot(const Json::Value& request);
+  struct IdleWait;
+  void WaitIdle(const Json::Value& request, os::WindowHandle sender);
+  void IdleStep(const std::shared_ptr<IdleWait>& wait);
+  void Reply(os::WindowHandle sender, const Json::Value& reply);
+
+  CMainWnd& window_;
+  emu::Emulator* emulator_;
+  Answers* answers_;  // owned by the providers it installs
+};
+
+// An error reply: {"ok": false, "error": text}.
+Json::Value AutomationError(const std::string& text);
+
+}  // namespace app
