@@ -182,7 +182,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   bool m_displayChanged = false;
   bool m_recording = false;
   DuiLib::HWND m_settingsWnd = 0, m_paletteWnd = 0, m_musicWnd = 0;
-  DuiLib::CMenuWnd* m_trayMenu = nullptr;
   // A game event's effect is undone on its page with the lighting it had before.
   struct GameRestore {
     CTarnwellUSBDevice* page = nullptr;

@@ -381,8 +381,9 @@ void CMainWnd::ShowTrayMenu() {
   POINT cursor{};
   GetCursorPos(&cursor);
   const MenuPlacement place = TrayMenuPlacement(cursor, TaskbarRect(GetHWND()));
-  m_trayMenu = CMenuWnd::CreateMenu(nullptr, TrayMenuXml(), place.point, &m_pm, nullptr,
-                                    static_cast<DWORD>(place.alignment));
+  // The menu closes and deletes itself; DestroyMenu above ends one still open.
+  CMenuWnd::CreateMenu(nullptr, TrayMenuXml(), place.point, &m_pm, nullptr,
+                       static_cast<DWORD>(place.alignment));
 }
 
 void CMainWnd::OnMenuCommand(WPARAM wParam) {

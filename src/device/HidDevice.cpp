@@ -25,12 +25,12 @@ bool HidDevice::EnumerateHidPaths() {
   pathCount_ = 0;
   pathCursor_ = 0;
   std::vector<hid::InterfaceInfo> found;
-  // A11: a failed pass is an ordinary failure; the caller retries on its next scan.
+  // a failed pass is an ordinary failure; the caller retries on its next scan.
   if (!hid::EnumerateInterfaces(found)) return false;
   try {
     pathList_ = std::make_unique<std::string[]>(kInitialPathCapacity);
     pathCapacity_ = kInitialPathCapacity;
-    // A7: only interfaces that were listed successfully get an entry; the list is finite.
+    // only interfaces that were listed successfully get an entry; the list is finite.
     for (const hid::InterfaceInfo& info : found) {
       if (pathCount_ == pathCapacity_) {
         auto bigger = std::make_unique<std::string[]>(static_cast<std::size_t>(pathCapacity_) * 2);
@@ -86,7 +86,7 @@ bool HidDevice::ReopenHidDevice() {
   if (!opened) return false;
   handle_ = std::move(opened);
   if (LoadCapabilities()) return true;
-  // A8: release everything acquired so far.
+  // release everything acquired so far.
   handle_.reset();
   ReleaseReportBuffers();
   lastOpenError_ = hid::OpenError::BadDescriptor;
@@ -99,10 +99,10 @@ void HidDevice::CloseHidDevice() {
     if (readPending_ > 0 || writePending_ > 0) abortEvent_.Set();
     handle_->Cancel();  // every waiting transfer of this handle returns at once
     idle_.wait(lock, [this] { return readPending_ == 0 && writePending_ == 0; });
-    handle_.reset();  // closes the interface; only now may the buffers go (A6)
+    handle_.reset();  // closes the interface; only now may the buffers go
   }
   ReleaseReportBuffers();
-  abortEvent_.Reset();  // an abort that no transfer consumed must not end the next one (A6)
+  abortEvent_.Reset();  // an abort that no transfer consumed must not end the next one
 }
 
 bool HidDevice::isOpen() const {
@@ -242,7 +242,7 @@ int HidDevice::ReadReport(std::uint8_t* buffer, std::uint32_t length, std::uint3
   if (buffer == nullptr) return 0;
   auto handle = BeginTransfer(readPending_);
   if (!handle) return 0;
-  abortEvent_.Reset();  // A6: only an abort set while this read waits ends it
+  abortEvent_.Reset();  // only an abort set while this read waits ends it
   const hid::TransferResult r = handle->Read({buffer, length}, timeoutMs, &abortEvent_);
   handle.reset();  // the last reference may now be the record's: its close releases the interface
   EndTransfer(readPending_);

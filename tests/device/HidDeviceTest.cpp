@@ -121,7 +121,7 @@ TEST_F(HidDeviceTest, FreeHidPathsEmptiesTheListButKeepsTheCount) {
 }
 
 TEST_F(HidDeviceTest, FailedEnumerationIsAnOrdinaryFailure) {
-  // A11: the hidraw backend on a class folder that cannot be listed.
+  // the hidraw backend on a class folder that cannot be listed.
   const auto dir = std::filesystem::temp_directory_path() / "halvex-hid-a11";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "sys/class");
@@ -408,7 +408,7 @@ TEST_F(HidDeviceTest, AbortEndsOneWaitingTransferAndNeverTheNext) {
   reader.join();
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(dev.isOpen());
-  // A6: an abort set while nothing waits does not fail the next transfer.
+  // an abort set while nothing waits does not fail the next transfer.
   dev.abortEvent().Set();
   std::uint8_t request[64] = {0x04, 0x30};
   ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
