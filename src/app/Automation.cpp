@@ -558,7 +558,6 @@ void Automation::WaitIdle(const Json::Value& request, os::WindowHandle sender) {
 
 // Idle: no message waits for a window of this thread, twice in a row a quiet interval apart.
 void Automation::IdleStep(const std::shared_ptr<IdleWait>& wait) {
-  if (!os::IsWindowHandle(wait->window)) return;  // the window went: nobody to answer for
   wait->quietChecks = os::PendingMessages() == 0 ? wait->quietChecks + 1 : 0;
   if (wait->quietChecks >= 2) {
     Reply(wait->sender, Ok());
@@ -568,7 +567,10 @@ void Automation::IdleStep(const std::shared_ptr<IdleWait>& wait) {
     Reply(wait->sender, AutomationError("not idle within the time limit"));
     return;
   }
-  QTimer::singleShot(wait->quietMs, qApp, [this, wait] { IdleStep(wait); });
+  QTimer::singleShot(wait->quietMs, qApp, [this, wait] {
+    // The window (and this object with it) may have gone meanwhile: nobody to answer for then.
+    if (os::IsWindowHandle(wait->window)) IdleStep(wait);
+  });
 }
 
 }  // namespace app
