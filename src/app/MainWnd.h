@@ -165,6 +165,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
 
   void OnGameEvent(DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
   void RestoreAfterGameEvent();
+  // A lighting state on a page without synchronisation: its mode combo, its page, its device.
+  void ShowLighting(CTarnwellUSBDevice& page, const devices::LightingState& state);
   void OnTrayIcon(DuiLib::LPARAM lParam);
   void ShowTrayMenu();
   void OnMenuCommand(DuiLib::WPARAM wParam);

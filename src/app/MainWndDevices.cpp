@@ -103,24 +103,8 @@ bool CMainWnd::PartnerConnected(std::size_t slot) {
   return p.hasPartner && p.partnerRow == slot && p.connected && !p.path.empty();
 }
 
-bool CMainWnd::PageExists(std::size_t slot) {
-  device::InterfaceEntry r = m_slots.Get(slot);
-  std::size_t row = slot;
-  if (r.role == device::kRoleConsumer) {
-    for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
-      const device::InterfaceEntry c = m_slots.Get(i);
-      if (c.ProductID == r.ProductID && c.VendorID == r.VendorID && c.kind == r.kind && c.role == device::kRoleCommand) {
-        row = i;
-        r = c;
-        break;
-      }
-    }
-    if (IsReceiverKind(r.kind) && r.hasPartner) r = m_slots.Get(row = r.partnerRow);
-  } else if (IsReceiverKind(r.kind) && r.hasPartner && m_slots.Get(r.partnerRow).partnerRow == slot) {
-    r = m_slots.Get(r.partnerRow);
-  }
-  return PageOf(r) != nullptr;
-}
+// A receiver row and a consumer-control row share the page of their cable's command row.
+bool CMainWnd::PageExists(std::size_t slot) { return PageOfSlot(slot) != nullptr; }
 
 void CMainWnd::OnSlotConnected(std::size_t slot) {
   if (!m_slots.Valid(slot)) return;

@@ -526,15 +526,9 @@ void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
   if (page && known) {
     // The first event remembers the user's lighting; the effect reaches the device, not the profile.
     if (!m_gameRestore || m_gameRestore->page != page) m_gameRestore = GameRestore{page, page->GetLightingState()};
-    page->SetLightSync(0);
-    if (auto* combo = static_cast<CComboUI*>(m_pm.FindSubControlByName(page, "light_combo_modeSelect"));
-        combo && combo->GetInterface("Combo"))
-      combo->SelectItem(static_cast<int>(lParam), false);
     devices::LightingState state = page->GetLightingState();
     state.mode = static_cast<std::uint8_t>(lParam);
-    page->SetLightingState(state);
-    page->ShowProfile();
-    page->Worker().Post([page](os::Event&) { page->WriteLightingToDevice(); });
+    ShowLighting(*page, state);
   }
   os::KillTimer(GetHWND(), kTimerGameRestore);
   os::SetTimer(GetHWND(), kTimerGameRestore, 5000);
@@ -544,14 +538,17 @@ void CMainWnd::RestoreAfterGameEvent() {
   if (!m_gameRestore) return;
   const GameRestore restore = *m_gameRestore;
   m_gameRestore.reset();
-  CTarnwellUSBDevice* page = restore.page;
-  page->SetLightSync(0);
-  page->SetLightingState(restore.lighting);
-  if (auto* combo = static_cast<CComboUI*>(m_pm.FindSubControlByName(page, "light_combo_modeSelect"));
+  ShowLighting(*restore.page, restore.lighting);
+}
+
+void CMainWnd::ShowLighting(CTarnwellUSBDevice& page, const devices::LightingState& state) {
+  page.SetLightSync(0);
+  if (auto* combo = static_cast<CComboUI*>(m_pm.FindSubControlByName(&page, "light_combo_modeSelect"));
       combo && combo->GetInterface("Combo"))
-    combo->SelectItem(restore.lighting.mode, false);
-  page->ShowProfile();
-  page->Worker().Post([page](os::Event&) { page->WriteLightingToDevice(); });
+    combo->SelectItem(state.mode, false);
+  page.SetLightingState(state);
+  page.ShowProfile();
+  page.Worker().Post([p = &page](os::Event&) { p->WriteLightingToDevice(); });
 }
 
 // ---- the model table for the work tool ----
