@@ -32,6 +32,9 @@ class ProgramRun {
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
+  // The program's environment, for companion commands such as halvex-ctl.
+  char** Environment() { return envp_.data(); }
+
   // The started process, or 0 when it could not start.
   pid_t Start() {
     pid_t pid = 0;

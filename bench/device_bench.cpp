@@ -2,7 +2,10 @@
 // bound a reply delay sets (no waits of our own in the path).
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 #include "device/CommandChannel.h"
+#include "device/Connection.h"
 #include "device/HidDevice.h"
 #include "device/InterfaceTable.h"
 #include "emulator/Emulator.h"
@@ -12,7 +15,8 @@ namespace {
 
 struct Rig {
   emu::Emulator emulator;
-  device::CommandChannel channel;
+  device::Connection link;
+  device::CommandChannel& channel = link.Channel();
 
   Rig(bool receiver, int delayMs) {
     hid::UseVirtualBackend();
@@ -24,9 +28,7 @@ struct Rig {
     while (const auto* path = enumerator.NextHidPath()) {
       if (device::ParsePathId(*path, "pid_") == (receiver ? ids.receiver : ids.cable) &&
           device::ParsePathId(*path, "&col") == 4) {
-        (receiver ? channel.ReceiverInterface() : channel.Wired()).OpenHidDevice(*path, true, true, true, false);
-        channel.SetOpen(true);
-        channel.SetConnection(receiver ? 2 : 1);
+        link.Attach(*path, receiver);
       }
     }
   }
@@ -50,6 +52,27 @@ void WriteKeyMap512(benchmark::State& state) {
     if (rig.channel.WriteKeyMap(map, 0) != 1) state.SkipWithError("write failed");
 }
 BENCHMARK(WriteKeyMap512)->Arg(0)->Arg(1)->ArgName("receiver")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Closing while an exchange waits on a receiver that never answers (its reads wait up to 5 s).
+void DetachSilentReceiver(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rig rig(true, 0);
+    rig.emulator.ReceiverOf(emu::Kind::Keyboard)->InjectFault({emu::FaultKind::NoReply, 100});
+    std::thread waiting([&] {
+      std::vector<std::uint8_t> out(8);
+      rig.channel.ReadSettings(out, 0);
+    });
+    while (!rig.channel.Busy()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // inside its read
+    state.ResumeTiming();
+    rig.link.Detach();
+    state.PauseTiming();
+    waiting.join();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(DetachSilentReceiver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

@@ -68,6 +68,10 @@ void CMainWnd::Notify(TNotifyUI& msg) {
       HideToTray();
       return;
     }
+    if (name == "device_access_close") {
+      if (CControlUI* notice = m_pm.FindControl("device_access_notice")) notice->SetVisible(false);
+      return;
+    }
     if (name == "control_light_status") {
       ToggleLightingControl();
       return;
@@ -193,6 +197,11 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   if (option->NameLabel()) option->NameLabel()->SetText(templ.kindName);
   option->SetPage(page, pages->GetCount() - 1);
   page->SetSelectorTab(option);
+  // The connection reports from any thread; the window takes it on its own. A report that
+  // arrives after the window is gone goes nowhere.
+  page->Link().SetNotify([this, page, window = GetHWND()](device::ConnectionEvent event) {
+    os::PostCall(window, [this, page, event] { OnConnectionEvent(*page, event); });
+  });
   return page;
 }
 

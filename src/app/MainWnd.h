@@ -109,8 +109,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void DetachCommandInterface(std::size_t slot);
   // Moves a wireless device's page between its cable and its receiver.
   void SwitchConnection(std::size_t slot);
-  static constexpr int kLinkPollTries = 26;
-  static constexpr int kLinkPollGapMs = 50;
+  // What a page's connection reports: the tab and its timers follow.
+  void OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEvent event);
 
   // The pages of each page type (keyboard 0, mouse 1, mouse pad 2, headset 3), in build order.
   const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const { return m_pages[static_cast<std::size_t>(pageType)]; }
@@ -157,6 +157,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   CTarnwellUSBDevice* PageOfSlot(std::size_t slot);
   void AttachListener(std::size_t slot);
   void DetachListener(std::size_t slot);
+  void OnAttachFailed(std::size_t slot, CTarnwellUSBDevice& page);
+  // A device that cannot be opened for writing: the window says so once, with the fix.
+  void ShowAccessNotice();
   void CheckLink(CDeviceOptionUI& tab, bool attaching);
   void OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching);
   void FinishAttach(CDeviceOptionUI& tab);
@@ -183,6 +186,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   bool m_attention = false;
   bool m_displayChanged = false;
   bool m_recording = false;
+  bool m_accessNoticeShown = false;
   DuiLib::HWND m_settingsWnd = 0, m_paletteWnd = 0, m_musicWnd = 0;
   // A game event's effect is undone on its page with the lighting it had before.
   struct GameRestore {

@@ -1,6 +1,7 @@
 // The main window's side of devices coming and going: selector tabs, and the interface slots the
 // detection thread reports.
 #include "app/MainWnd.h"
+#include "platform/hid/Handle.h"
 #include "platform/os/Trace.h"
 #include "platform/os/Window.h"
 #include "windows/DeviceOption.h"
@@ -162,36 +163,82 @@ void CMainWnd::AttachCommandInterface(std::size_t slot) {
   const device::InterfaceEntry identity = receiver && s.hasPartner ? device::InterfaceTable()[s.partnerRow] : s;
   CTarnwellUSBDevice* page = PageOf(identity);
   if (!page || page->Channel().IsOpen()) return;
-  bool opened = false;
-  {
-    std::lock_guard lock(page->Channel().ExchangeLock());
-    ::HidDevice& hid = receiver ? page->Channel().ReceiverInterface() : page->Channel().Wired();
-    opened = hid.OpenHidDevice(s.path, true, true, true, false);
-    if (opened) {
-      page->Channel().SetOpen(true);
-      page->Channel().SetConnection(receiver ? 2 : 1);
-      page->SetInterfaceEntry(identity);
-      page->Stream().ResetGiveUp();
-    }
-  }
-  if (!opened) {
-    // Let the next pass probe it again rather than keeping a slot that shows nothing.
-    os::TraceF("slot %zu: interface could not be opened; released", slot);
-    m_slots.Release(slot);
+  if (!page->Link().Attach(s.path, receiver)) {
+    OnAttachFailed(slot, *page);
     return;
   }
-  page->Worker().SetTicking(true);
+  m_slots.ClearBackoff(slot);
+  page->SetInterfaceEntry(identity);
   // A consumer-control interface that came first reaches the listener now.
   for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
     const device::InterfaceEntry c = m_slots.Get(i);
     if (c.role == device::kRoleConsumer && c.connected && !c.path.empty() && PageOfSlot(i) == page)
       page->AttachListener(c.path, IsReceiverKind(c.kind));
   }
-  auto* tab = static_cast<CDeviceOptionUI*>(page->SelectorTab());
+  // The tab follows when the connection's report arrives (OnConnectionEvent).
+}
+
+void CMainWnd::OnAttachFailed(std::size_t slot, CTarnwellUSBDevice& page) {
+  // The next passes probe it again, later and later, rather than keeping a slot that shows
+  // nothing or claiming it every 100 ms.
+  const hid::OpenError error = page.Link().LastFailure();
+  if (m_slots.ReleaseAfterFailure(slot) == 1)
+    os::TraceF("slot %zu: interface could not be opened (%s); released, retried with a growing delay", slot,
+               hid::Describe(error));
+  // The device is there (the probe read it) but cannot be written: say so once, with the fix.
+  if (error == hid::OpenError::AccessDenied || error == hid::OpenError::Failed) ShowAccessNotice();
+}
+
+void CMainWnd::ShowAccessNotice() {
+  if (m_accessNoticeShown) return;
+  m_accessNoticeShown = true;
+  if (CControlUI* notice = m_pm.FindControl("device_access_notice")) notice->SetVisible(true);
+}
+
+void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEvent event) {
+  auto* tab = static_cast<CDeviceOptionUI*>(page.SelectorTab());
   if (!tab) return;
+  const bool open = page.Channel().IsOpen();
   tab->SetTimerHandler([this](CDeviceOptionUI& t, UINT id) { OnTabTimer(t, id); });
-  if (!receiver) ShowDeviceTab(TabIndex(tab), true, VisibleTabs() == 0);
-  tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+  switch (event) {
+    case device::ConnectionEvent::Attached:
+      if (!open) return;  // closed again since
+      page.Stream().ResetGiveUp();
+      // Through the receiver the tab waits for the link check of timer 1001.
+      if (!page.OnReceiver()) ShowDeviceTab(TabIndex(tab), true, VisibleTabs() == 0);
+      tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+      return;
+    case device::ConnectionEvent::Switched:
+      if (!open) return;
+      page.Stream().ResetGiveUp();
+      if (page.OnReceiver()) {
+        // The receiver's link comes up a moment after the cable goes; the page's thread waits for
+        // it, never the window.
+        tab->StopTimer(CDeviceOptionUI::kTimerAttach);
+        page.Worker().Post([p = &page](os::Event& stop) {
+          p->Link().PollLink(stop);
+          if (!stop.IsSet()) p->ReadWirelessStatus();
+        });
+        return;
+      }
+      // Now on the cable: a link check left from the receiver would hide a working device.
+      tab->StopTimer(CDeviceOptionUI::kTimerLinkCheck);
+      tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+      SetTabOnline(TabIndex(tab), true);
+      if (page.HasWireless()) PostWirelessStatus(page);
+      return;
+    case device::ConnectionEvent::Lost:
+      if (open) return;  // attached again since
+      page.Worker().SetTicking(false);
+      StopTabTimers(*tab);
+      HideDeviceTab(TabIndex(tab));
+      return;
+    case device::ConnectionEvent::LinkUp:
+    case device::ConnectionEvent::LinkDown:
+      // After a switch to the receiver: the periodic link check takes over.
+      if (open && page.OnReceiver()) tab->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
+      return;
+  }
 }
 
 void CMainWnd::AttachListener(std::size_t slot) {
@@ -211,63 +258,12 @@ void CMainWnd::SwitchConnection(std::size_t slot) {
   if (!s.hasPartner || !m_slots.Valid(s.partnerRow)) return;
   CTarnwellUSBDevice* page = PageOfSlot(slot);
   if (!page) page = PageOfSlot(s.partnerRow);
-  auto* tab = page ? static_cast<CDeviceOptionUI*>(page->SelectorTab()) : nullptr;
-  if (!tab) return;
-  device::CommandChannel& channel = page->Channel();
-  const bool wasReceiver = channel.ThroughReceiver();
-  const std::string path = wasReceiver ? s.path : m_slots.Get(s.partnerRow).path;
-  bool opened = false;
-  {
-    std::scoped_lock locks(channel.CommandLock(), channel.LightLock(), channel.ExchangeLock());
-    channel.SetOpen(false);
-    (wasReceiver ? channel.ReceiverInterface() : channel.Wired()).CloseHidDevice();
-    ::HidDevice& next = wasReceiver ? channel.Wired() : channel.ReceiverInterface();
-    opened = !path.empty() && next.OpenHidDevice(path, true, true, true, false);
-    if (opened) {
-      channel.SetConnection(wasReceiver ? 1 : 2);
-      channel.SetOpen(true);
-      page->Stream().ResetGiveUp();
-    }
-  }
-  if (!opened) {
-    // Neither side answers: the page goes offline rather than showing a dead device.
-    os::TraceF("slot %zu: switch failed; page offline", slot);
-    page->Worker().SetTicking(false);
-    StopTabTimers(*tab);
-    HideDeviceTab(TabIndex(tab));
-    return;
-  }
-  if (!wasReceiver) {
-    // Now on the receiver: its link comes up a moment after the cable goes; the page's thread
-    // waits for it, never the window.
-    tab->StopTimer(CDeviceOptionUI::kTimerAttach);
-    const HWND window = GetHWND();
-    page->Worker().Post([page, window](os::Event& stop) {
-      bool up = false;
-      for (int attempt = 1; attempt <= kLinkPollTries && !stop.IsSet(); ++attempt) {
-        if (page->Channel().QueryWirelessLink()) {
-          up = true;
-          break;
-        }
-        if (attempt < kLinkPollTries) {
-          os::Trace("获取2.4G模式失败");
-          stop.Wait(std::chrono::milliseconds(kLinkPollGapMs));
-        }
-      }
-      os::Trace(up ? "获取2" : "获取2 (no link)");
-      page->ReadWirelessStatus();
-      os::PostCall(window, [page] {
-        if (auto* t = static_cast<CDeviceOptionUI*>(page->SelectorTab()); t && page->Channel().IsOpen() && page->OnReceiver())
-          t->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
-      });
-    });
-    return;
-  }
-  // Now on the cable: a link check left from the receiver would hide a working device.
-  tab->StopTimer(CDeviceOptionUI::kTimerLinkCheck);
-  tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
-  SetTabOnline(TabIndex(tab), true);
-  if (page->HasWireless()) PostWirelessStatus(*page);
+  if (!page || !page->SelectorTab()) return;
+  const std::string path = page->OnReceiver() ? s.path : m_slots.Get(s.partnerRow).path;
+  // Frames wait until the other side is attached (timer 1001) or its link is up.
+  page->Worker().SetTicking(false);
+  if (!page->Link().Switch(path)) os::TraceF("slot %zu: switch failed; page offline", slot);
+  // The tab follows when the connection's report arrives (OnConnectionEvent).
 }
 
 void CMainWnd::PostWirelessStatus(CTarnwellUSBDevice& page) {
@@ -309,6 +305,7 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
   if (attaching) {
     if (!up) {
       if (++tab->LinkFailures() >= 20) tab->LinkFailures() = 0;
+      page.Worker().SetTicking(false);
       if (tab->IsTabVisible()) SetTabOnline(index, false);
       tab->StartTimer(CDeviceOptionUI::kTimerAttach, 3000);
       return;
@@ -317,6 +314,7 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
     FinishAttach(*tab);
     return;
   }
+  page.Worker().SetTicking(up);
   if (up && !tab->IsTabVisible()) {
     os::Trace("2.4G link up: tab shown");
     SetTabOnline(index, true);
@@ -330,6 +328,8 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
 void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
   CTarnwellUSBDevice* page = tab.GetPage();
   page->OnAttached();
+  // Live frames start once the device is attached and answering.
+  if (page->Channel().IsOpen()) page->Worker().SetTicking(true);
   tab.LinkFailures() = 0;
   tab.StartTimer(CDeviceOptionUI::kTimerFrame, 5);
   // The pad has no wireless mode but a power panel to fill.
@@ -396,17 +396,11 @@ void CMainWnd::DetachCommandInterface(std::size_t slot) {
   // A receiver that goes while the page runs on the cable leaves the page alone.
   if (IsReceiverKind(s.kind) != page->OnReceiver() && page->Channel().IsOpen()) return;
   page->Worker().SetTicking(false);
-  {
-    // Every lock a transfer may hold, so no exchange runs on an interface being closed.
-    std::scoped_lock locks(page->Channel().CommandLock(), page->Channel().LightLock(), page->Channel().ExchangeLock());
-    page->Channel().SetOpen(false);
-    page->Channel().Wired().CloseHidDevice();
-    page->Channel().ReceiverInterface().CloseHidDevice();
-  }
-  if (auto* tab = static_cast<CDeviceOptionUI*>(page->SelectorTab())) {
-    StopTabTimers(*tab);
-    HideDeviceTab(TabIndex(tab));
-  }
+  // I/O in flight ends first, so a device that stopped answering cannot hold this up.
+  page->Link().Detach();
+  // The tab goes when the connection's report arrives (OnConnectionEvent); a page that was not
+  // attached has no report to wait for.
+  if (auto* tab = static_cast<CDeviceOptionUI*>(page->SelectorTab())) StopTabTimers(*tab);
 }
 
 void CMainWnd::SetTabOnline(int index, bool online) {

@@ -14,6 +14,7 @@
 #include "platform/os/Bus.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Settings.h"
+#include "platform/os/Signals.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/Trace.h"
 #include "windows/MsgWnd.h"
@@ -92,6 +93,11 @@ int main(int argc, char* argv[]) {
                  WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                  0, 0, 0, 800, 572);
   window->CenterWindow();
+  // Logout and kill end the program as the tray's exit does: devices released, files closed.
+  const os::TerminationSignals termination([window] {
+    window->CloseChildWindows();
+    window->Close(0);
+  });
   CPaintManagerUI::MessageLoop();
 
   // 11. Tear-down.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/os/Trace.h"
@@ -24,12 +25,39 @@ class BusyScope {
  private:
   std::atomic<int>& busy_;
 };
+
+// Hex of a report for the byte-level trace.
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (const std::uint8_t b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+// Read failures other than a plain time-out say something about the device or the host.
+bool WorthTracing(hid::TransferStatus status) {
+  return status != hid::TransferStatus::Ok && status != hid::TransferStatus::TimedOut &&
+         status != hid::TransferStatus::Cancelled && status != hid::TransferStatus::Aborted;
+}
+
+std::uint16_t AddressOf(std::span<const std::uint8_t> packet) {
+  return static_cast<std::uint16_t>(packet[CommandPacket::AddressLow] |
+                                    packet[CommandPacket::AddressHigh] << 8);
+}
 }  // namespace
 
 CommandChannel::CommandChannel() = default;
 
 CommandChannel::~CommandChannel() {
   open_ = false;
+  // End what waits on the device before taking the lock it holds.
+  receiverDevice_.CancelTransfers();
+  wired_.CancelTransfers();
   std::lock_guard lock(exchangeLock_);
   receiverDevice_.CloseHidDevice();
   wired_.CloseHidDevice();
@@ -47,44 +75,99 @@ bool CommandChannel::SetBlockSize(std::uint32_t n) {
   return true;
 }
 
-int CommandChannel::Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                             std::size_t* replyCount) {
-  return DoExchange(request, reply, replyCount, kReceiverTimeoutMs);
+std::string CommandChannel::InterfacePath() const {
+  const HidDevice& device = receiver_ ? receiverDevice_ : wired_;
+  return device.devicePath();
 }
 
-int CommandChannel::ExchangeFast(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                                 std::size_t* replyCount) {
-  return DoExchange(request, reply, replyCount, kReceiverFastTimeoutMs);
+int CommandChannel::Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                             std::size_t* replyCount) {
+  return DoExchange(request, reply, replyCount, kReceiverTimeoutMs, false);
+}
+
+int CommandChannel::ExchangeFast(std::span<const std::uint8_t> request,
+                                 std::span<std::uint8_t> reply, std::size_t* replyCount) {
+  return DoExchange(request, reply, replyCount, kReceiverFastTimeoutMs, false);
 }
 
 int CommandChannel::DoExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                               std::size_t* replyCount, std::uint32_t receiverTimeout) {
+                               std::size_t* replyCount, std::uint32_t receiverTimeout,
+                               bool checkAddress) {
   BusyScope busy(busy_);
   if (replyCount) *replyCount = 0;
   if (!open_) return kResultNoReply;
 
   std::array<std::uint8_t, CommandPacket::kSize> packet{};
   std::memcpy(packet.data(), request.data(), std::min(request.size(), packet.size()));
+  const std::uint8_t command = packet[CommandPacket::Command];
 
   // One lock across the write and the read of the packet: a late reply cannot be taken by another
   // exchange of this channel.
   std::lock_guard lock(exchangeLock_);
+  if (!open_) return kResultNoReply;  // closed while this exchange waited for the lock
   const bool throughReceiver = receiver_;
   HidDevice& device = throughReceiver ? receiverDevice_ : wired_;
   const std::uint32_t timeout = throughReceiver ? receiverTimeout : kWiredTimeoutMs;
 
-  std::uint32_t written = 0;
-  if (!device.WriteReport(packet.data(), static_cast<std::uint32_t>(packet.size()), &written, timeout))
-    return kResultWriteFailed;
+  // A reply that came after its exchange gave up waits in the queue; it answers nothing now.
+  std::array<std::uint8_t, CommandPacket::kSize> stale{};
+  for (int dropped = 0; dropped < 64; ++dropped) {
+    std::uint32_t count = 0;
+    if (!device.ReadReport(stale.data(), static_cast<std::uint32_t>(stale.size()), &count, 0))
+      break;
+    if (os::TraceLevel() >= 2)
+      os::TraceF("stale input dropped: %s", Hex(std::span(stale).first(count)).c_str());
+  }
 
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  if (os::TraceLevel() >= 2) os::TraceF("> %s", Hex(packet).c_str());
+  std::uint32_t written = 0;
+  if (!device.WriteReport(packet.data(), static_cast<std::uint32_t>(packet.size()), &written,
+                          timeout)) {
+    if (WorthTracing(device.lastWriteStatus()) ||
+        device.lastWriteStatus() == hid::TransferStatus::TimedOut)
+      os::TraceF("command 0x%02X on %s: write failed (%s)", command, device.devicePath().c_str(),
+                 hid::Describe(device.lastWriteStatus()));
+    return kResultWriteFailed;
+  }
+
+  const std::uint16_t address = AddressOf(packet);
+  int missed = 0, late = 0;
+  while (missed < 2) {
     std::fill(reply.begin(), reply.end(), 0);
     std::uint32_t count = 0;
-    const bool read = device.ReadReport(reply.data(), static_cast<std::uint32_t>(reply.size()), &count, timeout);
+    const bool read =
+        device.ReadReport(reply.data(), static_cast<std::uint32_t>(reply.size()), &count, timeout);
     if (replyCount) *replyCount = read ? count : 0;
-    if (!read || count <= CommandPacket::Command) continue;
-    if (reply[CommandPacket::Command] == packet[CommandPacket::Command]) return kResultOk;
-    if (throughReceiver && reply[CommandPacket::Command] == cmd::QueryWirelessLink) return kResultUnreachable;
+    if (!read) {
+      if (WorthTracing(device.lastReadStatus()))
+        os::TraceF("command 0x%02X on %s: read failed (%s)", command, device.devicePath().c_str(),
+                   hid::Describe(device.lastReadStatus()));
+      if (device.lastReadStatus() != hid::TransferStatus::TimedOut) return kResultNoReply;
+      ++missed;
+      continue;
+    }
+    if (os::TraceLevel() >= 2) os::TraceF("< %s", Hex(reply.first(count)).c_str());
+    if (count <= CommandPacket::Command) {
+      os::TraceF("command 0x%02X on %s: short reply (%u bytes)", command,
+                 device.devicePath().c_str(), count);
+      ++missed;
+      continue;
+    }
+    if (reply[CommandPacket::Command] == command) {
+      // A late reply to an earlier request of the same command carries that request's address.
+      if (checkAddress && AddressOf(reply) != address) {
+        os::TraceF("command 0x%02X on %s: reply for address 0x%04X, not 0x%04X; skipped", command,
+                   device.devicePath().c_str(), AddressOf(reply), address);
+        if (++late > 8) return kResultNoReply;
+        continue;
+      }
+      return kResultOk;
+    }
+    if (throughReceiver && reply[CommandPacket::Command] == cmd::QueryWirelessLink)
+      return kResultUnreachable;
+    os::TraceF("command 0x%02X on %s: reply echoes 0x%02X", command, device.devicePath().c_str(),
+               reply[CommandPacket::Command]);
+    ++missed;
   }
   // Two reads without the echo: nothing answered this request.
   return kResultNoReply;
@@ -92,9 +175,12 @@ int CommandChannel::DoExchange(std::span<const std::uint8_t> request, std::span<
 
 int CommandChannel::StatusResult(const CommandPacket& reply) {
   switch (reply.bytes[CommandPacket::Status]) {
-    case 0xFF: return kResultStatusFF;
-    case 0xFE: return kResultStatusFE;
-    default: return kResultOk;
+    case 0xFF:
+      return kResultStatusFF;
+    case 0xFE:
+      return kResultStatusFE;
+    default:
+      return kResultOk;
   }
 }
 
@@ -104,7 +190,11 @@ int CommandChannel::Single(CommandPacket& packet, CommandPacket& reply) {
   std::size_t count = 0;
   const int result = Exchange(packet.bytes, reply.bytes, &count);
   if (result != kResultOk) return result;
-  return StatusResult(reply);
+  const int status = StatusResult(reply);
+  if (status != kResultOk)
+    os::TraceF("command 0x%02X on %s: status 0x%02X", packet.bytes[CommandPacket::Command],
+               InterfacePath().c_str(), reply.bytes[CommandPacket::Status]);
+  return status;
 }
 
 int CommandChannel::Chunked(const Transfer& t) {
@@ -132,16 +222,26 @@ int CommandChannel::Chunked(const Transfer& t) {
           os::Trace("放弃灯光数据");
           continue;
         }
-        result = ExchangeFast(packet.bytes, reply.bytes, &count);
+        result =
+            DoExchange(packet.bytes, reply.bytes, &count, kReceiverFastTimeoutMs, t.out != nullptr);
       } else {
-        result = t.fast ? ExchangeFast(packet.bytes, reply.bytes, &count)
-                        : Exchange(packet.bytes, reply.bytes, &count);
+        result = DoExchange(packet.bytes, reply.bytes, &count,
+                            t.fast ? kReceiverFastTimeoutMs : kReceiverTimeoutMs, t.out != nullptr);
       }
     }
     if (result != kResultOk) return result;
-    if (const int status = StatusResult(reply); status != kResultOk) return status;
+    if (const int status = StatusResult(reply); status != kResultOk) {
+      os::TraceF("command 0x%02X at 0x%04zX on %s: status 0x%02X", t.command, t.base + offset,
+                 InterfacePath().c_str(), reply.bytes[CommandPacket::Status]);
+      return status;
+    }
     if (t.out) {
-      if (count < CommandPacket::kData + n) return kResultNoReply;  // a short reply carries no data
+      if (count < CommandPacket::kData + n) {
+        // A short reply carries no data.
+        os::TraceF("command 0x%02X at 0x%04zX on %s: short reply (%zu of %zu bytes)", t.command,
+                   t.base + offset, InterfacePath().c_str(), count, CommandPacket::kData + n);
+        return kResultNoReply;
+      }
       std::memcpy(t.out + offset, reply.Data().data(), n);
     }
   }
@@ -182,16 +282,19 @@ int CommandChannel::ReadKeyMap(std::span<std::uint8_t> out) {
 int CommandChannel::WriteKeyMap(std::span<const std::uint8_t> data, int page) {
   if (page != 0) return kResultBadPage;
   if (data.size() < blockSize_) return kResultWriteFailed;
-  return Chunked({cmd::WriteKeyMap, blockSize_, data.data(), nullptr, static_cast<std::uint32_t>(page) * 512});
+  return Chunked(
+      {cmd::WriteKeyMap, blockSize_, data.data(), nullptr, static_cast<std::uint32_t>(page) * 512});
 }
 
 int CommandChannel::WriteKeyColours(std::span<const std::uint8_t> data, int slot, int stride) {
-  const auto base = static_cast<std::uint32_t>(std::max(slot, 0)) * static_cast<std::uint32_t>(std::max(stride, 0));
+  const auto base = static_cast<std::uint32_t>(std::max(slot, 0)) *
+                    static_cast<std::uint32_t>(std::max(stride, 0));
   return Chunked({cmd::WriteKeyColours, data.size(), data.data(), nullptr, base, 0, Lock::Light});
 }
 
 int CommandChannel::StreamLightFrame(std::span<const std::uint8_t> data) {
-  return Chunked({cmd::StreamLightFrame, data.size(), data.data(), nullptr, 0, 0, Lock::Light, true, true});
+  return Chunked(
+      {cmd::StreamLightFrame, data.size(), data.data(), nullptr, 0, 0, Lock::Light, true, true});
 }
 
 int CommandChannel::WriteMacroImage(std::span<const std::uint8_t> image) {
@@ -199,7 +302,8 @@ int CommandChannel::WriteMacroImage(std::span<const std::uint8_t> image) {
 }
 
 int CommandChannel::WriteMacroImageFixed(std::span<const std::uint8_t> image) {
-  return Chunked({cmd::WriteMacroImageFixed, image.size(), image.data(), nullptr, 0, CommandPacket::kMaxData, Lock::None});
+  return Chunked({cmd::WriteMacroImageFixed, image.size(), image.data(), nullptr, 0,
+                  CommandPacket::kMaxData, Lock::None});
 }
 
 int CommandChannel::ReadMemory(std::span<std::uint8_t> out, std::uint16_t address) {
@@ -229,7 +333,7 @@ bool CommandChannel::QueryWirelessLink() {
   packet.Seal();
   std::lock_guard lock(commandLock_);
   std::size_t count = 0;
-  if (Exchange(packet.bytes, reply.bytes, &count) != kResultOk) return false;
+  if (ExchangeFast(packet.bytes, reply.bytes, &count) != kResultOk) return false;
   const std::uint8_t status = reply.bytes[CommandPacket::Status];
   return status != 0xFF && status != 0xFE && count > CommandPacket::kData &&
          reply.bytes[CommandPacket::kData] == 0xFF;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string>
 
 #include "device/CommandPacket.h"
 #include "device/HidDevice.h"
@@ -15,7 +16,7 @@ namespace device {
 // Command results.
 enum CommandResult : int {
   kResultOk = 1,
-  kResultNoReply = 0,        // channel closed, or no answering reply in time
+  kResultNoReply = 0,  // channel closed, or no answering reply in time
   kResultWriteFailed = -1,
   kResultUnreachable = -101,  // the receiver answered 0xAA: the wireless device is out of reach
   kResultStatusFF = -102,
@@ -27,8 +28,9 @@ namespace cmd {
 inline constexpr std::uint8_t ConfigBegin = 0x01, ConfigEnd = 0x02, ReadDeviceInfo = 0x03,
                               ReadSettings = 0x05, WriteSettings = 0x06, ReadKeyMap = 0x07,
                               WriteKeyMap = 0x09, WriteKeyColours = 0x0B, StreamLightFrame = 0x12,
-                              WriteMacroImage = 0x15, WriteMacroImageFixed = 0x17, ReadMemory = 0x1A,
-                              ReadLedMap = 0x1B, HostLightingOn = 0x1C, QueryWirelessLink = 0xAA;
+                              WriteMacroImage = 0x15, WriteMacroImageFixed = 0x17,
+                              ReadMemory = 0x1A, ReadLedMap = 0x1B, HostLightingOn = 0x1C,
+                              QueryWirelessLink = 0xAA;
 }
 
 // The 34-byte block of ReadDeviceInfo, with the bytes the pages use.
@@ -38,11 +40,17 @@ struct DeviceInfo {
 
   std::uint8_t KeyCount() const { return bytes[5]; }
   std::uint8_t MacroUnits() const { return bytes[6]; }  // units of 128 bytes
-  std::uint16_t SensorModel() const { return static_cast<std::uint16_t>(bytes[9] | (bytes[10] << 8)); }
+  std::uint16_t SensorModel() const {
+    return static_cast<std::uint16_t>(bytes[9] | (bytes[10] << 8));
+  }
   std::uint8_t ResolutionStep() const { return bytes[11]; }
   std::uint8_t ResolutionSteps() const { return bytes[12]; }
-  std::uint16_t BaseResolution() const { return static_cast<std::uint16_t>(bytes[14] | (bytes[15] << 8)); }
+  std::uint16_t BaseResolution() const {
+    return static_cast<std::uint16_t>(bytes[14] | (bytes[15] << 8));
+  }
 };
+
+class Connection;
 
 class CommandChannel {
  public:
@@ -64,8 +72,6 @@ class CommandChannel {
   int ExchangeFast(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                    std::size_t* replyCount);
 
-  // 2: through the receiver, chunks of 24 bytes; anything else: wired, chunks of 56 bytes.
-  void SetConnection(int kind);
   bool SetBlockSize(std::uint32_t n);
   std::uint16_t BlockSize() const { return blockSize_; }
   std::uint8_t ChunkSize() const { return chunkSize_; }
@@ -87,23 +93,26 @@ class CommandChannel {
   // Block size / 3 bytes: one LED slot per key.
   int ReadLedMap(std::span<std::uint8_t> out);
   int HostLightingOn();
+  // Through the receiver: whether the wireless device answers (500 ms time-outs, so a silent
+  // receiver costs at most a second). On the cable: true.
   bool QueryWirelessLink();
 
-  // Set by the owner once the selected interface is open (under the exchange lock).
-  void SetOpen(bool open) { open_ = open; }
   bool IsOpen() const { return open_; }
   bool Busy() const { return busy_ > 0; }
-
-  HidDevice& Wired() { return wired_; }
-  HidDevice& ReceiverInterface() { return receiverDevice_; }
-  std::recursive_mutex& ExchangeLock() { return exchangeLock_; }
-  std::recursive_mutex& ListenerLock() { return listenerLock_; }
-  std::recursive_mutex& CommandLock() { return commandLock_; }
-  std::recursive_mutex& LightLock() { return lightLock_; }
-
-  std::atomic<int> lightSync{0};  // owned by the page and the main window
+  // The interface the channel talks through now, for traces.
+  std::string InterfacePath() const;
 
  private:
+  // Opening, closing and switching belong to the connection, which takes the locks below in
+  // their one order.
+  friend class Connection;
+
+  // 2: through the receiver, chunks of 24 bytes; anything else: wired, chunks of 56 bytes.
+  void SetConnection(int kind);
+  void SetOpen(bool open) { open_ = open; }
+  HidDevice& Wired() { return wired_; }
+  HidDevice& ReceiverInterface() { return receiverDevice_; }
+
   enum class Lock { Command, Light, None };
   struct Transfer {
     std::uint8_t command;
@@ -118,7 +127,7 @@ class CommandChannel {
   };
 
   int DoExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                 std::size_t* replyCount, std::uint32_t receiverTimeout);
+                 std::size_t* replyCount, std::uint32_t receiverTimeout, bool checkAddress);
   int Chunked(const Transfer& transfer);
   int Single(CommandPacket& packet, CommandPacket& reply);
   static int StatusResult(const CommandPacket& reply);

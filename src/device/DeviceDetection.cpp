@@ -1,5 +1,6 @@
 #include "device/DeviceDetection.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/hid/Hid.h"
@@ -28,6 +29,29 @@ void SharedSlots::Release(std::size_t index) {
   table[index].path.clear();
 }
 
+int SharedSlots::ReleaseAfterFailure(std::size_t index) {
+  std::lock_guard lock(mutex);
+  if (index >= table.size()) return 0;
+  table[index].connected = 0;
+  table[index].path.clear();
+  const int failures = ++failures_[index];
+  auto delay = kFirstBackoff;
+  for (int i = 1; i < failures && delay < kMaxBackoff; ++i) delay *= 2;
+  notBefore_[index] = std::chrono::steady_clock::now() + std::min(delay, kMaxBackoff);
+  return failures;
+}
+
+void SharedSlots::ClearBackoff(std::size_t index) {
+  std::lock_guard lock(mutex);
+  if (index >= table.size()) return;
+  failures_[index] = 0;
+  notBefore_[index] = {};
+}
+
+bool SharedSlots::BackingOff(std::size_t index, std::chrono::steady_clock::time_point now) const {
+  return index < table.size() && now < notBefore_[index];
+}
+
 DeviceDetection::DeviceDetection(SharedSlots& shared, os::WindowHandle window, std::uint32_t productMessage)
     : slots_(shared), window_(window), productMessage_(productMessage) {}
 
@@ -52,7 +76,13 @@ void DeviceDetection::Pass() {
 void DeviceDetection::Scan() {
   // A failed enumeration is an ordinary hot-plug race: this pass sees nothing, the next one retries.
   if (probe_.EnumerateHidPaths()) {
-    while (const std::string* path = probe_.NextHidPath()) Probe(*path);
+    std::set<std::string> present;
+    while (const std::string* path = probe_.NextHidPath()) {
+      present.insert(*path);
+      Probe(*path);
+    }
+    // A rejected interface that went away is traced again if it comes back.
+    std::erase_if(rejected_, [&](const std::string& p) { return !present.contains(p); });
   } else {
     os::Trace("设备枚举失败");
   }
@@ -69,14 +99,21 @@ void DeviceDetection::Probe(const std::string& path) {
   candidate.ProductID = ParsePathId(path, "pid_");
   candidate.collectionNumber = ParsePathId(path, "&col");
   candidate.interfaceNumber = ParsePathId(path, "&mi_");
+  const auto now = std::chrono::steady_clock::now();
   {
     // Only paths that could fill a free slot are opened.
     std::lock_guard lock(slots_.mutex);
     bool wanted = false;
-    for (const InterfaceEntry& slot : slots_.table) wanted = wanted || (slot.Free() && SameInterface(slot, candidate));
+    for (std::size_t s = 0; s < slots_.table.size(); ++s)
+      wanted = wanted || (slots_.table[s].Free() && !slots_.BackingOff(s, now) && SameInterface(slots_.table[s], candidate));
     if (!wanted) return;
   }
-  if (!probe_.OpenHidDevice(path, true, false, true, false)) return;
+  if (!probe_.OpenHidDevice(path, true, false, true, false)) {
+    // A descriptor the parser cannot read stays unreadable: say so once, not at every pass.
+    if (probe_.lastOpenError() == hid::OpenError::BadDescriptor && rejected_.insert(path).second)
+      os::TraceF("%s: report descriptor rejected; interface skipped", path.c_str());
+    return;
+  }
   candidate.VendorID = probe_.attributes().vendorId;
   candidate.ProductID = probe_.attributes().productId;
   candidate.usagePage = probe_.caps().usagePage;
@@ -96,7 +133,7 @@ void DeviceDetection::Probe(const std::string& path) {
     if (!row) return;
     for (std::size_t s = 0; s < slots_.table.size(); ++s) {
       InterfaceEntry& slot = slots_.table[s];
-      if (slot.Free() && SameInterface(slot, candidate) && slot.usagePage == candidate.usagePage &&
+      if (slot.Free() && !slots_.BackingOff(s, now) && SameInterface(slot, candidate) && slot.usagePage == candidate.usagePage &&
           slot.usage == candidate.usage && slot.kind == row->kind && slot.role == row->role) {
         slot.connected = 1;
         slot.path = path;

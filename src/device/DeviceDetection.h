@@ -1,7 +1,11 @@
 #pragma once
 // The device detection thread: finds arriving interfaces of the table, claims their slots, notices
 // removals, and reports both to the main window.
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <mutex>
 
 #include "device/HidDevice.h"
@@ -24,6 +28,21 @@ struct SharedSlots {
   bool Valid(std::size_t index) const { return index < table.size(); }
   // Frees a claimed slot so that the next pass probes its interface again.
   void Release(std::size_t index);
+  // Frees a slot whose interface could not be opened; the passes leave it alone for a delay that
+  // doubles with each failure in a row (kFirstBackoff up to kMaxBackoff). Returns the failures in a
+  // row, this one included.
+  int ReleaseAfterFailure(std::size_t index);
+  // An open that worked ends the back-off.
+  void ClearBackoff(std::size_t index);
+  // Under the mutex: whether the passes leave the slot alone now.
+  bool BackingOff(std::size_t index, std::chrono::steady_clock::time_point now) const;
+
+  static constexpr std::chrono::milliseconds kFirstBackoff{200};
+  static constexpr std::chrono::milliseconds kMaxBackoff{5000};
+
+ private:
+  std::array<int, kInterfaceRows> failures_{};
+  std::array<std::chrono::steady_clock::time_point, kInterfaceRows> notBefore_{};
 };
 
 class DeviceDetection {
@@ -45,6 +64,7 @@ class DeviceDetection {
   const std::uint32_t productMessage_;
   bool firstPass_ = true;
   HidDevice probe_;  // enumerates and probes; kept for the life of the thread
+  std::set<std::string> rejected_;  // paths whose probe failed for their descriptor, traced once
 };
 
 }  // namespace device

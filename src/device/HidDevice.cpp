@@ -105,6 +105,13 @@ void HidDevice::CloseHidDevice() {
   abortEvent_.Reset();  // an abort that no transfer consumed must not end the next one
 }
 
+void HidDevice::CancelTransfers() {
+  std::lock_guard lock(mutex_);
+  if (!handle_) return;
+  if (readPending_ > 0 || writePending_ > 0) abortEvent_.Set();
+  handle_->Cancel();
+}
+
 bool HidDevice::isOpen() const {
   std::lock_guard lock(mutex_);
   return handle_ != nullptr;
@@ -245,6 +252,7 @@ int HidDevice::ReadReport(std::uint8_t* buffer, std::uint32_t length, std::uint3
   abortEvent_.Reset();  // only an abort set while this read waits ends it
   const hid::TransferResult r = handle->Read({buffer, length}, timeoutMs, &abortEvent_);
   handle.reset();  // the last reference may now be the record's: its close releases the interface
+  lastReadStatus_ = r.status;
   EndTransfer(readPending_);
   return Finish(r, transferred);
 }
@@ -276,6 +284,7 @@ int HidDevice::WriteReport(const std::uint8_t* buffer, std::uint32_t length,
   abortEvent_.Reset();
   const hid::TransferResult r = handle->Write({buffer, length}, timeoutMs, &abortEvent_);
   handle.reset();
+  lastWriteStatus_ = r.status;
   EndTransfer(writePending_);
   return Finish(r, transferred);
 }

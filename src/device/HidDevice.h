@@ -16,6 +16,7 @@
 //   part. The abort event is kept.
 // - Strings are UTF-8 std::string, not wide strings.
 // - Closing also clears attributes and caps, so no identity outlives the open interface.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,9 @@ class HidDevice {
   bool ReopenHidDevice();
   // Safe from any thread while a transfer waits: that transfer returns 0 at once.
   void CloseHidDevice();
+  // Ends the transfers in progress at once and fails every later one until the record is closed
+  // or reopened; it takes none of the owner's locks, so it reaches a transfer that holds them.
+  void CancelTransfers();
 
   // ---- transfers: nonzero on success, 0 otherwise ----
   // `transferred` may be null; when given it is 0 until the transfer completed, then its byte
@@ -131,6 +135,9 @@ class HidDevice {
   hid::AbortEvent& abortEvent() { return abortEvent_; }
   // Why the last open failed (for the owner's trace; nothing is shown to the user here).
   hid::OpenError lastOpenError() const { return lastOpenError_; }
+  // How the last read and the last write ended (for the owner's trace).
+  hid::TransferStatus lastReadStatus() const { return lastReadStatus_; }
+  hid::TransferStatus lastWriteStatus() const { return lastWriteStatus_; }
 
   static constexpr std::size_t kMaxDevicePath = 259;  // characters, the terminator not counted
 
@@ -172,6 +179,8 @@ class HidDevice {
   int readPending_ = 0;  // transfers in progress, guarded by mutex_
   int writePending_ = 0;
   hid::OpenError lastOpenError_ = hid::OpenError::None;
+  std::atomic<hid::TransferStatus> lastReadStatus_{hid::TransferStatus::Ok};
+  std::atomic<hid::TransferStatus> lastWriteStatus_{hid::TransferStatus::Ok};
 
   mutable std::mutex mutex_;      // guards handle_, the buffers and the pending counts
   std::condition_variable idle_;  // signalled when a transfer ends

@@ -5,6 +5,8 @@
 class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
  public:
   DECLARE_DUICONTROL(CTarnwellKeyboardDevice)
+  // The page's thread stops here, while the tick's virtual calls still reach this kind.
+  ~CTarnwellKeyboardDevice() override;
   std::string_view GetClass() const override { return "TarnwellKeyboardDevice"; }
   void* GetInterface(std::string_view name) override;
   // Through the receiver: whether the keyboard answers; the receiver stream follows the answer.
@@ -14,6 +16,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
 class CTarnwellMouseDevice : public CTarnwellUSBDevice {
  public:
   DECLARE_DUICONTROL(CTarnwellMouseDevice)
+  // The page's thread stops here, while the tick's virtual calls still reach this kind.
+  ~CTarnwellMouseDevice() override;
   std::string_view GetClass() const override { return "TarnwellMouseDevice"; }
   void* GetInterface(std::string_view name) override;
   // Through the receiver: whether the mouse answers; on the cable the link is there.
@@ -27,6 +31,8 @@ class CTarnwellMouseDevice : public CTarnwellUSBDevice {
 class CTarnwellMousePadDevice : public CTarnwellUSBDevice {
  public:
   DECLARE_DUICONTROL(CTarnwellMousePadDevice)
+  // The page's thread stops here, while the tick's virtual calls still reach this kind.
+  ~CTarnwellMousePadDevice() override;
   std::string_view GetClass() const override { return "TarnwellMousePadDevice"; }
   void* GetInterface(std::string_view name) override;
 };
@@ -34,6 +40,8 @@ class CTarnwellMousePadDevice : public CTarnwellUSBDevice {
 class CTarnwellHS6533Device : public CTarnwellUSBDevice {
  public:
   DECLARE_DUICONTROL(CTarnwellHS6533Device)
+  // The page's thread stops here, while the tick's virtual calls still reach this kind.
+  ~CTarnwellHS6533Device() override;
   std::string_view GetClass() const override { return "TarnwellHS6533Device"; }
   void* GetInterface(std::string_view name) override;
 };

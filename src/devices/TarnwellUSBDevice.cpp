@@ -60,24 +60,22 @@ CTarnwellUSBDevice::CTarnwellUSBDevice() {
 
 CTarnwellUSBDevice::~CTarnwellUSBDevice() { StopThreads(std::chrono::milliseconds(1000)); }
 
-void CTarnwellUSBDevice::RequestStopThreads() { m_worker.RequestStop(); }
-
-bool CTarnwellUSBDevice::StopThreads(std::chrono::milliseconds bound) { return m_worker.Stop(bound); }
-
-void CTarnwellUSBDevice::AttachListener(const std::string& path, bool receiver) {
-  std::lock_guard lock(m_pageLock);
-  m_listenerPaths[receiver] = path;
+void CTarnwellUSBDevice::RequestStopThreads() {
+  // First the device I/O, which a job or the tick may be waiting on; then the thread itself.
+  m_link.Abort();
+  m_worker.RequestStop();
 }
 
-void CTarnwellUSBDevice::DetachListener(bool receiver) {
-  std::lock_guard lock(m_pageLock);
-  m_listenerPaths[receiver].clear();
+bool CTarnwellUSBDevice::StopThreads(std::chrono::milliseconds bound) {
+  RequestStopThreads();
+  return m_worker.Stop(bound);
 }
 
-std::string CTarnwellUSBDevice::ListenerPath(bool receiver) const {
-  std::lock_guard lock(m_pageLock);
-  return m_listenerPaths[receiver];
-}
+void CTarnwellUSBDevice::AttachListener(const std::string& path, bool receiver) { m_link.SetListenerPath(receiver, path); }
+
+void CTarnwellUSBDevice::DetachListener(bool receiver) { m_link.SetListenerPath(receiver, {}); }
+
+std::string CTarnwellUSBDevice::ListenerPath(bool receiver) const { return m_link.ListenerPath(receiver); }
 
 devices::LightingState CTarnwellUSBDevice::GetLightingState() const {
   std::lock_guard lock(m_pageLock);
@@ -194,7 +192,7 @@ void CTarnwellUSBDevice::AnimateOff() {
 }
 
 int CTarnwellUSBDevice::SendLiveFrame() {
-  if (!m_channel.IsOpen()) return 0;
+  if (!Channel().IsOpen()) return 0;
   devices::LiveFrame frame;
   std::uint8_t keyCount = 0, mode = 0;
   {
@@ -203,7 +201,7 @@ int CTarnwellUSBDevice::SendLiveFrame() {
     keyCount = m_info.KeyCount();
     mode = m_lighting.mode;
   }
-  return m_stream.Send(m_channel, frame, keyCount, mode);
+  return m_stream.Send(Channel(), frame, keyCount, mode);
 }
 
 void CTarnwellUSBDevice::DecayKeyGlow(int slot, int mode) {
@@ -260,7 +258,7 @@ void CTarnwellUSBDevice::SelectFunctionPanel(int type) {
 
 void CTarnwellUSBDevice::SetLightingControl(bool on) {
   m_lightingControl = on;
-  if (on && m_entry.kind == device::kKindKeyboard) m_channel.HostLightingOn();
+  if (on && m_entry.kind == device::kKindKeyboard) Channel().HostLightingOn();
 }
 
 std::filesystem::path CTarnwellUSBDevice::DataFolder() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/CommandChannel.h"
+#include "device/Connection.h"
 #include "device/InterfaceTable.h"
 #include "devices/LightAnimator.h"
 #include "devices/LiveFrame.h"
@@ -85,7 +86,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   std::string ListenerPath(bool receiver) const;
 
   // Stops the page's threads (told first, then waited for within the bound); the window does this
-  // for every page before it is torn down.
+  // for every page before it is torn down. Telling ends the device I/O in flight at once, so a
+  // device that does not answer cannot hold a thread past the bound.
   virtual void RequestStopThreads();
   virtual bool StopThreads(std::chrono::milliseconds bound);
 
@@ -116,8 +118,10 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   std::filesystem::path DefaultProfilePath() const;
 
   // ---- state the main window and the panels use ----
-  device::CommandChannel& Channel() { return m_channel; }
-  device::CommandChannel& ListenerChannel() { return m_listenerChannel; }
+  device::CommandChannel& Channel() { return m_link.Channel(); }
+  device::CommandChannel& ListenerChannel() { return m_link.ListenerChannel(); }
+  // Opens, closes and switches the channel; tells the window what happened.
+  device::Connection& Link() { return m_link; }
   const device::InterfaceEntry& InterfaceEntry() const { return m_entry; }
   devices::LightingState& Lighting() { return m_lighting; }
   const std::vector<CDeviceKeyButtonUI*>& KeyButtons() const { return m_keyButtons; }
@@ -130,10 +134,10 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   device::DeviceInfo& Info() { return m_info; }
   bool LightingControl() const { return m_lightingControl; }
   std::recursive_mutex& PageLock() { return m_pageLock; }
-  int LightSync() const { return m_channel.lightSync; }
-  void SetLightSync(int on) { m_channel.lightSync = on; }
+  int LightSync() const { return m_lightSync; }
+  void SetLightSync(int on) { m_lightSync = on; }
   bool HasWireless() const { return m_hasWireless; }
-  bool OnReceiver() const { return m_channel.ThroughReceiver(); }
+  bool OnReceiver() const { return m_link.OnReceiver(); }
   // While the window is hidden a wireless page stops asking for its status.
   void SetWindowHidden(bool hidden) { m_wirelessPaused = hidden; }
   bool WindowHidden() const { return m_wirelessPaused; }
@@ -157,8 +161,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   // The LED slot of an LED index: the page's map when the LED is a key position, else the index.
   virtual std::span<const std::uint8_t> LedSlots() const { return {}; }
 
-  device::CommandChannel m_channel;
-  device::CommandChannel m_listenerChannel;
+  device::Connection m_link;
+  device::CommandChannel& m_channel = m_link.Channel();  // the kinds' shorthand
   device::DeviceInfo m_info;
   DuiLib::CControlUI* m_powerPanel = nullptr;
   DuiLib::CControlUI* m_selectorTab = nullptr;
@@ -183,6 +187,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   std::string m_listenerPaths[2];
   std::atomic<bool> m_wirelessPaused{false};
   std::atomic<bool> m_attention{false};
+  std::atomic<int> m_lightSync{0};  // takes part in the window's synchronised lighting
   bool m_syncAvailable = false;
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
 };

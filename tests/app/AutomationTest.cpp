@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+
 #include <json/json.h>
 
 namespace {
@@ -179,6 +181,27 @@ TEST_F(Automation, OffUnlessAskedFor) {
   EXPECT_NE(reply["error"].asString().find("does not take automation requests"), std::string::npos)
       << reply["error"].asString();
   EXPECT_EQ(reply["exit"].asInt(), 2);
+}
+
+TEST_F(Automation, TerminationSignalsEndTheProgramCleanlyWithASilentReceiver) {
+  // Logout (SIGTERM) and Ctrl+C (SIGINT) take the tray's tear-down, also while a page waits on a
+  // receiver that never answers: exit status 0, and the bus socket is gone.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    Start("mouse");
+    ASSERT_TRUE(WaitTab("mouse", true));
+    ASSERT_TRUE(Ok({"plug", "kind=mouse", "side=receiver"}));
+    ASSERT_TRUE(Ok({"unplug", "kind=mouse", "side=cable"}));
+    ASSERT_TRUE(Ok({"fault", "kind=mouse", "side=receiver", "fault=no-reply", "count=1000"}));
+    QThread::msleep(700);  // the page's thread is now waiting on the silent receiver
+    QDir bus(dir_.path() + "/run/halvex/bus");
+    ASSERT_FALSE(bus.entryList({"*.sock"}, QDir::System).isEmpty());
+    ::kill(static_cast<pid_t>(program_.processId()), signal);
+    ASSERT_TRUE(program_.waitForFinished(10000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_TRUE(bus.entryList({"*.sock"}, QDir::System).isEmpty()) << bus.entryList(QDir::System).join(' ').toStdString();
+  }
 }
 
 }  // namespace

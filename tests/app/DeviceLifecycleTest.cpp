@@ -82,8 +82,8 @@ TEST_F(Devices, EachKindAttachesAndDetachesWithItsTab) {
     EXPECT_EQ(window.VisibleTabs(), 1);
     EXPECT_EQ(window.CurrentPage(), page);
     EXPECT_FALSE(window.PaintManager().FindControl("No_device_Link")->IsVisible());
-    // The page's thread streams while attached.
-    EXPECT_TRUE(page->Worker().Ticking());
+    // The page's thread streams once the attach has finished.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return page->Worker().Ticking(); }));
 
     emulator_->UnplugCable(c.kind);
     ASSERT_TRUE(WaitOffline(c.type));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/CommandChannel.h"
+#include "device/Connection.h"
 #include "device/HidDevice.h"
 #include "device/InterfaceTable.h"
 #include "emulator/Emulator.h"
@@ -33,11 +34,8 @@ class ChannelTest : public testing::Test {
     ASSERT_TRUE(receiver ? emulator_.PlugReceiver(kind) : emulator_.PlugCable(kind));
     const std::string path = FindPath(receiver ? ids.receiver : ids.cable, 4);
     ASSERT_FALSE(path.empty());
-    std::lock_guard lock(channel_.ExchangeLock());
-    ::HidDevice& hid = receiver ? channel_.ReceiverInterface() : channel_.Wired();
-    ASSERT_TRUE(hid.OpenHidDevice(path, true, true, true, false));
-    channel_.SetOpen(true);
-    channel_.SetConnection(receiver ? 2 : 1);
+    link_.Detach();  // a second Open replaces the first
+    ASSERT_TRUE(link_.Attach(path, receiver));
     Firmware(kind).ClearTraffic();
     if (receiver) emulator_.ReceiverOf(kind)->ClearTraffic();
   }
@@ -53,7 +51,8 @@ class ChannelTest : public testing::Test {
   }
 
   emu::Emulator emulator_;
-  device::CommandChannel channel_;
+  device::Connection link_;
+  device::CommandChannel& channel_ = link_.Channel();
 };
 
 }  // namespace testsupport

@@ -228,7 +228,7 @@ TEST_F(ChannelTest, ReceiverReportsAnUnreachableDeviceAndTheLinkQuery) {
 TEST_F(ChannelTest, WiredLinkQueryAndClosedChannelSendNothing) {
   Open(Kind::Keyboard, false);
   EXPECT_TRUE(channel_.QueryWirelessLink());
-  channel_.SetOpen(false);
+  link_.Detach();
   EXPECT_EQ(channel_.ConfigBegin(), 0);
   std::array<std::uint8_t, 64> request{}, reply{};
   std::size_t count = 99;

@@ -110,9 +110,7 @@ TEST_F(DevicePage, LiveFramesStreamTheLedColoursInTheStreamingMode) {
   emulator.PlugCable(emu::Kind::Keyboard);
   const std::string path = testsupport::FindPath(0x5055, 4);
   ASSERT_FALSE(path.empty());
-  ASSERT_TRUE(page_->Channel().Wired().OpenHidDevice(path, true, true, true, false));
-  page_->Channel().SetOpen(true);
-  page_->Channel().SetConnection(1);
+  ASSERT_TRUE(page_->Link().Attach(path, false));
   ASSERT_EQ(page_->Channel().ReadDeviceInfo(page_->Info()), 1);
   page_->SetLedColour(2, 0xFF0000FF);  // LED 2 red at full brightness
   page_->Lighting().mode = 5;
@@ -129,9 +127,7 @@ TEST_F(DevicePage, LiveFramesStreamTheLedColoursInTheStreamingMode) {
 TEST_F(DevicePage, LightingControlHandsTheLightsToTheHostOnAWiredKeyboard) {
   emu::Emulator emulator;
   emulator.PlugCable(emu::Kind::Keyboard);
-  ASSERT_TRUE(page_->Channel().Wired().OpenHidDevice(testsupport::FindPath(0x5055, 4), true, true, true, false));
-  page_->Channel().SetOpen(true);
-  page_->Channel().SetConnection(1);
+  ASSERT_TRUE(page_->Link().Attach(testsupport::FindPath(0x5055, 4), false));
   device::InterfaceEntry mouse = device::InterfaceTable()[4];
   page_->SetInterfaceEntry(mouse);
   page_->SetLightingControl(true);

@@ -63,7 +63,7 @@ TEST_F(Streaming, OnlyTheStreamingModeSendsThreeBytesPerKey) {
   std::size_t bytes = 0;
   for (const auto& r : Requests(Firmware(Kind::Keyboard))) bytes += r[3] == 0x12 ? r[4] : 0;
   EXPECT_EQ(bytes, 312u);
-  channel_.SetOpen(false);
+  link_.Detach();
   Firmware(Kind::Keyboard).ClearTraffic();
   EXPECT_EQ(sender_.Send(channel_, frame_, 104, 11), 1);
   EXPECT_TRUE(Requests(Firmware(Kind::Keyboard)).empty());

@@ -11,10 +11,17 @@ namespace {
 std::mutex g_traceMutex;
 }
 
-bool TraceEnabled() {
-  static const bool enabled = std::getenv("HALVEX_DEBUG") != nullptr;
-  return enabled;
+int TraceLevel() {
+  static const int level = [] {
+    const char* value = std::getenv("HALVEX_DEBUG");
+    if (!value) return 0;
+    const int n = std::atoi(value);
+    return n > 0 ? n : 1;  // set to anything: traced
+  }();
+  return level;
 }
+
+bool TraceEnabled() { return TraceLevel() > 0; }
 
 void Trace(std::string_view text) {
   if (!TraceEnabled()) return;
