@@ -126,6 +126,9 @@ void CMainWnd::OnSlotConnected(std::size_t slot) {
     AttachCommandInterface(slot);
   else
     AttachListener(slot);
+  // A device that could not be opened (its slot released again) does not bring the window back:
+  // it is retried with a growing delay, and the window said why once.
+  if (s.role == device::kRoleCommand && !m_slots.Get(slot).connected) return;
   ShowMainWindow();
 }
 

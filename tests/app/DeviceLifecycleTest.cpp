@@ -4,6 +4,8 @@
 
 #include "app/AppMessages.h"
 #include "app/WindowFixture.h"
+#include "device/HidDevice.h"
+#include "device/InterfaceTable.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Bus.h"
@@ -441,6 +443,33 @@ TEST(TrayMenu, PlacedByTheTaskbarEdge) {
     EXPECT_EQ(place.point.y, c.point.y);
     EXPECT_EQ(place.alignment, c.alignment);
   }
+}
+
+TEST_F(Devices, AnInterfaceThatCannotBeOpenedForWritingBacksOffAndLetsTheWindowHide) {
+  // Something holds the keyboard's command interface without sharing writes: the probe can read
+  // it, the page cannot open it for writing.
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  std::string path;
+  ::HidDevice enumerator;
+  ASSERT_TRUE(enumerator.EnumerateHidPaths());
+  while (const std::string* p = enumerator.NextHidPath())
+    if (device::ParsePathId(*p, "pid_") == emu::IdsOf(emu::Kind::Keyboard).cable && device::ParsePathId(*p, "&col") == 4)
+      path = *p;
+  hid::OpenError error{};
+  auto holder = hid::Open(path, hid::kAccessRead | hid::kAccessWrite, hid::kShareRead, &error);
+  ASSERT_TRUE(holder) << hid::Describe(error);
+  CMainWnd& window = Open();
+
+  // Hidden to the tray, the window stays hidden: the failing device does not bring it back.
+  testsupport::PumpFor(300ms);
+  window.HideToTray();
+  testsupport::PumpFor(1500ms);
+  EXPECT_FALSE(IsWindowVisible(window.GetHWND()));
+  EXPECT_FALSE(Attached(kKeyboard));
+
+  // Once the interface is free the next try after the back-off attaches it.
+  holder.reset();
+  EXPECT_TRUE(WaitAttached(kKeyboard, 8s));
 }
 
 }  // namespace
