@@ -81,6 +81,10 @@ void CMainWnd::Notify(TNotifyUI& msg) {
       return;
     }
   }
+  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender && msg.pSender->GetName() == "device_select") {
+    // The user chose a tab: a device that comes back no longer takes the view.
+    m_reselectPage = nullptr;
+  }
   if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender && msg.pSender->GetName() == "synchro_device_select") {
     // The tab's synchro box decides whether its device takes part in synchronised lighting.
     for (CControlUI* c = msg.pSender->GetParent(); c; c = c->GetParent())

@@ -158,6 +158,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void AttachListener(std::size_t slot);
   void DetachListener(std::size_t slot);
   void OnAttachFailed(std::size_t slot, CTarnwellUSBDevice& page);
+  // Opens an offline page again on a side that is still plugged; false when none is.
+  bool ReattachOffline(CTarnwellUSBDevice& page);
   // A device that cannot be opened for writing: the window says so once, with the fix.
   void ShowAccessNotice();
   void CheckLink(CDeviceOptionUI& tab, bool attaching);
@@ -187,6 +189,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   bool m_displayChanged = false;
   bool m_recording = false;
   bool m_accessNoticeShown = false;
+  // The page whose tab was selected when it went away, until the user chooses another tab.
+  CTarnwellUSBDevice* m_reselectPage = nullptr;
   DuiLib::HWND m_settingsWnd = 0, m_paletteWnd = 0, m_musicWnd = 0;
   // A game event's effect is undone on its page with the lighting it had before.
   struct GameRestore {

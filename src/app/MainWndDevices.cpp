@@ -1,6 +1,9 @@
 // The main window's side of devices coming and going: selector tabs, and the interface slots the
 // detection thread reports.
 #include "app/MainWnd.h"
+
+#include <optional>
+
 #include "platform/hid/Handle.h"
 #include "platform/os/Trace.h"
 #include "platform/os/Window.h"
@@ -84,7 +87,11 @@ void CMainWnd::HideDeviceTab(int index) {
       }
   }
   ShowDeviceTab(index, false, false);
-  if (other >= 0) ShowDeviceTab(other, true, true);
+  if (other >= 0) {
+    ShowDeviceTab(other, true, true);
+    // The view moved away without the user's choice: it comes back with the device.
+    m_reselectPage = tab->GetPage();
+  }
 }
 
 CTarnwellUSBDevice* CMainWnd::PageOf(const device::InterfaceEntry& identity) {
@@ -235,6 +242,9 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
       page.Worker().SetTicking(false);
       StopTabTimers(*tab);
       HideDeviceTab(TabIndex(tab));
+      // A side that is still plugged (a switch failed in a burst of plugs) is tried again.
+      if (ReattachOffline(page) && !page.Channel().IsOpen())
+        tab->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 3000);
       return;
     case device::ConnectionEvent::LinkUp:
     case device::ConnectionEvent::LinkDown:
@@ -305,27 +315,55 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
     // Moved to the cable meanwhile: the cable's own attach step runs.
     return;
   }
+  // One missed or bad reply says little: the link counts as down after two checks in a row, and
+  // the second comes soon after the first.
+  const int failures = up ? 0 : ++tab->LinkFailures();
   if (attaching) {
     if (!up) {
-      if (++tab->LinkFailures() >= 20) tab->LinkFailures() = 0;
+      if (failures >= 20) tab->LinkFailures() = 1;
       page.Worker().SetTicking(false);
-      if (tab->IsTabVisible()) SetTabOnline(index, false);
-      tab->StartTimer(CDeviceOptionUI::kTimerAttach, 3000);
+      if (failures >= 2 && tab->IsTabVisible()) SetTabOnline(index, false);
+      tab->StartTimer(CDeviceOptionUI::kTimerAttach, failures >= 2 ? 3000 : 500);
       return;
     }
     SetTabOnline(index, true);
     FinishAttach(*tab);
     return;
   }
-  page.Worker().SetTicking(up);
-  if (up && !tab->IsTabVisible()) {
-    os::Trace("2.4G link up: tab shown");
-    SetTabOnline(index, true);
-    if (page.HasWireless()) PostWirelessStatus(page);
-  } else if (!up && tab->IsTabVisible()) {
+  if (up) {
+    tab->LinkFailures() = 0;
+    page.Worker().SetTicking(true);
+    if (!tab->IsTabVisible()) {
+      os::Trace("2.4G link up: tab shown");
+      SetTabOnline(index, true);
+      if (page.HasWireless()) PostWirelessStatus(page);
+    }
+    return;
+  }
+  if (failures < 2) {
+    tab->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 500);
+    return;
+  }
+  page.Worker().SetTicking(false);
+  if (tab->IsTabVisible()) {
     os::Trace("2.4G link down: tab hidden");
     SetTabOnline(index, false);
   }
+}
+
+bool CMainWnd::ReattachOffline(CTarnwellUSBDevice& page) {
+  // The side whose interface is still claimed, the cable first.
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
+    const device::InterfaceEntry c = m_slots.Get(i);
+    if (c.role != device::kRoleCommand || !c.connected || c.path.empty() || PageOfSlot(i) != &page) continue;
+    if (!found || !IsReceiverKind(c.kind)) found = i;
+  }
+  if (!found) return false;
+  const device::InterfaceEntry c = m_slots.Get(*found);
+  if (!page.Channel().IsOpen() && page.Link().Attach(c.path, IsReceiverKind(c.kind)))
+    os::TraceF("slot %zu: offline page attached again", *found);
+  return true;
 }
 
 void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
@@ -367,7 +405,12 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
       tab.StartTimer(id, 5000);
       return;
     case CDeviceOptionUI::kTimerLinkCheck:
-      if (!channel.IsOpen() || !page->OnReceiver()) return;
+      if (!channel.IsOpen()) {
+        // Offline after a failed switch while a side is still plugged: try it again until it opens.
+        if (ReattachOffline(*page) && !channel.IsOpen()) tab.StartTimer(id, 3000);
+        return;
+      }
+      if (!page->OnReceiver()) return;
       CheckLink(tab, false);
       tab.StartTimer(id, 3000);
       return;
@@ -414,7 +457,10 @@ void CMainWnd::SetTabOnline(int index, bool online) {
     os::Trace("2.4gcesvdfherhue 1");
     return;
   }
-  if (!tab->IsTabVisible()) ShowDeviceTab(index, true, VisibleTabs() == 0);
+  if (tab->IsTabVisible()) return;
+  const bool reselect = m_reselectPage && m_reselectPage == tab->GetPage();
+  if (reselect) m_reselectPage = nullptr;
+  ShowDeviceTab(index, true, reselect || VisibleTabs() == 0);
 }
 
 bool CMainWnd::FirstVisibleTab(int& index, int& count) const {

@@ -2,6 +2,9 @@
 // the window offscreen in this process.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/AppMessages.h"
 #include "app/WindowFixture.h"
 #include "device/HidDevice.h"
@@ -470,6 +473,61 @@ TEST_F(Devices, AnInterfaceThatCannotBeOpenedForWritingBacksOffAndLetsTheWindowH
   // Once the interface is free the next try after the back-off attaches it.
   holder.reset();
   EXPECT_TRUE(WaitAttached(kKeyboard, 8s));
+}
+
+TEST_F(Devices, OneBadReceiverReplyHidesNothingAndADeviceThatComesBackTakesTheViewAgain) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugReceiver(emu::Kind::Mouse);
+  CMainWnd& window = Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  ASSERT_TRUE(WaitAttached(kMouse, 8s));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  Tab(mouse)->SelectButton()->Selected(true);  // the user picks the mouse
+  ASSERT_EQ(window.CurrentPage(), mouse);
+
+  // One reply with status 0xFF to a link check: the tab stays, and so does the view.
+  emulator_->ReceiverOf(emu::Kind::Mouse)->InjectFault({emu::FaultKind::StatusError, 1});
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return emulator_->ReceiverOf(emu::Kind::Mouse)->Traffic().size() > 0; }));
+  emulator_->ReceiverOf(emu::Kind::Mouse)->ClearTraffic();
+  testsupport::PumpFor(4500ms);  // a check with the fault and the checks after it
+  EXPECT_TRUE(Tab(mouse)->IsTabVisible());
+  EXPECT_EQ(window.CurrentPage(), mouse);
+
+  // The mouse goes out of reach: its tab goes after two failed checks and the view moves on ...
+  emulator_->SetReachable(emu::Kind::Mouse, false);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Tab(mouse)->IsTabVisible(); }, 10s));
+  EXPECT_EQ(window.CurrentPage(), Page(kKeyboard));
+  // ... and comes back to it with the mouse, since the user chose nothing else meanwhile.
+  emulator_->SetReachable(emu::Kind::Mouse, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return Tab(mouse)->IsTabVisible(); }, 10s));
+  EXPECT_EQ(window.CurrentPage(), mouse);
+}
+
+TEST_F(Devices, ABurstOfCablePlugsLeavesTheWirelessDevicesOnTheirReceivers) {
+  // Quick cable plugs and unplugs from one thread at full speed while the receivers stay: at the
+  // end both devices are shown through their receivers.
+  emulator_->PlugReceiver(emu::Kind::Keyboard);
+  emulator_->PlugReceiver(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard, 8s));
+  ASSERT_TRUE(WaitAttached(kMouse, 8s));
+  std::atomic<bool> done{false};
+  std::thread burst([&] {
+    for (int round = 0; round < 200; ++round) {
+      for (const emu::Kind kind : {emu::Kind::Keyboard, emu::Kind::Mouse}) {
+        emulator_->PlugCable(kind);
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(round % 50));
+        emulator_->UnplugCable(kind);
+      }
+    }
+    done = true;
+  });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return done.load(); }, 120s));
+  burst.join();
+  for (const int type : {kKeyboard, kMouse}) {
+    SCOPED_TRACE(type == kKeyboard ? "keyboard" : "mouse");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Attached(type) && Page(type)->OnReceiver(); }, 15s));
+  }
 }
 
 }  // namespace
