@@ -335,6 +335,8 @@ bool CommandChannel::QueryWirelessLink() {
   std::size_t count = 0;
   if (ExchangeFast(packet.bytes, reply.bytes, &count) != kResultOk) return false;
   const std::uint8_t status = reply.bytes[CommandPacket::Status];
+  if (status == 0xFF || status == 0xFE)
+    os::TraceF("link query on %s: status 0x%02X", InterfacePath().c_str(), status);
   return status != 0xFF && status != 0xFE && count > CommandPacket::kData &&
          reply.bytes[CommandPacket::kData] == 0xFF;
 }

@@ -204,4 +204,29 @@ TEST_F(Automation, TerminationSignalsEndTheProgramCleanlyWithASilentReceiver) {
   }
 }
 
+TEST_F(Automation, WithDebugTracesFailuresOtherThanTimeOutsSayWhereAndWhy) {
+  env_.insert("HALVEX_DEBUG", "1");
+  program_.setProcessChannelMode(QProcess::SeparateChannels);
+  Start("mouse");
+  ASSERT_TRUE(WaitTab("mouse", true));
+  ASSERT_TRUE(Ok({"plug", "kind=mouse", "side=receiver"}));
+  ASSERT_TRUE(Ok({"unplug", "kind=mouse", "side=cable"}));
+  ASSERT_TRUE(WaitTab("mouse", true));
+  // The periodic link checks meet a wrong echo, then a refusing status.
+  ASSERT_TRUE(Ok({"fault", "kind=mouse", "side=receiver", "fault=other-command", "count=2"}));
+  QByteArray log;
+  for (int i = 0; i < 100 && !log.contains("reply echoes"); ++i) {
+    program_.waitForReadyRead(100);
+    log += program_.readAllStandardError();
+  }
+  ASSERT_TRUE(Ok({"fault", "kind=mouse", "side=receiver", "fault=status-fe", "count=1"}));
+  for (int i = 0; i < 100 && !log.contains("status 0xFE"); ++i) {
+    program_.waitForReadyRead(100);
+    log += program_.readAllStandardError();
+  }
+  EXPECT_TRUE(log.contains("reply echoes 0xEA")) << log.constData();
+  EXPECT_TRUE(log.contains("status 0xFE")) << log.constData();
+  EXPECT_TRUE(log.contains("pid_221d")) << "the receiver's interface path is named";
+}
+
 }  // namespace
