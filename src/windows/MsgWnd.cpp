@@ -103,10 +103,12 @@ void CMsgWnd::OnFinalMessage(HWND hWnd) {
 }
 
 os::MessageBoxAnswer MsgWndProvider::Show(const os::MessageBoxRequest& request) {
+  // A one-button box closed with its title bar's button was not confirmed either.
   const bool confirmed = CMsgWnd::Run(request) == 1;
   switch (request.buttons) {
-    case os::MessageBoxButtons::Ok: return os::MessageBoxAnswer::Ok;
-    case os::MessageBoxButtons::OkCancel: return confirmed ? os::MessageBoxAnswer::Ok : os::MessageBoxAnswer::Cancel;
+    case os::MessageBoxButtons::Ok:
+    case os::MessageBoxButtons::OkCancel:
+      return confirmed ? os::MessageBoxAnswer::Ok : os::MessageBoxAnswer::Cancel;
     default: return confirmed ? os::MessageBoxAnswer::Yes : os::MessageBoxAnswer::No;
   }
 }
@@ -118,7 +120,8 @@ int ShowMessage(HWND owner, std::string_view title, std::string_view text, int d
   request.text = std::string(text);
   request.dpi = dpi;
   request.textIsKey = textFlag != 0;
-  request.buttons = buttons == 1 ? os::MessageBoxButtons::OkCancel : os::MessageBoxButtons::Ok;
+  // 0 hides "cancel_btn"; any other value shows the layout's two buttons.
+  request.buttons = buttons == 0 ? os::MessageBoxButtons::Ok : os::MessageBoxButtons::OkCancel;
   const os::MessageBoxAnswer answer = os::MessageBoxes().Show(request);
   return answer == os::MessageBoxAnswer::Ok || answer == os::MessageBoxAnswer::Yes ? 1 : 0;
 }

@@ -38,7 +38,8 @@ class MsgWndProvider final : public os::MessageBoxProvider {
 };
 
 // The program's message box (owner, title, text key, DPI, text flag, buttons: 0 confirm only,
-// 1 confirm and cancel). Goes through the message-box provider, so tests can answer it.
+// 1 confirm and cancel, other values the layout's buttons, which are both). Goes through the
+// message-box provider, so tests can answer it. 1 when confirmed, 0 for cancel and close.
 int ShowMessage(DuiLib::HWND owner, std::string_view title, std::string_view text, int dpi, int textFlag,
                 int buttons);
 
