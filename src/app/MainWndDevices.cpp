@@ -58,15 +58,18 @@ void CMainWnd::ShowDeviceTab(int index, bool visible, bool select) {
     hint->SetVisible(false);
   }
   SetMultiDevice(VisibleTabs() > 1);
-  // Synchronised lighting needs two devices: with one left, nobody synchronises.
+  // Synchronised lighting needs two devices: with one left, nobody synchronises. The boxes are
+  // cleared without a notification, so their pages' flags are cleared here.
   int synchro = 0;
   for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i) synchro += t->IsTabVisible() && t->SynchroBox() && t->SynchroBox()->IsSelected();
   if (synchro <= 1)
-    for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
+    for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i) {
       if (t->SynchroBox()) {
         t->SynchroBox()->Selected(false, false);
         t->UpdateTabImages();
       }
+      if (CTarnwellUSBDevice* page = t->GetPage()) page->SetLightSync(0);
+    }
 }
 
 void CMainWnd::HideDeviceTab(int index) {

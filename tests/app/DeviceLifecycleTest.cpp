@@ -530,4 +530,31 @@ TEST_F(Devices, ABurstOfCablePlugsLeavesTheWirelessDevicesOnTheirReceivers) {
   }
 }
 
+TEST_F(Devices, SynchroBoxesClearedWithoutANotificationClearTheirPagesFlags) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugCable(emu::Kind::Mouse);
+  emulator_->PlugCable(emu::Kind::MousePad);
+  Open();
+  for (int type : {kKeyboard, kMouse, kPad}) ASSERT_TRUE(WaitAttached(type));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  for (CTarnwellUSBDevice* page : {keyboard, mouse}) Tab(page)->SynchroBox()->Selected(true);
+  ASSERT_EQ(keyboard->LightSync(), 1);
+  ASSERT_EQ(mouse->LightSync(), 1);
+
+  // Two devices stay, but only one of them synchronised: the boxes go, and so do the flags.
+  emulator_->UnplugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(WaitOffline(kMouse));
+  EXPECT_TRUE(keyboard->SyncAvailable());
+  EXPECT_FALSE(Tab(keyboard)->SynchroBox()->IsSelected());
+  EXPECT_EQ(keyboard->LightSync(), 0);
+  EXPECT_EQ(mouse->LightSync(), 0);
+
+  // The mouse comes back without its box: it does not synchronise either.
+  emulator_->PlugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(WaitAttached(kMouse));
+  EXPECT_FALSE(Tab(mouse)->SynchroBox()->IsSelected());
+  EXPECT_EQ(mouse->LightSync(), 0);
+}
+
 }  // namespace
