@@ -192,12 +192,13 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // The page whose tab was selected when it went away, until the user chooses another tab.
   CTarnwellUSBDevice* m_reselectPage = nullptr;
   DuiLib::HWND m_settingsWnd = 0, m_paletteWnd = 0, m_musicWnd = 0;
-  // A game event's effect is undone on its page with the lighting it had before.
+  // A game event's effect is undone on its page with the lighting it had before; one entry per
+  // page that had an event since the last restore.
   struct GameRestore {
     CTarnwellUSBDevice* page = nullptr;
     devices::LightingState lighting;
   };
-  std::optional<GameRestore> m_gameRestore;
+  std::vector<GameRestore> m_gameRestores;
   mutable std::mutex m_syncMutex;  // the page lists' growth and the sync record
   devices::SyncRecord m_syncRecord;
   devices::SyncAnimator m_syncAnimator;  // the light-sync thread's own

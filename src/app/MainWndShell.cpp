@@ -1,5 +1,6 @@
 // The main window's own behaviour around the pages: its messages and timers, the tray, the DPI
 // choice, closing to the tray, lighting control, synchronised lighting and game events.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -524,8 +525,11 @@ void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
   const int type = page ? page->GetLightTableIndex() : -1;
   const bool known = wParam <= 2 && type >= 0 && type < 4 && lParam >= 0 && lParam < kModeCount[type];
   if (page && known) {
-    // The first event remembers the user's lighting; the effect reaches the device, not the profile.
-    if (!m_gameRestore || m_gameRestore->page != page) m_gameRestore = GameRestore{page, page->GetLightingState()};
+    // A page's first event remembers the user's lighting; the effect reaches the device, not the
+    // profile. Each page keeps its own, so an event on another page loses nothing.
+    const bool remembered = std::any_of(m_gameRestores.begin(), m_gameRestores.end(),
+                                        [page](const GameRestore& r) { return r.page == page; });
+    if (!remembered) m_gameRestores.push_back({page, page->GetLightingState()});
     devices::LightingState state = page->GetLightingState();
     state.mode = static_cast<std::uint8_t>(lParam);
     ShowLighting(*page, state);
@@ -535,10 +539,9 @@ void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainWnd::RestoreAfterGameEvent() {
-  if (!m_gameRestore) return;
-  const GameRestore restore = *m_gameRestore;
-  m_gameRestore.reset();
-  ShowLighting(*restore.page, restore.lighting);
+  const std::vector<GameRestore> restores = std::move(m_gameRestores);
+  m_gameRestores.clear();
+  for (const GameRestore& restore : restores) ShowLighting(*restore.page, restore.lighting);
 }
 
 void CMainWnd::ShowLighting(CTarnwellUSBDevice& page, const devices::LightingState& state) {

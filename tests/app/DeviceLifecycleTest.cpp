@@ -557,4 +557,38 @@ TEST_F(Devices, SynchroBoxesClearedWithoutANotificationClearTheirPagesFlags) {
   EXPECT_EQ(mouse->LightSync(), 0);
 }
 
+TEST_F(Devices, GameEventsOnTwoPagesRestoreEachPage) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  devices::LightingState mouseOwn, keyboardOwn;
+  mouseOwn.mode = 3;
+  mouseOwn.red = 7;
+  keyboardOwn.mode = 6;
+  keyboardOwn.blue = 9;
+  mouse->SetLightingState(mouseOwn);
+  keyboard->SetLightingState(keyboardOwn);
+  const auto& game = app::Messages().game;
+
+  Tab(mouse)->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), mouse);
+  os::SendMessage(window_->GetHWND(), game[0], 0, 4);
+  Tab(keyboard)->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), keyboard);
+  os::SendMessage(window_->GetHWND(), game[1], 1, 5);
+  os::SendMessage(window_->GetHWND(), game[2], 2, 23);  // a second event on the same page
+  EXPECT_EQ(mouse->GetLightingState().mode, 4);
+  EXPECT_EQ(keyboard->GetLightingState().mode, 23);
+
+  // One restore puts back each page's own lighting.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->GetLightingState().mode == 6; }, 7s));
+  EXPECT_EQ(keyboard->GetLightingState().blue, 9);
+  EXPECT_EQ(mouse->GetLightingState().mode, 3);
+  EXPECT_EQ(mouse->GetLightingState().red, 7);
+}
+
 }  // namespace
