@@ -181,10 +181,16 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
         set->SetForeImage("");
       return 0;
     case kMsgTabOnline: {
-      // Only the models that exist have tabs; anything else is ignored.
-      const int index = static_cast<int>(wParam);
-      if (wParam < static_cast<WPARAM>(app::kPageTemplates.size()) && (lParam == 0 || lParam == 1))
-        SetTabOnline(index, lParam == 1);
+      // wParam is the sender's model row; tabs come in arrival order, so the page leads to its
+      // tab. A row no page has is ignored.
+      if (lParam != 0 && lParam != 1) return 0;
+      int index = -1;
+      ForEachPage(
+          {kMousePages, kKeyboardPages, kPadPages, kHeadsetPages}, [&](CTarnwellUSBDevice& p) {
+            if (index < 0 && p.ModelRow() >= 0 && static_cast<WPARAM>(p.ModelRow()) == wParam)
+              index = TabIndex(static_cast<CDeviceOptionUI*>(p.SelectorTab()));
+          });
+      if (index >= 0) SetTabOnline(index, lParam == 1);
       return 0;
     }
     case kMsgHook: os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall"); return 0;

@@ -591,4 +591,31 @@ TEST_F(Devices, GameEventsOnTwoPagesRestoreEachPage) {
   EXPECT_EQ(mouse->GetLightingState().red, 7);
 }
 
+TEST_F(Devices, TabOnlineMessagesFindTheTabThroughTheModelRow) {
+  // The headset arrives first, so the pad's tab index (3) is not its model row (2).
+  emulator_->PlugCable(emu::Kind::Headset);
+  Open();
+  ASSERT_TRUE(WaitAttached(kHeadset));
+  emulator_->PlugCable(emu::Kind::MousePad);
+  ASSERT_TRUE(WaitAttached(kPad));
+  CTarnwellUSBDevice* pad = Page(kPad);
+  CTarnwellUSBDevice* headset = Page(kHeadset);
+  ASSERT_EQ(pad->ModelRow(), 2);
+  auto* tabs =
+      static_cast<CContainerUI*>(window_->PaintManager().FindControl("device_select_layout"));
+  ASSERT_EQ(tabs->GetItemIndex(Tab(pad)), 3);
+  const HWND hwnd = window_->GetHWND();
+
+  os::SendMessage(hwnd, 0x0D03, 2, 0);
+  EXPECT_FALSE(Tab(pad)->IsTabVisible());
+  EXPECT_TRUE(Tab(headset)->IsTabVisible());
+  os::SendMessage(hwnd, 0x0D03, 2, 1);
+  EXPECT_TRUE(Tab(pad)->IsTabVisible());
+
+  // Row 3 belongs to no page (the headset's page has no model row): nothing changes.
+  os::SendMessage(hwnd, 0x0D03, 3, 0);
+  EXPECT_TRUE(Tab(headset)->IsTabVisible());
+  EXPECT_TRUE(Tab(pad)->IsTabVisible());
+}
+
 }  // namespace
