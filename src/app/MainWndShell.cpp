@@ -478,7 +478,9 @@ void CMainWnd::ApplySameMode() {
     devices::LightingState next = state;
     next.mode = *mode;
     p.SetLightingState(next);
-    p.Worker().Post([page = &p](os::Event&) { page->WriteLightingToDevice(); });
+    p.Worker().Post([page = &p, w = m_screenWidth, h = m_screenHeight](os::Event&) {
+      page->WriteLightingToDevice(w, h);
+    });
   });
 }
 
@@ -557,7 +559,9 @@ void CMainWnd::ShowLighting(CTarnwellUSBDevice& page, const devices::LightingSta
     combo->SelectItem(state.mode, false);
   page.SetLightingState(state);
   page.ShowProfile();
-  page.Worker().Post([p = &page](os::Event&) { p->WriteLightingToDevice(); });
+  page.Worker().Post([p = &page, w = m_screenWidth, h = m_screenHeight](os::Event&) {
+    p->WriteLightingToDevice(w, h);
+  });
 }
 
 // ---- the model table for the work tool ----

@@ -58,7 +58,26 @@ CTarnwellUSBDevice::CTarnwellUSBDevice() {
   m_worker.SetTick(std::chrono::milliseconds(50), [this] { SendLiveFrame(); });
 }
 
-CTarnwellUSBDevice::~CTarnwellUSBDevice() { StopThreads(std::chrono::milliseconds(1000)); }
+CTarnwellUSBDevice::~CTarnwellUSBDevice() {
+  UnregisterNotifier();
+  StopThreads(std::chrono::milliseconds(1000));
+}
+
+void CTarnwellUSBDevice::RegisterNotifier() {
+  CPaintManagerUI* pm = GetManager();
+  if (pm == m_notifierOf) return;
+  UnregisterNotifier();
+  if (pm && pm->AddNotifier(this)) m_notifierOf = pm;
+}
+
+void CTarnwellUSBDevice::UnregisterNotifier() {
+  if (!m_notifierOf) return;
+  // A manager that went first (it leaves the list before deleting its controls) calls nobody.
+  const auto live = CPaintManagerUI::GetPaintManagers();
+  if (std::find(live.begin(), live.end(), m_notifierOf) != live.end())
+    m_notifierOf->RemoveNotifier(this);
+  m_notifierOf = nullptr;
+}
 
 void CTarnwellUSBDevice::RequestStopThreads() {
   // First the device I/O, which a job or the tick may be waiting on; then the thread itself.
@@ -115,12 +134,19 @@ void* CTarnwellUSBDevice::GetInterface(std::string_view name) {
 }
 
 void CTarnwellUSBDevice::InitPage() {
+  // The kinds' message maps hear the page's own controls (Notify picks them out).
+  RegisterNotifier();
   if (m_layoutPath.empty()) {
     m_keyButtonCount = 0;
     SetLedCount(0);
   }
   m_keyButtons.assign(m_keyButtonCount, nullptr);
   m_lightButtons.assign(m_ledCount, nullptr);
+  CollectButtons();
+  SetUpPage();
+}
+
+void CTarnwellUSBDevice::CollectButtons() {
   CControlUI* panel = nullptr;
   ForEachDescendant(this, [&](CControlUI* c) {
     if (c->GetInterface("SelectPanel")) panel = c;
@@ -138,6 +164,26 @@ void CTarnwellUSBDevice::InitPage() {
     }
     return false;
   });
+}
+
+void CTarnwellUSBDevice::SetLightParameters(const LightSetting& setting) {
+  std::lock_guard lock(m_pageLock);
+  m_lightSetting = setting;
+}
+
+LightSetting CTarnwellUSBDevice::GetLightParameters() const {
+  std::lock_guard lock(m_pageLock);
+  return m_lightSetting;
+}
+
+void CTarnwellUSBDevice::SetAudioLightParameters(const AudioLightSetting& setting) {
+  std::lock_guard lock(m_pageLock);
+  m_audioLightSetting = setting;
+}
+
+AudioLightSetting CTarnwellUSBDevice::GetAudioLightParameters(bool /*takeColour*/) {
+  std::lock_guard lock(m_pageLock);
+  return m_audioLightSetting;
 }
 
 void CTarnwellUSBDevice::SetLedCount(std::size_t count) {

@@ -17,8 +17,11 @@
 #include "devices/LiveFrame.h"
 #include "devices/PageWorker.h"
 #include "platform/dui/UIlib.h"
+#include "profiles/LightSetting.h"
 
 class CDeviceKeyButtonUI;
+class CBasicProfiledata;
+struct KeyListEntry;
 
 class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNotifyPump, public DuiLib::INotifyUI {
  public:
@@ -59,6 +62,15 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   virtual void RepairMacroKeys() {}
   virtual void LoadDefaultProfile() {}
   virtual std::vector<int> ListUsedMacros() { return {}; }
+  virtual int WriteKeyMapToDevice(const std::vector<KeyListEntry>& /*keyList*/) { return 0; }
+  virtual int WriteProfileKeyMap(CBasicProfiledata* /*profile*/) { return 0; }
+  virtual int WriteMacrosToDevice(const std::vector<int>& /*macroIndexes*/) { return 0; }
+  // Block (or slot) number, the block's byte 0, then what the mouse adds: its byte 59 and the
+  // screen size. The main window passes 0, 0, 1 and the screen size.
+  virtual int WriteSettingsToDevice(int /*block*/, int /*value*/, int /*flag*/, int /*screenWidth*/,
+                                    int /*screenHeight*/) {
+    return 0;
+  }
   virtual void LoadNameTables() {}
   virtual void SetKeyIndexMap(const std::array<std::uint8_t, kKeyPositions>& map) { m_keyToSlot = map; }
   virtual void DecayKeyGlow(int slot, int mode);
@@ -72,12 +84,24 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   virtual void SaveProfile() {}
   virtual void SetLightTableIndex(int index) { m_lightTableIndex = index; }
   virtual int GetLightTableIndex() const { return m_lightTableIndex; }
+  // The page's LightSetting whole; its custom group picks the per-key colour table.
+  virtual void SetLightParameters(const LightSetting& setting);
+  // The page's AudioLightSetting, kept in the page (it has no lighting panel to show it on yet).
+  virtual void SetAudioLightParameters(const AudioLightSetting& setting);
+  // The stored AudioLightSetting; with a lighting panel it is read from the panel first, with or
+  // without its colour.
+  virtual AudioLightSetting GetAudioLightParameters(bool takeColour);
   virtual void SetSelectedKey(int index) { m_selectedKey = index; }
   virtual void OnAudioSpectrum(const std::int32_t*, int) {}
   virtual void OnAudioStyle(const std::int32_t*, int) {}
+  // Each kind's page set-up, which InitPage ends with; and the LightSetting stored above.
+  virtual void SetUpPage() {}
+  virtual LightSetting GetLightParameters() const;
 
-  // Writes the page's lighting state to its device (on the page's thread); 0 when it did not.
-  virtual int WriteLightingToDevice() { return 0; }
+  // The settings write the main window asks for (on the page's thread); 0 when nothing was written.
+  int WriteLightingToDevice(int screenWidth, int screenHeight) {
+    return WriteSettingsToDevice(0, 0, 1, screenWidth, screenHeight);
+  }
 
   // The consumer-control interface of the device, handed over by the main window (cable or
   // receiver side); the kinds read it on their listener threads.
@@ -189,5 +213,17 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   std::atomic<bool> m_attention{false};
   std::atomic<int> m_lightSync{0};  // takes part in the window's synchronised lighting
   bool m_syncAvailable = false;
+  LightSetting m_lightSetting;            // guarded by m_pageLock: the kinds' threads read it
+  AudioLightSetting m_audioLightSetting;  // guarded by m_pageLock
+
+ private:
+  // The paint manager the page is a notifier of, until the page goes.
+  DuiLib::CPaintManagerUI* m_notifierOf = nullptr;
+  void RegisterNotifier();
+  void UnregisterNotifier();
+  // The "key_" and "light_" buttons of the page's selection panel, by index.
+  void CollectButtons();
+
+ protected:
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
 };
