@@ -34,7 +34,9 @@ TEST_F(MessageBox, EveryButtonSetReturnsOneOnlyForConfirm) {
       ASSERT_NE(box, nullptr);
       cancelVisible = box->FindControl("cancel_btn")->IsVisible();
       confirmVisible = box->FindControl("confirm_btn")->IsVisible();
-      box->FindControl(c.press)->Activate();
+      // A button the box hides cannot be pressed: close the box so that the case fails, not hangs.
+      CControlUI* press = box->FindControl(c.press);
+      (press->IsVisible() ? press : box->FindControl("closebtn"))->Activate();
     });
     EXPECT_EQ(ShowMessage(0, "", "message_text_22", 96, 1, c.buttons), c.code);
     EXPECT_EQ(cancelVisible, c.cancelShown);
