@@ -1,7 +1,6 @@
 #include "platform/hid/Handle.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -53,18 +52,30 @@ const char* Describe(TransferStatus status) {
 }
 
 Handle::Handle(std::string path, unsigned access, Attributes attributes,
-               std::shared_ptr<const PreparsedData> preparsed, std::unique_ptr<Port> port,
+               std::shared_ptr<const PreparsedData> preparsed, std::shared_ptr<NodeReader> node,
                std::unique_ptr<ShareTicket> ticket)
     : path_(std::move(path)),
       access_(access),
       attributes_(attributes),
       preparsed_(std::move(preparsed)),
-      port_(std::move(port)),
-      ticket_(std::move(ticket)) {}
+      node_(std::move(node)),
+      ticket_(std::move(ticket)) {
+  if (node_ && (access_ & kAccessRead)) {
+    queue_ = std::make_unique<NodeReader::Queue>(preparsed_->collectionIndex());
+    node_->Attach(*queue_);
+  }
+}
 
-Handle::~Handle() = default;
+Handle::~Handle() {
+  if (queue_) node_->Detach(*queue_);
+}
 
-TransferResult Handle::WaitResultToTransfer(WaitResult r) const {
+bool Handle::usable() const {
+  return cancel_.valid() && (!queue_ || queue_->valid());
+}
+
+namespace {
+TransferResult WaitResultToTransfer(WaitResult r) {
   switch (r) {
     case WaitResult::Hangup:
       return {TransferStatus::Gone, 0};
@@ -81,51 +92,30 @@ TransferResult Handle::WaitResultToTransfer(WaitResult r) const {
   }
   return {TransferStatus::Failed, 0};
 }
+}  // namespace
 
 TransferResult Handle::Read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs,
                             AbortEvent* abort) {
-  if (!(access_ & kAccessRead) || !port_) return {TransferStatus::AccessDenied, 0};
+  if (!(access_ & kAccessRead) || !queue_) return {TransferStatus::AccessDenied, 0};
   const std::uint32_t length = preparsed_->caps().inputReportByteLength;
   if (length == 0 || buffer.size() < length) return {TransferStatus::InvalidBuffer, 0};
   if (cancel_.IsSet()) return {TransferStatus::Cancelled, 0};
-  const Deadline deadline = Deadline::FromTimeout(timeoutMs);
-  std::vector<std::uint8_t> report;
-  for (;;) {
-    switch (port_->TryRead(report)) {
-      case PortStatus::Ok:
-        if (!report.empty() && preparsed_->HasReport(ReportType::Input, report[0])) {
-          const std::size_t n = std::min<std::size_t>(report.size(), length);
-          std::memcpy(buffer.data(), report.data(), n);
-          std::memset(buffer.data() + n, 0, length - n);
-          return {TransferStatus::Ok, length};
-        }
-        // A report of another collection (or an unknown id): not ours.
-        if (deadline.Expired()) return {TransferStatus::TimedOut, 0};
-        continue;
-      case PortStatus::Gone:
-        return {TransferStatus::Gone, 0};
-      case PortStatus::Failed:
-        return {TransferStatus::Failed, 0};
-      case PortStatus::Again:
-        break;
-    }
-    const pollfd p = port_->ReadPoll();
-    const WaitResult r = WaitFor(p.fd, p.events, abort, &cancel_, deadline);
-    if (r != WaitResult::Ready) return WaitResultToTransfer(r);
-  }
+  return node_->Read(*queue_, buffer, length, Deadline::FromTimeout(timeoutMs), abort, cancel_);
 }
 
 TransferResult Handle::Write(std::span<const std::uint8_t> report, std::uint32_t timeoutMs,
                              AbortEvent* abort) {
-  if (!(access_ & kAccessWrite) || !port_) return {TransferStatus::AccessDenied, 0};
+  if (!(access_ & kAccessWrite) || !node_) return {TransferStatus::AccessDenied, 0};
   const std::uint32_t length = preparsed_->caps().outputReportByteLength;
   if (length == 0 || report.size() != length) return {TransferStatus::InvalidBuffer, 0};
   if (!preparsed_->HasReport(ReportType::Output, report[0]))
     return {TransferStatus::InvalidReportId, 0};
   if (cancel_.IsSet()) return {TransferStatus::Cancelled, 0};
   const Deadline deadline = Deadline::FromTimeout(timeoutMs);
+  node_->Drain();
+  Port& port = node_->port();
   for (;;) {
-    switch (port_->TryWrite(report)) {
+    switch (port.TryWrite(report)) {
       case PortStatus::Ok:
         return {TransferStatus::Ok, length};
       case PortStatus::Gone:
@@ -135,21 +125,22 @@ TransferResult Handle::Write(std::span<const std::uint8_t> report, std::uint32_t
       case PortStatus::Again:
         break;
     }
-    const pollfd p = port_->WritePoll();
+    const pollfd p = port.WritePoll();
     const WaitResult r = WaitFor(p.fd, p.events, abort, &cancel_, deadline);
     if (r != WaitResult::Ready) return WaitResultToTransfer(r);
   }
 }
 
 TransferResult Handle::SetOutputReport(std::span<const std::uint8_t> report) {
-  if (!port_) return {TransferStatus::AccessDenied, 0};
+  if (!node_) return {TransferStatus::AccessDenied, 0};
   if (report.empty()) return {TransferStatus::InvalidBuffer, 0};
   const std::uint32_t own = preparsed_->ReportLength(ReportType::Output, report[0]);
   if (own == 0) return {TransferStatus::InvalidReportId, 0};
   if (report.size() < own || report.size() > preparsed_->caps().outputReportByteLength)
     return {TransferStatus::InvalidBuffer, 0};
   if (cancel_.IsSet()) return {TransferStatus::Cancelled, 0};
-  switch (port_->SetOutputReport(report)) {
+  node_->Drain();
+  switch (node_->port().SetOutputReport(report)) {
     case PortStatus::Ok:
       return {TransferStatus::Ok, static_cast<std::uint32_t>(report.size())};
     case PortStatus::Gone:

@@ -1,12 +1,15 @@
 #pragma once
-// An open HID interface: one top-level collection of a device, as a Windows HID handle is.
+// An open HID interface: one top-level collection of a device, as a Windows HID handle is. The
+// handles of one interface share its node (NodeReader): each reads its own queue of the reports of
+// its collection, and writes go straight to the node.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "platform/hid/Port.h"
+#include "platform/hid/NodeReader.h"
 #include "platform/hid/PreparsedData.h"
+#include "platform/hid/Transfer.h"
 #include "platform/hid/Types.h"
 #include "platform/hid/Wait.h"
 
@@ -26,31 +29,13 @@ enum class OpenError {
 };
 const char* Describe(OpenError error);
 
-enum class TransferStatus {
-  Ok,
-  TimedOut,
-  Aborted,          // the abort event ended the wait
-  Cancelled,        // the handle is being closed
-  Gone,             // the device was removed
-  InvalidBuffer,    // shorter than the collection's report length (read), or not exactly it (write)
-  InvalidReportId,  // the report id of a write is not one of this collection's output reports
-  AccessDenied,     // the handle was not opened for this direction
-  Failed,           // I/O error
-};
-const char* Describe(TransferStatus status);
-
-struct TransferResult {
-  TransferStatus status = TransferStatus::Failed;
-  std::uint32_t bytes = 0;
-  bool ok() const { return status == TransferStatus::Ok; }
-};
-
 class ShareTicket;
 
 class Handle {
  public:
+  // `node` is null for handles opened without access.
   Handle(std::string path, unsigned access, Attributes attributes,
-         std::shared_ptr<const PreparsedData> preparsed, std::unique_ptr<Port> port,
+         std::shared_ptr<const PreparsedData> preparsed, std::shared_ptr<NodeReader> node,
          std::unique_ptr<ShareTicket> ticket);
   ~Handle();
   Handle(const Handle&) = delete;
@@ -62,13 +47,15 @@ class Handle {
   const std::shared_ptr<const PreparsedData>& preparsedData() const {
     return preparsed_;
   }  // HidD_GetPreparsedData
+  // False when its events could not be created (out of descriptors): the open fails.
+  bool usable() const;
 
-  // ReadFile: the next input report of this collection (reports of other collections of the
-  // interface are passed over). The buffer must hold the collection's input report length; the
-  // report is copied to its front, zero-filled to that length (a short report from the device is
-  // padded, a long one cut), and that length is the byte count. Waits up to `timeoutMs` (kInfinite:
-  // no limit), until `abort` is set (may be null) or the handle is cancelled. When it returns, no
-  // I/O of it is pending: a timed-out or aborted read leaves the handle usable.
+  // ReadFile: the next input report of this collection (reports of other collections go to their
+  // own handles). The buffer must hold the collection's input report length; the report is copied
+  // to its front and zero-filled to that length (a long one is cut to it); the byte count is the
+  // report's own length, so a short report shows as short. Waits up to `timeoutMs` (kInfinite: no
+  // limit), until `abort` is set (may be null) or the handle is cancelled. When it returns, no I/O
+  // of it is pending: a timed-out or aborted read leaves the handle usable.
   TransferResult Read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs, AbortEvent* abort);
   // WriteFile: one output report, exactly the collection's output report length, byte 0 an id of
   // this collection's output reports (0 without ids). Same waiting rules as Read. A hidraw write
@@ -84,13 +71,12 @@ class Handle {
   void Cancel() { cancel_.Set(); }
 
  private:
-  TransferResult WaitResultToTransfer(WaitResult r) const;
-
   const std::string path_;
   const unsigned access_;
   const Attributes attributes_;
   const std::shared_ptr<const PreparsedData> preparsed_;
-  const std::unique_ptr<Port> port_;  // null for handles opened without access
+  const std::shared_ptr<NodeReader> node_;    // null for handles opened without access
+  std::unique_ptr<NodeReader::Queue> queue_;  // handles opened for reading
   const std::unique_ptr<ShareTicket> ticket_;
   EventFd cancel_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// HID access with the operations of SetupAPI and HID.DLL that the transport relies on: enumeration of
-// interface paths (one per top-level collection), open by path with access and share modes, and
+// HID access with the operations of SetupAPI and HID.DLL that the transport relies on: enumeration
+// of interface paths (one per top-level collection), open by path with access and share modes, and
 // through the Handle: attributes, preparsed data, timed reads and writes with an abort.
 //
 // Two backends sit behind these calls: `hidraw` (real devices, the default) and `virtual`
@@ -41,9 +41,13 @@ class Backend {
   // Every present interface, one entry per top-level collection. False (with a reason) when the
   // list could not be read at all; interfaces that vanish or fail while being listed are left out.
   virtual bool Enumerate(std::vector<InterfaceInfo>& out, std::string& error) = 0;
-  // Looks the path up and opens its port for `access` (no port when access is none).
-  virtual std::unique_ptr<Port> OpenPort(std::string_view path, unsigned access,
-                                         InterfaceInfo& info, OpenError& error) = 0;
+  // Looks the path up without opening anything. False (with the reason) when it names no present
+  // interface.
+  virtual bool Lookup(std::string_view path, InterfaceInfo& info, OpenError& error) = 0;
+  // Opens one more descriptor of the node behind `info` (from Lookup) for `access` (not none).
+  // Every descriptor gets every input report of the interface.
+  virtual std::unique_ptr<Port> OpenPort(const InterfaceInfo& info, unsigned access,
+                                         OpenError& error) = 0;
 };
 
 void UseVirtualBackend();
@@ -52,7 +56,8 @@ bool VirtualBackendInUse();
 
 bool EnumerateInterfaces(std::vector<InterfaceInfo>& out, std::string* error = nullptr);
 
-// CreateFileW on an interface path. `access` and `share` are bit sets of Access and Share.
+// CreateFileW on an interface path. `access` and `share` are bit sets of Access and Share. The
+// handles of one node share one open descriptor of it while any of them is open.
 std::unique_ptr<Handle> Open(std::string_view path, unsigned access, unsigned share,
                              OpenError* error = nullptr);
 

@@ -189,53 +189,58 @@ class HidrawBackend : public Backend {
     return true;
   }
 
-  std::unique_ptr<Port> OpenPort(std::string_view path, unsigned access, InterfaceInfo& info,
-                                 OpenError& error) override {
+  bool Lookup(std::string_view path, InterfaceInfo& info, OpenError& error) override {
     error = OpenError::NotFound;
     const auto parts = ParseInterfacePath(path);
-    if (!parts) return nullptr;
+    if (!parts) return false;
     const std::size_t amp = parts->instance.find('&');
-    if (amp == std::string::npos) return nullptr;
+    if (amp == std::string::npos) return false;
     const std::string name = LowerAscii(parts->instance.substr(0, amp));
-    if (!IsNodeName(name)) return nullptr;
+    if (!IsNodeName(name)) return false;
     Node node;
-    if (!ReadNode(ClassDir(), name, node)) return nullptr;
-    if (LowerAscii(node.hidName) != LowerAscii(parts->instance.substr(amp + 1))) return nullptr;
+    if (!ReadNode(ClassDir(), name, node)) return false;
+    if (LowerAscii(node.hidName) != LowerAscii(parts->instance.substr(amp + 1))) return false;
     if (!node.descriptor) {
       error = OpenError::BadDescriptor;
-      return nullptr;
+      return false;
     }
     const std::size_t count = node.descriptor->collections.size();
     const std::size_t collection =
         parts->collection > 0 ? static_cast<std::size_t>(parts->collection - 1) : 0;
-    if (count == 0 || collection >= count || (count > 1) != (parts->collection > 0)) return nullptr;
+    if (count == 0 || collection >= count || (count > 1) != (parts->collection > 0)) return false;
     if (LowerAscii(FormatInterfacePath(PathParts(node, collection))) != LowerAscii(path))
-      return nullptr;
+      return false;
     info = Info(node, collection);
     error = OpenError::None;
-    if (access == kAccessNone) return nullptr;  // attributes and caps only, as on Windows
+    return true;
+  }
 
+  std::unique_ptr<Port> OpenPort(const InterfaceInfo& info, unsigned access,
+                                 OpenError& error) override {
+    error = OpenError::NotFound;
+    if (!IsNodeName(info.node) || !info.descriptor || access == kAccessNone) return nullptr;
     const int mode =
         (access & kAccessWrite) ? ((access & kAccessRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    const int fd = ::open((roots_.dev / name).c_str(), mode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open((roots_.dev / info.node).c_str(), mode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       const int e = errno;
       error = (e == EACCES || e == EPERM)                  ? OpenError::AccessDenied
               : (e == ENOENT || e == ENODEV || e == ENXIO) ? OpenError::NotFound
                                                            : OpenError::Failed;
-      os::TraceF("hid: open %s: %s", name.c_str(), std::strerror(e));
+      os::TraceF("hid: open %s: %s", info.node.c_str(), std::strerror(e));
       return nullptr;
     }
     // The node number may have been reused between the sysfs check and the open.
     hidraw_devinfo raw{};
     if (ioctl(fd, HIDIOCGRAWINFO, &raw) == 0 &&
-        (static_cast<std::uint16_t>(raw.vendor) != node.attributes.vendorId ||
-         static_cast<std::uint16_t>(raw.product) != node.attributes.productId)) {
+        (static_cast<std::uint16_t>(raw.vendor) != info.attributes.vendorId ||
+         static_cast<std::uint16_t>(raw.product) != info.attributes.productId)) {
       ::close(fd);
-      error = OpenError::NotFound;
       return nullptr;
     }
-    return std::make_unique<FdPort>(fd, node.descriptor->usesReportIds);
+    error = OpenError::None;
+    return std::make_unique<FdPort>(fd, info.descriptor->usesReportIds);
   }
 
  private:
@@ -286,6 +291,11 @@ PortStatus FdPort::TryRead(std::vector<std::uint8_t>& report) {
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return PortStatus::Again;
   // A read on a removed hidraw device fails with EIO.
   return (IsGone(errno) || errno == EIO) ? PortStatus::Gone : PortStatus::Failed;
+}
+
+bool FdPort::Gone() const {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 PortStatus FdPort::TryWrite(std::span<const std::uint8_t> report) {

@@ -13,9 +13,9 @@ namespace hid {
 
 std::shared_ptr<Backend> MakeHidrawBackend(const HidrawRoots& roots);
 
-// The transfer core on one descriptor: a hidraw node, or in tests a socket pair or pipe (one
-// write() per report, as hidraw keeps report boundaries). Owns the descriptor; it is switched to
-// non-blocking mode, and every wait happens in poll() (Handle), never in read() or write().
+// One descriptor of a hidraw node, or in tests a socket pair or pipe (one write() per report, as
+// hidraw keeps report boundaries). Owns the descriptor; it is switched to non-blocking mode, and
+// every wait happens in poll() (NodeReader, Handle), never in read() or write().
 // Without report ids the kernel gives reports without an id byte: TryRead puts a 0 in front; on
 // writes the 0 in byte 0 is passed through (the kernel strips it).
 class FdPort : public Port {
@@ -30,6 +30,7 @@ class FdPort : public Port {
   PortStatus TryRead(std::vector<std::uint8_t>& report) override;
   PortStatus TryWrite(std::span<const std::uint8_t> report) override;
   PortStatus SetOutputReport(std::span<const std::uint8_t> report) override;
+  bool Gone() const override;
 
  private:
   const int fd_;

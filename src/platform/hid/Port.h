@@ -1,7 +1,9 @@
 #pragma once
-// The backend side of one open interface: an open hidraw descriptor, or a queue of a virtual
-// device. Reports cross this boundary id first: byte 0 is the report id, or 0 on interfaces that
-// use no ids (the hidraw port adds and strips that byte as the kernel wants).
+// The backend side of one open descriptor of an interface's node: an open hidraw descriptor, or
+// its stand-in on a virtual device. Like hidraw, a port gets every input report of the interface,
+// whatever the collection; NodeReader sorts them out. Reports cross this boundary id first: byte 0
+// is the report id, or 0 on interfaces that use no ids (the hidraw port adds and strips that byte
+// as the kernel wants).
 #include <poll.h>
 
 #include <cstdint>
@@ -30,6 +32,8 @@ class Port {
   // One output report on the control pipe (HidD_SetOutputReport); synchronous, bounded by the
   // device's own time-out.
   virtual PortStatus SetOutputReport(std::span<const std::uint8_t> report) = 0;
+  // True once the device behind the descriptor is known to be removed (checked without waiting).
+  virtual bool Gone() const = 0;
 };
 
 }  // namespace hid

@@ -13,20 +13,29 @@
 namespace hid::virt {
 
 namespace {
-constexpr std::size_t kQueueLength = 32;  // a Windows HID handle's default input buffer count
+constexpr std::size_t kQueueLength = 64;  // hidraw's queue per open descriptor
 constexpr const char* kInstancePrefix = "virtual&";
 constexpr auto kSpinWindow = std::chrono::microseconds(150);
 }  // namespace
 
-// The input queue of one open handle.
+// The input queue of one open descriptor, as hidraw keeps it: every report of the interface, new
+// ones dropped while it is full.
 struct Queue {
-  explicit Queue(std::size_t c) : collection(c) {}
-  const std::size_t collection;
   std::mutex mutex;
   std::deque<std::vector<std::uint8_t>> reports;
   bool gone = false;
-  EventFd ready;      // set while reports are queued or the device is gone
-  EventFd goneEvent;  // set once the device is gone
+  bool readySet = false;  // mirrors `ready`, to spare the system calls
+  EventFd ready;          // set while reports are queued or the device is gone
+  EventFd goneEvent;      // set once the device is gone
+
+  void SetReady() {
+    if (!readySet) ready.Set();
+    readySet = true;
+  }
+  void ClearReady() {
+    if (readySet) ready.Reset();
+    readySet = false;
+  }
 };
 
 // One plug-in period of an interface: handles opened during it die with it.
@@ -50,12 +59,12 @@ class VirtualPort : public Port {
     std::lock_guard lock(queue_->mutex);
     if (queue_->gone) return PortStatus::Gone;
     if (queue_->reports.empty()) {
-      queue_->ready.Reset();
+      queue_->ClearReady();
       return PortStatus::Again;
     }
     report = std::move(queue_->reports.front());
     queue_->reports.pop_front();
-    if (queue_->reports.empty()) queue_->ready.Reset();
+    if (queue_->reports.empty()) queue_->ClearReady();
     return PortStatus::Ok;
   }
 
@@ -66,6 +75,11 @@ class VirtualPort : public Port {
   PortStatus SetOutputReport(std::span<const std::uint8_t> report) override {
     // The control pipe has no caller time-out to wait for: a stalled SET_REPORT fails.
     return Send(report, true, PortStatus::Failed);
+  }
+
+  bool Gone() const override {
+    std::lock_guard lock(queue_->mutex);
+    return queue_->gone;
   }
 
  private:
@@ -97,7 +111,7 @@ void MarkGone(Connection& c) {
     if (auto q = weak.lock()) {
       std::lock_guard qlock(q->mutex);
       q->gone = true;
-      q->ready.Set();
+      q->SetReady();
       q->goneEvent.Set();
     }
   }
@@ -175,19 +189,19 @@ std::size_t Interface::openHandles() const {
 
 void Interface::Deliver(const std::shared_ptr<Connection>& connection,
                         std::span<const std::uint8_t> report) {
-  if (!connection || report.empty()) return;
-  const int collection = descriptor_->CollectionOf(ReportType::Input, report[0]);
-  if (collection < 0) return;
+  // The HID core drops reports of ids the descriptor does not declare before hidraw sees them.
+  if (!connection || report.empty() || descriptor_->CollectionOf(ReportType::Input, report[0]) < 0)
+    return;
   std::lock_guard lock(connection->mutex);
   if (!connection->alive) return;
   std::erase_if(connection->queues, [](const auto& w) { return w.expired(); });
   for (const auto& weak : connection->queues) {
     const auto q = weak.lock();
-    if (!q || q->collection != static_cast<std::size_t>(collection)) continue;
+    if (!q) continue;
     std::lock_guard qlock(q->mutex);
-    if (q->reports.size() >= kQueueLength) q->reports.pop_front();
+    if (q->reports.size() >= kQueueLength) continue;
     q->reports.emplace_back(report.begin(), report.end());
-    q->ready.Set();
+    q->SetReady();
   }
 }
 
@@ -297,35 +311,47 @@ class VirtualBackend : public Backend {
     return true;
   }
 
-  std::unique_ptr<Port> OpenPort(std::string_view path, unsigned access, InterfaceInfo& info,
-                                 OpenError& error) override {
+  bool Lookup(std::string_view path, InterfaceInfo& info, OpenError& error) override {
     error = OpenError::NotFound;
     const auto parts = ParseInterfacePath(path);
-    if (!parts) return nullptr;
+    if (!parts) return false;
     const std::string instance = LowerAscii(parts->instance);
+    const std::string wanted = LowerAscii(path);
     for (const auto& iface : bus_.interfaces()) {
       if (iface->instance() != instance) continue;
+      if (!iface->plugged()) return false;
       const auto paths = iface->paths();
-      const std::string wanted = LowerAscii(path);
       for (std::size_t c = 0; c < paths.size(); ++c) {
         if (paths[c] != wanted) continue;
-        const auto connection = iface->connection();
-        if (!connection) return nullptr;  // unplugged
         info = Info(*iface, paths, c);
         error = OpenError::None;
-        if (access == kAccessNone) return nullptr;
-        auto queue = std::make_shared<Queue>(c);
-        {
-          std::lock_guard lock(connection->mutex);
-          if (!connection->alive) {
-            error = OpenError::NotFound;
-            return nullptr;
-          }
-          connection->queues.push_back(queue);
-        }
-        return std::make_unique<VirtualPort>(iface, std::move(queue));
+        return true;
       }
-      return nullptr;
+      return false;
+    }
+    return false;
+  }
+
+  std::unique_ptr<Port> OpenPort(const InterfaceInfo& info, unsigned access,
+                                 OpenError& error) override {
+    error = OpenError::NotFound;
+    if (access == kAccessNone) return nullptr;
+    for (const auto& iface : bus_.interfaces()) {
+      if (iface->instance() != info.node) continue;
+      const auto connection = iface->connection();
+      if (!connection) return nullptr;  // unplugged
+      auto queue = std::make_shared<Queue>();
+      if (!queue->ready.valid() || !queue->goneEvent.valid()) {
+        error = OpenError::Failed;  // out of descriptors
+        return nullptr;
+      }
+      {
+        std::lock_guard lock(connection->mutex);
+        if (!connection->alive) return nullptr;
+        connection->queues.push_back(queue);
+      }
+      error = OpenError::None;
+      return std::make_unique<VirtualPort>(iface, std::move(queue));
     }
     return nullptr;
   }

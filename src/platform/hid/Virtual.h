@@ -20,12 +20,17 @@
 //   model);
 //   ... iface->Unplug(); iface->Replug(); hid::virt::Bus::Instance().Remove(iface);
 //
-// Rules the program can rely on (they are the ones of the hidraw backend and of Windows):
+// Rules the program can rely on. Below the handles, an interface behaves as a hidraw node does, so
+// that the routing of reports to collection handles (NodeReader) runs here as it does on hardware:
 // - One path per top-level collection of the report descriptor ("&colXX" when there are several,
 //   "&mi_XX" when interfaceNumber >= 0), listed in plug order.
-// - Every open handle has its own input queue (32 reports; when full the oldest is dropped) and
-//   gets only the reports whose id belongs to its collection. A report sent while no handle is open
-//   is lost, as with real hardware.
+// - Every open descriptor of the interface (Backend::OpenPort) gets every input report of the
+//   interface, whatever its collection, in its own queue of 64 reports; while that queue is full,
+//   new reports are dropped. Reports with an id the descriptor declares for no input report are
+//   dropped before they reach any queue. A report sent while nothing is open is lost, as with real
+//   hardware.
+// - Handles (hid::Open) share one descriptor per interface and see only the reports of their own
+//   collection, each in its own queue of 32 (the oldest dropped when full); see NodeReader.h.
 // - Unplug: the paths disappear from enumeration, every pending read and write of every handle
 //   fails at once (TransferStatus::Gone) and those handles stay dead, also after Replug. Reports
 //   scheduled with a delay before the unplug are dropped. Opening a path fails while unplugged.
@@ -79,9 +84,9 @@ struct Connection;
 // One plugged-in interface. Created by Bus::Plug; all functions are thread-safe.
 class Interface : public std::enable_shared_from_this<Interface> {
  public:
-  // Queues an input report (report[0] = report id, 0 without ids) for the open handles of the
-  // collection that owns the id, now or after `delay`. Reports with an id of no input report of
-  // the descriptor, and empty ones, are dropped.
+  // Queues an input report (report[0] = report id, 0 without ids) on every open descriptor, now or
+  // after `delay`. Reports with an id of no input report of the descriptor, and empty ones, are
+  // dropped.
   void SendInput(std::span<const std::uint8_t> report,
                  std::chrono::milliseconds delay = std::chrono::milliseconds(0));
   void Unplug();
@@ -92,7 +97,8 @@ class Interface : public std::enable_shared_from_this<Interface> {
   const ReportDescriptor& descriptor() const { return *descriptor_; }
   // One interface path per top-level collection.
   std::vector<std::string> paths() const;
-  // Handles open on the present connection (opened since the last plug and not yet closed).
+  // Descriptors open on the present connection (opened since the last plug and not yet closed).
+  // The handles of the interface share one while any of them is open.
   std::size_t openHandles() const;
 
   // Internal to the backend.

@@ -4,33 +4,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/hid/Types.h"
 
 namespace hid {
 
-EventFd::EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  // Without an eventfd no wait could be aborted: this is a resource failure we cannot recover from.
-  if (fd_ < 0) std::abort();
-}
+EventFd::EventFd() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 EventFd::~EventFd() {
-  close(fd_);
+  if (fd_ >= 0) close(fd_);
 }
 
 void EventFd::Set() {
+  if (fd_ < 0) return;
   const std::uint64_t one = 1;
   // The counter saturates long before it overflows; EAGAIN there still leaves it set.
   [[maybe_unused]] const ssize_t n = write(fd_, &one, sizeof one);
 }
 
 bool EventFd::Reset() {
+  if (fd_ < 0) return false;
   std::uint64_t value = 0;
   return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
 }
 
 bool EventFd::IsSet() const {
+  if (fd_ < 0) return false;
   pollfd p{fd_, POLLIN, 0};
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
@@ -53,10 +52,12 @@ Deadline Deadline::At(std::chrono::steady_clock::time_point at) {
 bool Deadline::Remaining(timespec* left) const {
   if (never_) return false;
   auto rest = at_ - std::chrono::steady_clock::now();
-  if (rest < std::chrono::steady_clock::duration::zero()) rest = std::chrono::steady_clock::duration::zero();
+  if (rest < std::chrono::steady_clock::duration::zero())
+    rest = std::chrono::steady_clock::duration::zero();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
   left->tv_sec = static_cast<time_t>(seconds.count());
-  left->tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count());
+  left->tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count());
   return true;
 }
 
@@ -74,10 +75,17 @@ int Deadline::PollTimeout() const {
 
 WaitResult WaitFor(int fd, short events, AbortEvent* abort, const EventFd* cancel,
                    const Deadline& deadline) {
+  return WaitFor(fd, events, nullptr, abort, cancel, deadline);
+}
+
+WaitResult WaitFor(int fd, short events, const EventFd* wake, AbortEvent* abort,
+                   const EventFd* cancel, const Deadline& deadline) {
   for (;;) {
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t n = 0;
     fds[n++] = {fd, events, 0};
+    const nfds_t wakeAt = wake ? n++ : 0;
+    if (wake) fds[wakeAt] = {wake->fd(), POLLIN, 0};
     const nfds_t abortAt = abort ? n++ : 0;
     if (abort) fds[abortAt] = {abort->fd(), POLLIN, 0};
     const nfds_t cancelAt = cancel ? n++ : 0;
@@ -93,6 +101,7 @@ WaitResult WaitFor(int fd, short events, AbortEvent* abort, const EventFd* cance
     if (cancel && (fds[cancelAt].revents & POLLIN)) return WaitResult::Cancelled;
     // Another waiter may have consumed the abort between poll and read: then wait on.
     if (abort && (fds[abortAt].revents & POLLIN) && abort->Reset()) return WaitResult::Aborted;
+    if (wake && (fds[wakeAt].revents & POLLIN)) return WaitResult::Ready;
     if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       if (fds[0].revents & events) return WaitResult::Ready;  // drain what is queued first
       return WaitResult::Hangup;

@@ -11,6 +11,8 @@ namespace hid {
 // An eventfd that can be waited on with poll().
 //  - AbortEvent: auto-reset. Set() wakes one waiting transfer, which consumes it.
 //  - The cancel event of a handle (CancelEvent) stays set once set and wakes every waiter.
+// Creating one can fail (the process is out of descriptors): then valid() is false, Set() does
+// nothing and IsSet() is false. Whoever needs the event checks valid() and fails its own operation.
 class EventFd {
  public:
   EventFd();
@@ -22,14 +24,15 @@ class EventFd {
   // Clears the event; returns true when it was set.
   bool Reset();
   bool IsSet() const;
+  bool valid() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
  private:
   int fd_;
 };
 
-// The abort event of a HID record (auto-reset): one Set() ends one waiting transfer at once. A Set()
-// while nothing waits stays until a transfer consumes it or Reset() clears it.
+// The abort event of a HID record (auto-reset): one Set() ends one waiting transfer at once. A
+// Set() while nothing waits stays until a transfer consumes it or Reset() clears it.
 class AbortEvent : public EventFd {};
 
 // A point in time on the steady clock, or never.
@@ -65,5 +68,9 @@ enum class WaitResult {
 // cancel event is set, or the deadline passes. `abort` and `cancel` may be null.
 WaitResult WaitFor(int fd, short events, AbortEvent* abort, const EventFd* cancel,
                    const Deadline& deadline);
+// The same, and also Ready when `wake` is set (it is not consumed); `wake` may be null. A hang-up
+// of `fd` while `wake` is set gives Ready: what was handed over is taken first.
+WaitResult WaitFor(int fd, short events, const EventFd* wake, AbortEvent* abort,
+                   const EventFd* cancel, const Deadline& deadline);
 
 }  // namespace hid

@@ -143,6 +143,34 @@ TEST_F(Hidraw, RoundTripThroughTheNode) {
   EXPECT_EQ(h->Read(in, 50, nullptr).status, hid::TransferStatus::TimedOut);
 }
 
+// The node stands in for one hidraw node: the handles of its collections share one descriptor,
+// and a report read by one of them still reaches the handle it belongs to.
+TEST_F(Hidraw, TwoCollectionHandlesOfOneNodeEachGetTheirReports) {
+  FakeNode a;
+  a.descriptor = Fixture("a_gaming_keyboard_if1");
+  sysfs_.Add(a);
+  const auto paths = Paths();
+  const unsigned rw = hid::kAccessRead | hid::kAccessWrite;
+  const unsigned share = hid::kShareRead | hid::kShareWrite;
+  const auto first = hid::Open(paths[3], rw, share);   // id 0x11, 20 bytes
+  const auto second = hid::Open(paths[4], rw, share);  // id 0x12, 64 bytes
+  ASSERT_TRUE(first && second);
+  std::vector<std::uint8_t> out1(20, 0x21), out2(64, 0x42), in1(20), in2(64);
+  out1[0] = 0x11;
+  out2[0] = 0x12;
+  // What is written comes back as input (the node is a FIFO): the report of the first collection
+  // is taken from the node by the second handle's read ...
+  ASSERT_TRUE(first->Write(out1, 1000, nullptr).ok());
+  EXPECT_EQ(second->Read(in2, 50, nullptr).status, hid::TransferStatus::TimedOut);
+  ASSERT_TRUE(second->Write(out2, 1000, nullptr).ok());
+  // ... and still reaches the first handle; each gets its own.
+  ASSERT_TRUE(first->Read(in1, 1000, nullptr).ok());
+  EXPECT_EQ(in1, out1);
+  ASSERT_TRUE(second->Read(in2, 1000, nullptr).ok());
+  EXPECT_EQ(in2, out2);
+  EXPECT_EQ(first->Read(in1, 0, nullptr).status, hid::TransferStatus::TimedOut);
+}
+
 TEST_F(Hidraw, PathsThatNoLongerMatchAreNotFound) {
   FakeNode a;
   a.descriptor = Fixture("a_gaming_keyboard_if1");

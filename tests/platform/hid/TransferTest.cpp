@@ -1,5 +1,5 @@
-// The transfer core (Handle over FdPort) on a socket pair and a pipe: routing by report id,
-// padding and cutting, time-outs, aborts, cancel, removal, write checks.
+// The transfer core (Handles on a NodeReader over FdPort) on a socket pair and a pipe: routing by
+// report id, report lengths, time-outs, aborts, cancel, removal, write checks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -37,13 +37,19 @@ class Transfer : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     device_ = fds[1];
-    handle_ = std::make_unique<hid::Handle>(
-        "test", access, hid::Attributes{0x320F, 0x5055, 0x0100},
-        descriptor_->collections[collection],
-        std::make_unique<hid::FdPort>(fds[0], descriptor_->usesReportIds), nullptr);
+    node_ = std::make_shared<hid::NodeReader>(
+        std::make_unique<hid::FdPort>(fds[0], descriptor_->usesReportIds), descriptor_);
+    handle_ = OpenOn(collection, access);
+  }
+  // Another handle on the same node.
+  std::unique_ptr<hid::Handle> OpenOn(std::size_t collection,
+                                      unsigned access = hid::kAccessRead | hid::kAccessWrite) {
+    return std::make_unique<hid::Handle>("test", access, hid::Attributes{0x320F, 0x5055, 0x0100},
+                                         descriptor_->collections[collection], node_, nullptr);
   }
   void TearDown() override {
     handle_.reset();
+    node_.reset();
     if (device_ >= 0) close(device_);
   }
   void DeviceSends(const std::vector<std::uint8_t>& report) {
@@ -57,6 +63,7 @@ class Transfer : public ::testing::Test {
   }
 
   std::shared_ptr<const hid::ReportDescriptor> descriptor_;
+  std::shared_ptr<hid::NodeReader> node_;
   std::unique_ptr<hid::Handle> handle_;
   int device_ = -1;
 };
@@ -78,16 +85,17 @@ TEST_F(Transfer, ReadsOnlyReportsOfItsCollection) {
   EXPECT_EQ(buffer[20], 0xEE);  // nothing written past the report length
 }
 
-TEST_F(Transfer, ShortReportsArePaddedAndLongOnesCut) {
+TEST_F(Transfer, ShortReportsKeepTheirLengthAndLongOnesAreCut) {
   Open("a_gaming_keyboard_if1", 3);
   DeviceSends({0x11, 0x01, 0x02});
-  std::vector<std::uint8_t> buffer(20, 0xEE);
+  std::vector<std::uint8_t> buffer(24, 0xEE);
   auto r = handle_->Read(buffer, 1000, nullptr);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.bytes, 20u);
+  EXPECT_EQ(r.bytes, 3u);  // what the device sent, not the collection's length
   EXPECT_EQ(buffer[2], 0x02);
-  EXPECT_EQ(buffer[3], 0x00);
+  EXPECT_EQ(buffer[3], 0x00);  // zero-filled up to the collection's length ...
   EXPECT_EQ(buffer[19], 0x00);
+  EXPECT_EQ(buffer[20], 0xEE);  // ... and no further
   std::vector<std::uint8_t> longReport(40, 0x7F);
   longReport[0] = 0x11;
   DeviceSends(longReport);
@@ -95,6 +103,79 @@ TEST_F(Transfer, ShortReportsArePaddedAndLongOnesCut) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.bytes, 20u);
   EXPECT_EQ(buffer[19], 0x7F);
+  EXPECT_EQ(buffer[20], 0xEE);
+}
+
+TEST_F(Transfer, HandlesOfOneNodeEachGetTheirCollectionsReports) {
+  Open("a_gaming_keyboard_if1", 3);  // id 0x11
+  auto other = OpenOn(4);            // id 0x12
+  auto second = OpenOn(3);           // another handle of 0x11
+  std::vector<std::uint8_t> big(64, 0);
+  big[0] = 0x12;
+  big[1] = 1;
+  DeviceSends(big);
+  DeviceSends({0x11, 2});
+  big[1] = 3;
+  DeviceSends(big);
+  DeviceSends({0x11, 4});
+  std::vector<std::uint8_t> small(20), in(64);
+  // The first reader drains the node; every report lands with the handles of its collection.
+  ASSERT_TRUE(handle_->Read(small, 1000, nullptr).ok());
+  EXPECT_EQ(small[1], 2);
+  ASSERT_TRUE(handle_->Read(small, 0, nullptr).ok());
+  EXPECT_EQ(small[1], 4);
+  EXPECT_EQ(handle_->Read(small, 0, nullptr).status, TransferStatus::TimedOut);
+  for (const int expected : {2, 4}) {
+    ASSERT_TRUE(second->Read(small, 0, nullptr).ok());
+    EXPECT_EQ(small[1], expected);
+  }
+  for (const int expected : {1, 3}) {
+    const auto r = other->Read(in, 0, nullptr);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.bytes, 64u);
+    EXPECT_EQ(in[1], expected);
+  }
+  EXPECT_EQ(other->Read(in, 0, nullptr).status, TransferStatus::TimedOut);
+}
+
+TEST_F(Transfer, AHandleKeepsTheNewest32AndOthersAreNotHeldUp) {
+  Open("a_gaming_keyboard_if1", 3);
+  auto idle = OpenOn(4);
+  std::vector<std::uint8_t> big(64, 0), small(20);
+  big[0] = 0x12;
+  for (int i = 0; i < 40; ++i) {
+    big[1] = static_cast<std::uint8_t>(i);
+    DeviceSends(big);
+  }
+  DeviceSends({0x11, 0x55});
+  // The idle handle's queue overflows while the other one reads through.
+  ASSERT_TRUE(handle_->Read(small, 1000, nullptr).ok());
+  EXPECT_EQ(small[1], 0x55);
+  std::vector<std::uint8_t> in(64);
+  for (int i = 8; i < 40; ++i) {
+    ASSERT_TRUE(idle->Read(in, 0, nullptr).ok());
+    EXPECT_EQ(in[1], i);
+  }
+  EXPECT_EQ(idle->Read(in, 0, nullptr).status, TransferStatus::TimedOut);
+}
+
+TEST_F(Transfer, AWaitingReaderGetsTheReportAnotherReaderDrainedForIt) {
+  Open("a_gaming_keyboard_if1", 3);
+  auto other = OpenOn(4);
+  std::vector<std::uint8_t> in(64);
+  hid::TransferResult result;
+  std::thread waiter([&] { result = other->Read(in, 5000, nullptr); });
+  std::this_thread::sleep_for(50ms);
+  std::vector<std::uint8_t> big(64, 0), small(20);
+  big[0] = 0x12;
+  big[1] = 0x66;
+  DeviceSends(big);
+  DeviceSends({0x11, 0x77});
+  ASSERT_TRUE(handle_->Read(small, 1000, nullptr).ok());
+  EXPECT_EQ(small[1], 0x77);
+  waiter.join();
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(in[1], 0x66);
 }
 
 TEST_F(Transfer, ReadBufferShorterThanTheReportLengthFails) {
@@ -263,8 +344,9 @@ TEST(TransferOnPipe, ReadsReportsFromAPipe) {
   const auto d = Parse(Fixture("b_gaming_mouse_if2"));
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  hid::Handle handle("pipe", hid::kAccessRead, {}, d->collections[3],
-                     std::make_unique<hid::FdPort>(fds[0], true), nullptr);
+  hid::Handle handle(
+      "pipe", hid::kAccessRead, {}, d->collections[3],
+      std::make_shared<hid::NodeReader>(std::make_unique<hid::FdPort>(fds[0], true), d), nullptr);
   const std::uint8_t report[7] = {0x10, 1, 2, 3, 4, 5, 6};
   ASSERT_EQ(write(fds[1], report, sizeof report), 7);
   std::vector<std::uint8_t> buffer(7);

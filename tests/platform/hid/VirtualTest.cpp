@@ -1,5 +1,8 @@
 // The virtual backend: devices plugged in and out in the process, answering output reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -126,7 +129,7 @@ TEST_F(Virtual, ReportsGoOnlyToTheirCollectionAndEveryHandleHasItsQueue) {
   auto vendor1 = OpenRW(iface->paths()[3]);   // id 0x11
   auto vendor2a = OpenRW(iface->paths()[4]);  // id 0x12
   auto vendor2b = OpenRW(iface->paths()[4]);
-  EXPECT_EQ(iface->openHandles(), 3u);
+  EXPECT_EQ(iface->openHandles(), 1u);  // the handles of one interface share its descriptor
   iface->SendInput(Command(0x12, 64, 7));
   std::vector<std::uint8_t> in(64);
   EXPECT_TRUE(vendor2a->Read(in, 500, nullptr).ok());
@@ -246,6 +249,122 @@ TEST_F(Virtual, QueueKeepsTheNewest32Reports) {
     EXPECT_EQ(in[1], i);
   }
   EXPECT_EQ(h->Read(in, 0, nullptr).status, TransferStatus::TimedOut);
+}
+
+// Below the handles, an interface behaves as a hidraw node: each open descriptor gets every report.
+class VirtualNode : public Virtual {
+ protected:
+  std::unique_ptr<hid::Port> OpenDescriptor(const std::string& path) {
+    auto backend = hid::virt::Bus::Instance().backend();
+    hid::InterfaceInfo info;
+    hid::OpenError e = hid::OpenError::None;
+    EXPECT_TRUE(backend->Lookup(path, info, e)) << hid::Describe(e);
+    auto port = backend->OpenPort(info, hid::kAccessRead | hid::kAccessWrite, e);
+    EXPECT_TRUE(port) << hid::Describe(e);
+    return port;
+  }
+};
+
+TEST_F(VirtualNode, EveryDescriptorGetsEveryCollectionsReports) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto a = OpenDescriptor(iface->paths()[0]);
+  auto b = OpenDescriptor(iface->paths()[4]);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(iface->openHandles(), 2u);
+  iface->SendInput(Command(0x01, 21, 1));
+  iface->SendInput(Command(0x77, 10, 2));  // declared by no input report: dropped
+  iface->SendInput(Command(0x03, 2, 3));
+  iface->SendInput(Command(0x12, 64, 4));
+  for (hid::Port* port : {a.get(), b.get()}) {
+    std::vector<std::uint8_t> report;
+    for (const std::uint8_t id : {0x01, 0x03, 0x12}) {
+      ASSERT_EQ(port->TryRead(report), hid::PortStatus::Ok);
+      EXPECT_EQ(report[0], id);
+    }
+    EXPECT_EQ(port->TryRead(report), hid::PortStatus::Again);
+  }
+}
+
+TEST_F(VirtualNode, AFullDescriptorQueueDropsNewReports) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto port = OpenDescriptor(iface->paths()[4]);
+  ASSERT_TRUE(port);
+  for (int i = 0; i < 65; ++i) iface->SendInput(Command(0x12, 64, static_cast<std::uint8_t>(i)));
+  std::vector<std::uint8_t> report;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(port->TryRead(report), hid::PortStatus::Ok);
+    EXPECT_EQ(report[1], i);  // the first 64 stay, the 65th is gone
+  }
+  EXPECT_EQ(port->TryRead(report), hid::PortStatus::Again);
+  EXPECT_FALSE(port->Gone());
+  iface->Unplug();
+  EXPECT_TRUE(port->Gone());
+  EXPECT_EQ(port->TryRead(report), hid::PortStatus::Gone);
+}
+
+TEST_F(Virtual, HandlesOpenedAfterAReplugDoNotJoinTheDeadNode) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  auto old = OpenRW(iface->paths()[4]);
+  iface->Unplug();
+  iface->Replug();
+  auto fresh = OpenRW(iface->paths()[3]);
+  EXPECT_EQ(iface->openHandles(), 1u);
+  std::vector<std::uint8_t> in(64);
+  ASSERT_TRUE(fresh->Write(Command(0x11, 20, 1), 1000, nullptr).ok());
+  ASSERT_TRUE(fresh->Read(in, 1000, nullptr).ok());
+  EXPECT_EQ(in[1], 2);
+  EXPECT_EQ(old->Read(in, 0, nullptr).status, TransferStatus::Gone);
+}
+
+// Opens `path` with the descriptor table filled below a low limit, freeing k descriptors for each
+// try. 0 when every failed open said Failed and left nothing open, and the first open that worked
+// (k > 0) makes a round trip; another number says what went wrong.
+int OpenUnderDescriptorLimit(const std::string& path) {
+  auto roundTrip = [&](hid::Handle& h) {
+    std::vector<std::uint8_t> out(64, 0), in(64);
+    out[0] = 0x12;
+    out[1] = 0x30;
+    return h.Write(out, 1000, nullptr).ok() && h.Read(in, 1000, nullptr).ok() && in[1] == 0x31;
+  };
+  // Once with descriptors to spare. (This also lets the sanitizer check its types before it runs
+  // out of descriptors itself.)
+  if (auto h =
+          hid::Open(path, hid::kAccessRead | hid::kAccessWrite, hid::kShareRead | hid::kShareWrite);
+      !h || !roundTrip(*h))
+    return 9;
+  const int base = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  rlimit limit{256, 256};
+  if (base < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+  std::vector<int> held;
+  for (int fd; (fd = dup(base)) >= 0;) held.push_back(fd);
+  if (held.size() < 16) return 17;
+  for (std::size_t k = 0; k < 16; ++k) {
+    for (std::size_t i = 0; i < k; ++i) close(held[held.size() - 1 - i]);
+    hid::OpenError e = hid::OpenError::None;
+    auto h = hid::Open(path, hid::kAccessRead | hid::kAccessWrite,
+                       hid::kShareRead | hid::kShareWrite, &e);
+    if (h) {
+      if (!roundTrip(*h)) return 11;
+      return k > 0 ? 0 : 12;
+    }
+    if (e != hid::OpenError::Failed) return 13;
+    // Nothing of the failed open stays open: exactly the k descriptors are free again.
+    for (std::size_t i = 0; i < k; ++i) {
+      const int fd = dup(base);
+      if (fd < 0) return 14;
+      held[held.size() - 1 - i] = fd;
+    }
+    if (dup(base) >= 0) return 15;
+  }
+  return 16;
+}
+
+// Out of descriptors, an open fails; it never ends the program.
+TEST_F(Virtual, OpenWithoutFreeDescriptorsFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto iface = Plug("a_gaming_keyboard_if1");
+  const std::string path = iface->paths()[4];
+  EXPECT_EXIT(_exit(OpenUnderDescriptorLimit(path)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Virtual, RemoveForgetsTheInterface) {
