@@ -339,7 +339,11 @@ bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::uint32_t repo
 
 bool HidDevice::UnpackInputReport(std::uint32_t reportLength) {
   std::lock_guard lock(mutex_);
-  if (input_.reportBuffer.empty() || reportLength > input_.reportBuffer.size()) return false;
-  return UnpackInputReport(input_.reportBuffer.data(), reportLength, hid::ReportType::Input,
-                           inputData(), inputDataLength(), preparsed_.get());
+  if (input_.reportBuffer.empty() || reportLength == 0 || reportLength > input_.reportBuffer.size())
+    return false;
+  // A read reports the bytes the device sent; the buffer behind them is zero-filled to the
+  // collection's length, which is what the usage accessors take.
+  return UnpackInputReport(input_.reportBuffer.data(),
+                           static_cast<std::uint32_t>(input_.reportBuffer.size()),
+                           hid::ReportType::Input, inputData(), inputDataLength(), preparsed_.get());
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ChannelFixture.h"
+#include "device/Connection.h"
 #include "emulator/Descriptors.h"
 #include "emulator/Models.h"
 #include "platform/hid/Virtual.h"
@@ -47,10 +48,7 @@ class FanOut : public testing::Test {
     d.name = "keyboard";
     iface_ = hid::virt::Bus::Instance().Plug(d, cable_);
     ASSERT_TRUE(iface_);
-    std::lock_guard lock(channel_.ExchangeLock());
-    ASSERT_TRUE(channel_.Wired().OpenHidDevice(Path(4), true, true, true, false));
-    channel_.SetOpen(true);
-    channel_.SetConnection(1);
+    ASSERT_TRUE(link_.Attach(Path(4), false));
   }
   void TearDown() override { hid::virt::Bus::Instance().Remove(iface_); }
 
@@ -76,7 +74,8 @@ class FanOut : public testing::Test {
   std::shared_ptr<emu::Firmware> firmware_ = emu::MakeKeyboard({.keys = 171});
   std::shared_ptr<Cable> cable_ = std::make_shared<Cable>(firmware_);
   std::shared_ptr<hid::virt::Interface> iface_;
-  device::CommandChannel channel_;
+  device::Connection link_;
+  device::CommandChannel& channel_ = link_.Channel();
 };
 
 TEST_F(FanOut, KeyMapReadCompletesWhileOtherCollectionsReportsPourIn) {
@@ -111,7 +110,8 @@ TEST_F(FanOut, KeyMapReadCompletesWhileOtherCollectionsReportsPourIn) {
 }
 
 TEST_F(FanOut, AHandleSeesOnlyTheReportsOfItsCollection) {
-  ::HidDevice keys, consumer;
+  ::HidDevice keys, consumer, command;
+  ASSERT_TRUE(command.OpenHidDevice(Path(4), true, true, true, false));
   ASSERT_TRUE(keys.OpenHidDevice(Path(1), true, true, true, false));
   ASSERT_TRUE(consumer.OpenHidDevice(Path(3), true, true, true, false));
   SendKeys(1);
@@ -134,7 +134,7 @@ TEST_F(FanOut, AHandleSeesOnlyTheReportsOfItsCollection) {
   EXPECT_EQ(consumer.ReadInputReport(&n, 0), 0);
   // The command collection got none of them.
   std::uint8_t reply[64];
-  EXPECT_EQ(channel_.Wired().ReadReport(reply, sizeof reply, &n, 0), 0);
+  EXPECT_EQ(command.ReadReport(reply, sizeof reply, &n, 0), 0);
 }
 
 TEST_F(FanOut, AnIdleHandleThatOverflowedHoldsUpNoOne) {
