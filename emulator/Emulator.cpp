@@ -127,7 +127,18 @@ bool Emulator::Unplug(Side& side) {
   return true;
 }
 
-bool Emulator::PlugCable(Kind kind) { return Plug(units_[kind].cable, IdsOf(kind).cable, kind); }
+bool Emulator::PlugCable(Kind kind) {
+  Unit& unit = units_[kind];
+  const bool plugged = Plug(unit.cable, IdsOf(kind).cable, kind);
+  if (plugged && unit.cable.iface) unit.cable.iface->SetWritable(unit.cableWritable);
+  return plugged;
+}
+
+void Emulator::SetCableWritable(Kind kind, bool writable) {
+  Unit& unit = units_[kind];
+  unit.cableWritable = writable;
+  if (unit.cable.iface) unit.cable.iface->SetWritable(writable);
+}
 bool Emulator::UnplugCable(Kind kind) { return Unplug(units_[kind].cable); }
 bool Emulator::PlugReceiver(Kind kind) {
   return IdsOf(kind).receiver != 0 && Plug(units_[kind].wireless, IdsOf(kind).receiver, kind);

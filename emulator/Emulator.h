@@ -48,6 +48,8 @@ class Emulator {
   bool UnplugReceiver(Kind kind);
   bool CablePlugged(Kind kind) const;
   bool ReceiverPlugged(Kind kind) const;
+  // Whether the device's cable interface may be opened for writing (as without the udev rule).
+  void SetCableWritable(Kind kind, bool writable);
   // Whether the wireless device answers through its receiver.
   bool SetReachable(Kind kind, bool reachable);
 
@@ -73,6 +75,7 @@ class Emulator {
     std::shared_ptr<Receiver> receiver;
     Side cable;
     Side wireless;
+    bool cableWritable = true;
   };
   bool Plug(Side& side, std::uint16_t product, Kind kind);
   static bool Unplug(Side& side);

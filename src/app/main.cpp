@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/AppMessages.h"
 #include "app/ControlClasses.h"
@@ -71,6 +72,10 @@ int main(int argc, char* argv[]) {
       const std::string name = list.substr(start, comma - start);
       for (const emu::Kind kind : emu::kAllKinds) {
         if (name != "all" && name != emu::KindName(kind)) continue;
+        // A device the user may not write, as without the udev rule (the window says so).
+        if (const char* denied = std::getenv("HALVEX_SIMULATE_READONLY");
+            denied && std::string_view(denied) == emu::KindName(kind))
+          emulator->SetCableWritable(kind, false);
         emulator->PlugCable(kind);
         os::TraceF("simulated %s plugged in", std::string(emu::KindName(kind)).c_str());
       }

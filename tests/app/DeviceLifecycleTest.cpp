@@ -618,4 +618,22 @@ TEST_F(Devices, TabOnlineMessagesFindTheTabThroughTheModelRow) {
   EXPECT_TRUE(Tab(pad)->IsTabVisible());
 }
 
+TEST_F(Devices, ADeviceTheUserMayNotWriteIsNamedOnceWithTheFix) {
+  // The node can be read (the probe works) but not written: the window says so, once.
+  emulator_->SetCableWritable(emu::Kind::Keyboard, false);
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  CMainWnd& window = Open();
+  CControlUI* notice = window.PaintManager().FindControl("device_access_notice");
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return notice->IsVisible(); }));
+  EXPECT_FALSE(Attached(kKeyboard));
+  // Dismissed, it stays away while the device keeps failing.
+  notice->SetVisible(false);
+  testsupport::PumpFor(1500ms);
+  EXPECT_FALSE(notice->IsVisible());
+  // Access granted: the next try after the back-off attaches the keyboard.
+  emulator_->SetCableWritable(emu::Kind::Keyboard, true);
+  EXPECT_TRUE(WaitAttached(kKeyboard, 8s));
+}
+
 }  // namespace

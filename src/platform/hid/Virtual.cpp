@@ -340,6 +340,10 @@ class VirtualBackend : public Backend {
       if (iface->instance() != info.node) continue;
       const auto connection = iface->connection();
       if (!connection) return nullptr;  // unplugged
+      if ((access & kAccessWrite) && !iface->writable()) {
+        error = OpenError::AccessDenied;
+        return nullptr;
+      }
       auto queue = std::make_shared<Queue>();
       if (!queue->ready.valid() || !queue->goneEvent.valid()) {
         error = OpenError::Failed;  // out of descriptors

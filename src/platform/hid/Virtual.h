@@ -35,6 +35,7 @@
 //   fails at once (TransferStatus::Gone) and those handles stay dead, also after Replug. Reports
 //   scheduled with a delay before the unplug are dropped. Opening a path fails while unplugged.
 // - Replug: the same paths appear again; new opens work.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -92,6 +93,10 @@ class Interface : public std::enable_shared_from_this<Interface> {
   void Unplug();
   void Replug();
   bool plugged() const;
+  // A node the user may read but not write (no udev rule): opens for writing are refused with
+  // OpenError::AccessDenied, as hidraw answers EACCES.
+  void SetWritable(bool writable) { writable_ = writable; }
+  bool writable() const { return writable_; }
 
   const DeviceDescription& description() const { return description_; }
   const ReportDescriptor& descriptor() const { return *descriptor_; }
@@ -117,6 +122,7 @@ class Interface : public std::enable_shared_from_this<Interface> {
   const std::shared_ptr<Device> device_;
   mutable std::mutex mutex_;
   std::shared_ptr<Connection> connection_;  // null while unplugged
+  std::atomic<bool> writable_{true};
 };
 
 // The process-wide bus of virtual interfaces.
