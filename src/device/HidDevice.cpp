@@ -8,7 +8,16 @@
 
 namespace {
 constexpr std::int32_t kInitialPathCapacity = 8;
-}
+// Usage room a button record gets when the interface opens; real devices list fewer usages.
+constexpr std::uint32_t kUsageRoomAtOpen = 256;
+
+// The usages of one page that are on in the report being unpacked, and the status of that call.
+struct PageUsages {
+  std::uint16_t page = 0;
+  hid::Status status = hid::Status::Success;
+  std::vector<std::uint16_t> usages;
+};
+}  // namespace
 
 HidDevice::HidDevice() = default;
 
@@ -169,13 +178,18 @@ bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
       return false;
     kind.valueCaps.resize(n);
   }
+  // Records are built for input only: nothing unpacks output or feature reports, and their
+  // records would triple what a hostile descriptor can make us allocate.
+  if (type != hid::ReportType::Input) return true;
+
   // One record per value usage: a range counts UsageMax - UsageMin + 1 (16-bit arithmetic).
   std::uint16_t valueCount = 0;
   for (const hid::ValueCaps& v : kind.valueCaps)
     valueCount = static_cast<std::uint16_t>(
         valueCount + (v.isRange ? static_cast<std::uint16_t>(v.usageMax - v.usageMin + 1) : 1));
   const std::size_t length = kind.buttonCaps.size() + valueCount;
-  kind.data.assign(length, {});
+  kind.data.clear();
+  kind.data.resize(length);
 
   std::size_t at = 0;
   for (const hid::ButtonCaps& b : kind.buttonCaps) {
@@ -186,8 +200,13 @@ bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
     d.usagePage = b.usagePage;
     d.button.usageMin = b.usageMin;
     d.button.usageMax = b.usageMax;
-    d.button.maxUsageCount = hid::MaxUsageListLength(type, b.usagePage, pp);
-    d.button.usages.assign(d.button.maxUsageCount, 0);
+    // The cap's own bound, not the page's: the record keeps only the usages of its range, so it
+    // never holds more than one per field or one per usage of the range. Sizing every record by
+    // its page made memory grow with the square of the caps.
+    const std::uint32_t usages = b.isRange ? std::uint32_t{b.usageMax} - b.usageMin + 1 : 1;
+    d.button.maxUsageCount = std::min<std::uint32_t>(b.reportCount, usages);
+    // Room for a real device's whole list now; a longer list gets its room when it comes.
+    d.button.usages.assign(std::min(d.button.maxUsageCount, kUsageRoomAtOpen), 0);
     d.reportId = b.reportId;
   }
   for (const hid::ValueCaps& v : kind.valueCaps) {
@@ -297,25 +316,45 @@ bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::uint32_t repo
                                   const hid::PreparsedData* preparsed) {
   if (report == nullptr || reportLength == 0 || (data == nullptr && dataLength > 0)) return false;
   const std::uint8_t id = report[0];
+  // HidP_GetUsages gives every record of a page the same answer: ask once per page, into a list
+  // as long as the answer, and let each record take the usages of its own range from it.
+  std::vector<PageUsages> pages;
+  const auto usagesOf = [&](std::uint16_t page) -> const PageUsages& {
+    for (const PageUsages& p : pages)
+      if (p.page == page) return p;
+    PageUsages& p = pages.emplace_back();
+    p.page = page;
+    p.usages.resize(64);
+    for (;;) {
+      auto count = static_cast<std::uint32_t>(p.usages.size());
+      p.status =
+          hid::GetUsages(kind, page, 0, p.usages.data(), &count, preparsed, report, reportLength);
+      if (p.status == hid::Status::BufferTooSmall && count > p.usages.size()) {
+        p.usages.resize(count);
+        continue;
+      }
+      p.usages.resize(p.status == hid::Status::Success ? count : 0);
+      return p;
+    }
+  };
   for (std::uint32_t i = 0; i < dataLength; ++i) {
     HidData& d = data[i];
     if ((d.reportId & 0xFF) != id) continue;
     if (d.isButton) {
-      auto& usages = d.button.usages;
-      const auto room = static_cast<std::uint32_t>(usages.size());
-      std::uint32_t count = room;
-      d.status = hid::GetUsages(kind, d.usagePage, 0, usages.data(), &count, preparsed, report,
-                                reportLength);
-      const bool listed =
-          d.status == hid::Status::Success || d.status == hid::Status::BufferTooSmall;
-      const std::uint32_t returned = listed ? std::min(count, room) : 0;
+      const PageUsages& listed = usagesOf(d.usagePage);
+      d.status = listed.status;
       // Keep the usages of this record's own range (its page may be shared with other caps).
+      auto& usages = d.button.usages;
       std::uint32_t kept = 0;
-      for (std::uint32_t j = 0; j < returned; ++j) {
-        const std::uint16_t u = usages[j];
-        if (u >= d.button.usageMin && u <= d.button.usageMax) usages[kept++] = u;
+      for (const std::uint16_t u : listed.usages) {
+        if (u < d.button.usageMin || u > d.button.usageMax) continue;
+        if (kept == usages.size()) {
+          if (kept >= d.button.maxUsageCount) break;  // full
+          usages.resize(std::min<std::size_t>(d.button.maxUsageCount, std::size_t{kept} * 2));
+        }
+        usages[kept++] = u;
       }
-      if (kept < room) usages[kept] = 0;
+      if (kept < usages.size()) usages[kept] = 0;
     } else {
       d.status = hid::GetUsageValue(kind, d.usagePage, 0, d.value.usage, &d.value.value, preparsed,
                                     report, reportLength);
