@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <span>
 
 #include "platform/hid/InterfacePath.h"
@@ -15,8 +16,62 @@ constexpr std::uint32_t kUsageRoomAtOpen = 256;
 struct PageUsages {
   std::uint16_t page = 0;
   hid::Status status = hid::Status::Success;
-  std::vector<std::uint16_t> usages;
+  std::vector<std::uint16_t> usages;  // in cap and field order
+  // Long lists read by several records: positions in `usages` by usage, then position, so that
+  // each record finds the usages of its range without reading the whole list (records times list
+  // length would not do).
+  std::vector<std::uint32_t> byUsage;
+  std::uint32_t readers = 0;
 };
+constexpr std::size_t kIndexedListLength = 64;
+
+// HidP_GetUsages for the page, into a list as long as the answer.
+PageUsages ListPage(hid::ReportType kind, std::uint16_t page, const hid::PreparsedData* preparsed,
+                    const std::uint8_t* report, std::uint32_t reportLength) {
+  PageUsages p;
+  p.page = page;
+  p.usages.resize(kIndexedListLength);
+  for (;;) {
+    auto count = static_cast<std::uint32_t>(p.usages.size());
+    p.status =
+        hid::GetUsages(kind, page, 0, p.usages.data(), &count, preparsed, report, reportLength);
+    if (p.status == hid::Status::BufferTooSmall && count > p.usages.size()) {
+      p.usages.resize(count);
+      continue;
+    }
+    p.usages.resize(p.status == hid::Status::Success ? count : 0);
+    return p;
+  }
+}
+
+// The listed usages within min..max, in list order, at most `most` of them.
+void UsagesInRange(PageUsages& p, std::uint32_t min, std::uint32_t max, std::uint32_t most,
+                   std::vector<std::uint16_t>& out) {
+  out.clear();
+  if (p.readers++ == 1 && p.usages.size() > kIndexedListLength) {  // a second reader: index it
+    p.byUsage.resize(p.usages.size());
+    std::iota(p.byUsage.begin(), p.byUsage.end(), 0u);
+    std::stable_sort(p.byUsage.begin(), p.byUsage.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return p.usages[a] < p.usages[b]; });
+  }
+  if (p.byUsage.empty()) {
+    for (const std::uint16_t u : p.usages) {
+      if (out.size() == most) break;
+      if (u >= min && u <= max) out.push_back(u);
+    }
+    return;
+  }
+  const auto lo =
+      std::lower_bound(p.byUsage.begin(), p.byUsage.end(), min,
+                       [&](std::uint32_t at, std::uint32_t v) { return p.usages[at] < v; });
+  const auto hi =
+      std::upper_bound(lo, p.byUsage.end(), max,
+                       [&](std::uint32_t v, std::uint32_t at) { return v < p.usages[at]; });
+  std::vector<std::uint32_t> at(lo, hi);
+  const std::size_t n = std::min<std::size_t>(at.size(), most);
+  std::partial_sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n), at.end());
+  for (std::size_t j = 0; j < n; ++j) out.push_back(p.usages[at[j]]);
+}
 }  // namespace
 
 HidDevice::HidDevice() = default;
@@ -316,45 +371,26 @@ bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::uint32_t repo
                                   const hid::PreparsedData* preparsed) {
   if (report == nullptr || reportLength == 0 || (data == nullptr && dataLength > 0)) return false;
   const std::uint8_t id = report[0];
-  // HidP_GetUsages gives every record of a page the same answer: ask once per page, into a list
-  // as long as the answer, and let each record take the usages of its own range from it.
+  // HidP_GetUsages gives every record of a page the same answer: ask once per page, and let each
+  // record take the usages of its own range from the list.
   std::vector<PageUsages> pages;
-  const auto usagesOf = [&](std::uint16_t page) -> const PageUsages& {
-    for (const PageUsages& p : pages)
-      if (p.page == page) return p;
-    PageUsages& p = pages.emplace_back();
-    p.page = page;
-    p.usages.resize(64);
-    for (;;) {
-      auto count = static_cast<std::uint32_t>(p.usages.size());
-      p.status =
-          hid::GetUsages(kind, page, 0, p.usages.data(), &count, preparsed, report, reportLength);
-      if (p.status == hid::Status::BufferTooSmall && count > p.usages.size()) {
-        p.usages.resize(count);
-        continue;
-      }
-      p.usages.resize(p.status == hid::Status::Success ? count : 0);
-      return p;
-    }
-  };
+  std::vector<std::uint16_t> own;
   for (std::uint32_t i = 0; i < dataLength; ++i) {
     HidData& d = data[i];
     if ((d.reportId & 0xFF) != id) continue;
     if (d.isButton) {
-      const PageUsages& listed = usagesOf(d.usagePage);
-      d.status = listed.status;
+      auto listed = std::find_if(pages.begin(), pages.end(),
+                                 [&](const PageUsages& p) { return p.page == d.usagePage; });
+      if (listed == pages.end())
+        listed =
+            pages.insert(pages.end(), ListPage(kind, d.usagePage, preparsed, report, reportLength));
+      d.status = listed->status;
       // Keep the usages of this record's own range (its page may be shared with other caps).
+      UsagesInRange(*listed, d.button.usageMin, d.button.usageMax, d.button.maxUsageCount, own);
       auto& usages = d.button.usages;
-      std::uint32_t kept = 0;
-      for (const std::uint16_t u : listed.usages) {
-        if (u < d.button.usageMin || u > d.button.usageMax) continue;
-        if (kept == usages.size()) {
-          if (kept >= d.button.maxUsageCount) break;  // full
-          usages.resize(std::min<std::size_t>(d.button.maxUsageCount, std::size_t{kept} * 2));
-        }
-        usages[kept++] = u;
-      }
-      if (kept < usages.size()) usages[kept] = 0;
+      if (own.size() > usages.size()) usages.resize(own.size());  // the room of a longer list
+      std::copy(own.begin(), own.end(), usages.begin());
+      if (own.size() < usages.size()) usages[own.size()] = 0;
     } else {
       d.status = hid::GetUsageValue(kind, d.usagePage, 0, d.value.usage, &d.value.value, preparsed,
                                     report, reportLength);

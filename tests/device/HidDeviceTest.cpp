@@ -283,37 +283,65 @@ TEST_F(HidDeviceTest, HostileDescriptorsOpenWithRecordsSizedByTheirOwnCaps) {
 }
 
 TEST_F(HidDeviceTest, ALongUsageListGetsItsRoomWhenItComes) {
-  // Report 7 of the many big ranges: fields 1..2047 select usages 1..2047 of the first range;
-  // the three records of the report (their ranges are the same) list all 2047.
+  // Report 7 of the many big ranges: its 2047 fields select usages 1..2047 in a shuffled order.
+  // Its three records (their ranges are the same) each list all 2047, in field order.
   auto iface = Plug(ManyReportsOfBigRanges(), 1);
   HidDevice dev;
   ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
   std::vector<std::uint8_t> report(dev.caps().inputReportByteLength, 0);
   report[0] = 7;
+  std::vector<std::uint16_t> expected;
   for (std::uint32_t f = 0; f < 2047; ++f) {
-    report[1 + 2 * f] = static_cast<std::uint8_t>((f + 1) & 0xFF);
-    report[2 + 2 * f] = static_cast<std::uint8_t>((f + 1) >> 8);
+    const auto usage = static_cast<std::uint16_t>((f * 7) % 2047 + 1);
+    report[1 + 2 * f] = static_cast<std::uint8_t>(usage & 0xFF);
+    report[2 + 2 * f] = static_cast<std::uint8_t>(usage >> 8);
+    expected.push_back(usage);
   }
-  ASSERT_TRUE(HidDevice::UnpackInputReport(report.data(), static_cast<std::uint32_t>(report.size()),
-                                           hid::ReportType::Input, dev.inputData(),
-                                           dev.inputDataLength(), dev.preparsedData()));
+  const auto unpack = [&] {
+    return HidDevice::UnpackInputReport(report.data(), static_cast<std::uint32_t>(report.size()),
+                                        hid::ReportType::Input, dev.inputData(),
+                                        dev.inputDataLength(), dev.preparsedData());
+  };
+  ASSERT_TRUE(unpack());
   const HidData* d = dev.inputData();
   for (std::uint32_t i = 18; i < 21; ++i) {  // report 7: records 18, 19 and 20
+    SCOPED_TRACE(i);
     ASSERT_EQ(d[i].reportId, 7u);
     EXPECT_EQ(d[i].status, hid::Status::Success);
-    ASSERT_EQ(d[i].button.usages.size(), 2047u);
-    for (std::uint32_t u = 0; u < 2047; ++u) ASSERT_EQ(d[i].button.usages[u], u + 1);
+    EXPECT_EQ(d[i].button.usages, expected);
   }
   EXPECT_EQ(d[17].isSet, 0u);
   // A shorter list later ends with a 0 in the grown array.
   std::fill(report.begin() + 1, report.end(), 0);
   report[1] = 0x34;
   report[2] = 0x12;
+  ASSERT_TRUE(unpack());
+  EXPECT_EQ(d[20].button.usages[0], 0x1234);
+  EXPECT_EQ(d[20].button.usages[1], 0);
+}
+
+TEST_F(HidDeviceTest, RecordsOfSingleUsagesTakeTheirOwnFromALongList) {
+  // Fixture K: 400 single-usage caps of one 4095-field array over logical 0..255 (value v selects
+  // usage v + 1). Fields 0..3 select usages 200, 1, 200 and 7, the 4091 others usage 256.
+  auto iface = Plug(Fixture("k_hostile_array_usages"), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  std::vector<std::uint8_t> report(dev.caps().inputReportByteLength, 0xFF);
+  report[0] = 1;
+  report[1] = 199;
+  report[2] = 0;
+  report[3] = 199;
+  report[4] = 6;
   ASSERT_TRUE(HidDevice::UnpackInputReport(report.data(), static_cast<std::uint32_t>(report.size()),
                                            hid::ReportType::Input, dev.inputData(),
                                            dev.inputDataLength(), dev.preparsedData()));
-  EXPECT_EQ(d[18].button.usages[0], 0x1234);
-  EXPECT_EQ(d[18].button.usages[1], 0);
+  const HidData* d = dev.inputData();
+  for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i) {
+    const std::uint32_t usage = d[i].button.usageMin;
+    const bool on = usage == 1 || usage == 7 || usage == 200 || usage == 256;
+    ASSERT_EQ(d[i].button.usages.size(), 1u);
+    EXPECT_EQ(d[i].button.usages[0], on ? usage : 0u) << "usage " << usage;
+  }
 }
 
 TEST_F(HidDeviceTest, InputReportsOfASharedIdReachTheFirstCollection) {
