@@ -2,13 +2,77 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <span>
 
 #include "platform/hid/InterfacePath.h"
 
 namespace {
 constexpr std::int32_t kInitialPathCapacity = 8;
+// Usage room a button record gets when the interface opens; real devices list fewer usages.
+constexpr std::uint32_t kUsageRoomAtOpen = 256;
+
+// The usages of one page that are on in the report being unpacked, and the status of that call.
+struct PageUsages {
+  std::uint16_t page = 0;
+  hid::Status status = hid::Status::Success;
+  std::vector<std::uint16_t> usages;  // in cap and field order
+  // Long lists read by several records: positions in `usages` by usage, then position, so that
+  // each record finds the usages of its range without reading the whole list (records times list
+  // length would not do).
+  std::vector<std::uint32_t> byUsage;
+  std::uint32_t readers = 0;
+};
+constexpr std::size_t kIndexedListLength = 64;
+
+// HidP_GetUsages for the page, into a list as long as the answer.
+PageUsages ListPage(hid::ReportType kind, std::uint16_t page, const hid::PreparsedData* preparsed,
+                    const std::uint8_t* report, std::uint32_t reportLength) {
+  PageUsages p;
+  p.page = page;
+  p.usages.resize(kIndexedListLength);
+  for (;;) {
+    auto count = static_cast<std::uint32_t>(p.usages.size());
+    p.status =
+        hid::GetUsages(kind, page, 0, p.usages.data(), &count, preparsed, report, reportLength);
+    if (p.status == hid::Status::BufferTooSmall && count > p.usages.size()) {
+      p.usages.resize(count);
+      continue;
+    }
+    p.usages.resize(p.status == hid::Status::Success ? count : 0);
+    return p;
+  }
 }
+
+// The listed usages within min..max, in list order, at most `most` of them.
+void UsagesInRange(PageUsages& p, std::uint32_t min, std::uint32_t max, std::uint32_t most,
+                   std::vector<std::uint16_t>& out) {
+  out.clear();
+  if (p.readers++ == 1 && p.usages.size() > kIndexedListLength) {  // a second reader: index it
+    p.byUsage.resize(p.usages.size());
+    std::iota(p.byUsage.begin(), p.byUsage.end(), 0u);
+    std::stable_sort(p.byUsage.begin(), p.byUsage.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return p.usages[a] < p.usages[b]; });
+  }
+  if (p.byUsage.empty()) {
+    for (const std::uint16_t u : p.usages) {
+      if (out.size() == most) break;
+      if (u >= min && u <= max) out.push_back(u);
+    }
+    return;
+  }
+  const auto lo =
+      std::lower_bound(p.byUsage.begin(), p.byUsage.end(), min,
+                       [&](std::uint32_t at, std::uint32_t v) { return p.usages[at] < v; });
+  const auto hi =
+      std::upper_bound(lo, p.byUsage.end(), max,
+                       [&](std::uint32_t v, std::uint32_t at) { return v < p.usages[at]; });
+  std::vector<std::uint32_t> at(lo, hi);
+  const std::size_t n = std::min<std::size_t>(at.size(), most);
+  std::partial_sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n), at.end());
+  for (std::size_t j = 0; j < n; ++j) out.push_back(p.usages[at[j]]);
+}
+}  // namespace
 
 HidDevice::HidDevice() = default;
 
@@ -176,13 +240,18 @@ bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
       return false;
     kind.valueCaps.resize(n);
   }
+  // Records are built for input only: nothing unpacks output or feature reports, and their
+  // records would triple what a hostile descriptor can make us allocate.
+  if (type != hid::ReportType::Input) return true;
+
   // One record per value usage: a range counts UsageMax - UsageMin + 1 (16-bit arithmetic).
   std::uint16_t valueCount = 0;
   for (const hid::ValueCaps& v : kind.valueCaps)
     valueCount = static_cast<std::uint16_t>(
         valueCount + (v.isRange ? static_cast<std::uint16_t>(v.usageMax - v.usageMin + 1) : 1));
   const std::size_t length = kind.buttonCaps.size() + valueCount;
-  kind.data.assign(length, {});
+  kind.data.clear();
+  kind.data.resize(length);
 
   std::size_t at = 0;
   for (const hid::ButtonCaps& b : kind.buttonCaps) {
@@ -193,8 +262,13 @@ bool HidDevice::LoadKind(hid::ReportType type, Kind& kind) {
     d.usagePage = b.usagePage;
     d.button.usageMin = b.usageMin;
     d.button.usageMax = b.usageMax;
-    d.button.maxUsageCount = hid::MaxUsageListLength(type, b.usagePage, pp);
-    d.button.usages.assign(d.button.maxUsageCount, 0);
+    // The cap's own bound, not the page's: the record keeps only the usages of its range, so it
+    // never holds more than one per field or one per usage of the range. Sizing every record by
+    // its page made memory grow with the square of the caps.
+    const std::uint32_t usages = b.isRange ? std::uint32_t{b.usageMax} - b.usageMin + 1 : 1;
+    d.button.maxUsageCount = std::min<std::uint32_t>(b.reportCount, usages);
+    // Room for a real device's whole list now; a longer list gets its room when it comes.
+    d.button.usages.assign(std::min(d.button.maxUsageCount, kUsageRoomAtOpen), 0);
     d.reportId = b.reportId;
   }
   for (const hid::ValueCaps& v : kind.valueCaps) {
@@ -306,25 +380,26 @@ bool HidDevice::UnpackInputReport(const std::uint8_t* report, std::uint32_t repo
                                   const hid::PreparsedData* preparsed) {
   if (report == nullptr || reportLength == 0 || (data == nullptr && dataLength > 0)) return false;
   const std::uint8_t id = report[0];
+  // HidP_GetUsages gives every record of a page the same answer: ask once per page, and let each
+  // record take the usages of its own range from the list.
+  std::vector<PageUsages> pages;
+  std::vector<std::uint16_t> own;
   for (std::uint32_t i = 0; i < dataLength; ++i) {
     HidData& d = data[i];
     if ((d.reportId & 0xFF) != id) continue;
     if (d.isButton) {
-      auto& usages = d.button.usages;
-      const auto room = static_cast<std::uint32_t>(usages.size());
-      std::uint32_t count = room;
-      d.status = hid::GetUsages(kind, d.usagePage, 0, usages.data(), &count, preparsed, report,
-                                reportLength);
-      const bool listed =
-          d.status == hid::Status::Success || d.status == hid::Status::BufferTooSmall;
-      const std::uint32_t returned = listed ? std::min(count, room) : 0;
+      auto listed = std::find_if(pages.begin(), pages.end(),
+                                 [&](const PageUsages& p) { return p.page == d.usagePage; });
+      if (listed == pages.end())
+        listed =
+            pages.insert(pages.end(), ListPage(kind, d.usagePage, preparsed, report, reportLength));
+      d.status = listed->status;
       // Keep the usages of this record's own range (its page may be shared with other caps).
-      std::uint32_t kept = 0;
-      for (std::uint32_t j = 0; j < returned; ++j) {
-        const std::uint16_t u = usages[j];
-        if (u >= d.button.usageMin && u <= d.button.usageMax) usages[kept++] = u;
-      }
-      if (kept < room) usages[kept] = 0;
+      UsagesInRange(*listed, d.button.usageMin, d.button.usageMax, d.button.maxUsageCount, own);
+      auto& usages = d.button.usages;
+      if (own.size() > usages.size()) usages.resize(own.size());  // the room of a longer list
+      std::copy(own.begin(), own.end(), usages.begin());
+      if (own.size() < usages.size()) usages[own.size()] = 0;
     } else {
       d.status = hid::GetUsageValue(kind, d.usagePage, 0, d.value.usage, &d.value.value, preparsed,
                                     report, reportLength);

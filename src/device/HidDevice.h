@@ -16,6 +16,8 @@
 //   part. The abort event is kept.
 // - Strings are UTF-8 std::string, not wide strings.
 // - Closing also clears attributes and caps, so no identity outlives the open interface.
+// - HidData records are built for input reports only (the optional output and feature records
+//   are read by nobody), and a button record is sized by its own cap, not by its usage page.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -39,9 +41,13 @@ struct HidData {
   struct ButtonForm {
     std::uint32_t usageMin = 0;
     std::uint32_t usageMax = 0;
-    std::uint32_t maxUsageCount = 0;    // HidP_MaxUsageListLength for the kind and page
-    std::vector<std::uint16_t> usages;  // maxUsageCount entries; usages down, ended by a 0
-  } button;                             // valid when isButton is 1
+    // The most usages the record can list: its cap's report count, at most one per usage of
+    // its range (not the page's HidP_MaxUsageListLength: that grew memory with caps squared).
+    std::uint32_t maxUsageCount = 0;
+    // Usages down, ended by a 0 when shorter than the array. At most maxUsageCount entries: up to
+    // 256 from the open, more once a report brings more.
+    std::vector<std::uint16_t> usages;
+  } button;  // valid when isButton is 1
   struct ValueForm {
     std::uint16_t usage = 0;
     std::uint32_t value = 0;       // raw value from the last report

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "HidTestSupport.h"
@@ -158,12 +159,17 @@ TEST_F(HidDeviceTest, OpenLoadsCapabilitiesAndHidData) {
   EXPECT_EQ(d[0].usagePage, 0x07);
   EXPECT_EQ(d[0].button.usageMin, 0xE0u);
   EXPECT_EQ(d[0].button.usageMax, 0xE7u);
-  EXPECT_EQ(d[0].button.maxUsageCount, 14u);  // the page's caps together: 8 + 6
-  EXPECT_EQ(d[0].button.usages.size(), 14u);
+  EXPECT_EQ(d[0].button.maxUsageCount, 8u);  // its own cap: eight fields, eight usages
+  EXPECT_EQ(d[0].button.usages.size(), 8u);
   EXPECT_EQ(d[1].button.usageMin, 0x00u);
   EXPECT_EQ(d[1].button.usageMax, 0xA4u);
+  EXPECT_EQ(d[1].button.maxUsageCount, 6u);  // six array fields
+  EXPECT_EQ(d[1].button.usages.size(), 6u);
   EXPECT_EQ(d[0].status, hid::Status::Success);
-  EXPECT_EQ(dev.outputDataLength(), 1u);
+  // Output and feature: caps and buffers, but no records (nothing unpacks them).
+  EXPECT_EQ(dev.outputButtonCaps().size(), 1u);
+  EXPECT_NE(dev.outputReportBuffer(), nullptr);
+  EXPECT_EQ(dev.outputDataLength(), 0u);
   EXPECT_EQ(dev.featureDataLength(), 0u);
   EXPECT_EQ(dev.interfaceNumber(), 0u);
   EXPECT_EQ(dev.collectionNumber(), 0u);
@@ -209,6 +215,165 @@ TEST_F(HidDeviceTest, PathNumbersAreHexadecimalWhateverTheCase) {
   ASSERT_TRUE(dev.OpenHidDevice(plain->paths()[0], true, false, true, false));
   EXPECT_EQ(dev.interfaceNumber(), 0u);
   EXPECT_EQ(dev.collectionNumber(), 0u);
+}
+
+// What the records of an open interface hold: the records and their usage lists.
+std::size_t RecordBytes(HidDevice& dev) {
+  std::size_t bytes = dev.inputDataLength() * sizeof(HidData);
+  for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i)
+    bytes += dev.inputData()[i].button.usages.capacity() * sizeof(std::uint16_t);
+  return bytes;
+}
+
+// 200 reports, each an array of 2047 16-bit fields over three usage ranges 0..0xFFFF on one page:
+// 600 button caps of 2047 fields. Sized by its page, each record would take 1.2 million usages.
+std::vector<std::uint8_t> ManyReportsOfBigRanges() {
+  std::string text = "05 09 09 01 a1 01 15 00 27 ff ff 00 00 75 10 95 ff 96 ff 07";
+  for (int id = 1; id <= 200; ++id) {
+    char part[80];
+    std::snprintf(part, sizeof part, " 85 %02x 19 00 2a ff ff 19 00 2a ff ff 19 00 2a ff ff 81 00",
+                  id);
+    text += part;
+  }
+  return Hex(text + " c0");
+}
+
+TEST_F(HidDeviceTest, HostileDescriptorsOpenWithRecordsSizedByTheirOwnCaps) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint8_t> descriptor;
+    std::size_t collection;
+    std::uint32_t records;     // input HidData records
+    std::uint32_t maxUsages;   // the largest maxUsageCount of a button record
+    std::size_t usagesAtOpen;  // usage entries of all button records together
+  };
+  const std::vector<Row> rows = {
+      {"many reports of big ranges", ManyReportsOfBigRanges(), 0, 600, 2047, 600 * 256},
+      {"400 array usages on one page", Fixture("k_hostile_array_usages"), 0, 400, 1, 400},
+      {"255 reports of 32760 buttons", Fixture("l_hostile_button_bitmaps"), 0, 255, 32760,
+       255 * 256},
+      {"65520 value usages", Fixture("m_hostile_value_usages"), 0, 65520, 0, 0},
+      {"300 collections, the last", Fixture("j_300_collections"), 299, 1, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    hid::virt::Bus::Instance().RemoveAll();
+    auto iface = Plug(row.descriptor, 1);
+    ASSERT_TRUE(iface);
+    HidDevice dev;
+    ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[row.collection], true, false, true, false));
+    ASSERT_EQ(dev.inputDataLength(), row.records);
+    std::uint32_t maxUsages = 0;
+    std::size_t usages = 0;
+    const auto caps = dev.inputButtonCaps();
+    for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i) {
+      const HidData& d = dev.inputData()[i];
+      if (!d.isButton) continue;
+      // A record's bound is its own cap's: one usage per field, at most its range.
+      const hid::ButtonCaps& c = caps[i];
+      const std::uint32_t range = c.isRange ? c.usageMax - c.usageMin + 1u : 1u;
+      EXPECT_EQ(d.button.maxUsageCount, std::min<std::uint32_t>(c.reportCount, range));
+      maxUsages = std::max(maxUsages, d.button.maxUsageCount);
+      usages += d.button.usages.size();
+    }
+    EXPECT_EQ(maxUsages, row.maxUsages);
+    EXPECT_EQ(usages, row.usagesAtOpen);
+    EXPECT_LT(RecordBytes(dev), std::size_t{10} << 20);
+  }
+}
+
+TEST_F(HidDeviceTest, ALongUsageListGetsItsRoomWhenItComes) {
+  // Report 7 of the many big ranges: its 2047 fields select usages 1..2047 in a shuffled order.
+  // Its three records (their ranges are the same) each list all 2047, in field order.
+  auto iface = Plug(ManyReportsOfBigRanges(), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  std::vector<std::uint8_t> report(dev.caps().inputReportByteLength, 0);
+  report[0] = 7;
+  std::vector<std::uint16_t> expected;
+  for (std::uint32_t f = 0; f < 2047; ++f) {
+    const auto usage = static_cast<std::uint16_t>((f * 7) % 2047 + 1);
+    report[1 + 2 * f] = static_cast<std::uint8_t>(usage & 0xFF);
+    report[2 + 2 * f] = static_cast<std::uint8_t>(usage >> 8);
+    expected.push_back(usage);
+  }
+  const auto unpack = [&] {
+    return HidDevice::UnpackInputReport(report.data(), static_cast<std::uint32_t>(report.size()),
+                                        hid::ReportType::Input, dev.inputData(),
+                                        dev.inputDataLength(), dev.preparsedData());
+  };
+  ASSERT_TRUE(unpack());
+  const HidData* d = dev.inputData();
+  for (std::uint32_t i = 18; i < 21; ++i) {  // report 7: records 18, 19 and 20
+    SCOPED_TRACE(i);
+    ASSERT_EQ(d[i].reportId, 7u);
+    EXPECT_EQ(d[i].status, hid::Status::Success);
+    EXPECT_EQ(d[i].button.usages, expected);
+  }
+  EXPECT_EQ(d[17].isSet, 0u);
+  // A shorter list later ends with a 0 in the grown array.
+  std::fill(report.begin() + 1, report.end(), 0);
+  report[1] = 0x34;
+  report[2] = 0x12;
+  ASSERT_TRUE(unpack());
+  EXPECT_EQ(d[20].button.usages[0], 0x1234);
+  EXPECT_EQ(d[20].button.usages[1], 0);
+}
+
+TEST_F(HidDeviceTest, RecordsOfSingleUsagesTakeTheirOwnFromALongList) {
+  // Fixture K: 400 single-usage caps of one 4095-field array over logical 0..255 (value v selects
+  // usage v + 1). Fields 0..3 select usages 200, 1, 200 and 7, the 4091 others usage 256.
+  auto iface = Plug(Fixture("k_hostile_array_usages"), 1);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  std::vector<std::uint8_t> report(dev.caps().inputReportByteLength, 0xFF);
+  report[0] = 1;
+  report[1] = 199;
+  report[2] = 0;
+  report[3] = 199;
+  report[4] = 6;
+  ASSERT_TRUE(HidDevice::UnpackInputReport(report.data(), static_cast<std::uint32_t>(report.size()),
+                                           hid::ReportType::Input, dev.inputData(),
+                                           dev.inputDataLength(), dev.preparsedData()));
+  const HidData* d = dev.inputData();
+  for (std::uint32_t i = 0; i < dev.inputDataLength(); ++i) {
+    const std::uint32_t usage = d[i].button.usageMin;
+    const bool on = usage == 1 || usage == 7 || usage == 200 || usage == 256;
+    ASSERT_EQ(d[i].button.usages.size(), 1u);
+    EXPECT_EQ(d[i].button.usages[0], on ? usage : 0u) << "usage " << usage;
+  }
+}
+
+TEST_F(HidDeviceTest, InputReportsOfASharedIdReachTheFirstCollection) {
+  auto iface = Plug(Fixture("g_shared_report_id"), 1);
+  HidDevice first, second;
+  ASSERT_TRUE(first.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  ASSERT_TRUE(second.OpenHidDevice(iface->paths()[1], true, true, true, false));
+  EXPECT_EQ(first.caps().inputReportByteLength, 3);
+  EXPECT_EQ(second.caps().inputReportByteLength, 8);
+  EXPECT_EQ(second.caps().outputReportByteLength, 8);
+  iface->SendInput(Hex("05 aa bb"));
+  std::uint32_t n = 0;
+  ASSERT_EQ(first.ReadInputReport(&n, 1000), 1);
+  ASSERT_TRUE(first.UnpackInputReport(n));
+  EXPECT_EQ(first.inputData()[1].value.usage, 2);
+  EXPECT_EQ(first.inputData()[1].value.value, 0xBBu);
+  EXPECT_EQ(second.ReadInputReport(&n, 50), 0);  // not delivered to the second collection
+}
+
+TEST_F(HidDeviceTest, ThreeHundredCollectionsHaveUniquePaths) {
+  auto iface = Plug(Fixture("j_300_collections"), 1);
+  const auto paths = iface->paths();
+  ASSERT_EQ(paths.size(), 300u);
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), 300u);
+  EXPECT_NE(paths[255].find("&mi_01&col100#"), std::string::npos) << paths[255];
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(paths[299], true, false, true, false));
+  EXPECT_EQ(dev.collectionNumber(), 300u);
+  EXPECT_EQ(dev.caps().usage, 300);
+  HidDevice enumerated;
+  ASSERT_TRUE(enumerated.EnumerateHidPaths());
+  EXPECT_EQ(Listed(enumerated), paths);
 }
 
 TEST_F(HidDeviceTest, OpenFailureLeavesNothingBehind) {
@@ -462,6 +627,22 @@ TEST_F(HidDeviceTest, UnpackKeepsEachButtonRecordToItsOwnRange) {
   EXPECT_EQ(d[1].button.usages[2], 0);
   EXPECT_EQ(d[0].isSet, 1u);
   EXPECT_EQ(d[0].status, hid::Status::Success);
+}
+
+TEST_F(HidDeviceTest, UnpackWithEveryKeyDownFillsEachRecordFromItsOwnRange) {
+  // All eight modifiers and six keys: the page lists 14 usages, each record holds its own.
+  auto iface = Plug(Fixture("d_plain_keyboard"), 0);
+  HidDevice dev;
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  iface->SendInput(Hex("00 ff 00 04 05 06 07 08 09"));
+  std::uint32_t n = 0;
+  ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
+  ASSERT_TRUE(dev.UnpackInputReport(n));
+  const HidData* d = dev.inputData();
+  EXPECT_EQ(d[0].button.usages,
+            (std::vector<std::uint16_t>{0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7}));
+  EXPECT_EQ(d[1].button.usages, (std::vector<std::uint16_t>{0x04, 0x05, 0x06, 0x07, 0x08, 0x09}));
+  EXPECT_EQ(d[1].status, hid::Status::Success);
 }
 
 TEST_F(HidDeviceTest, UnpackOfAnUnknownReportIdChangesNothing) {

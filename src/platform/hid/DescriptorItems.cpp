@@ -1,5 +1,6 @@
 #include "platform/hid/DescriptorItems.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -131,7 +132,7 @@ class Parser {
       stack_.clear();
     }
     out_.usesReportIds = usesIds_;
-    return CheckReportIds(error);
+    return true;
   }
 
  private:
@@ -207,15 +208,18 @@ class Parser {
     const bool explicitPage = item.size == 4;
     switch (item.tag) {
       case kUsage:
-        return AddUsage({item.value, item.value, explicitPage, false}, error);
+        AddUsage({item.value, item.value, explicitPage, false});
+        break;
       case kUsageMin:
         l_.usageMin = item.value;
         l_.usageMinExplicit = explicitPage;
-        return CompleteRange(error);
+        CompleteRange();
+        break;
       case kUsageMax:
         l_.usageMax = item.value;
         l_.usageMaxExplicit = explicitPage;
-        return CompleteRange(error);
+        CompleteRange();
+        break;
       case kDesignatorIndex:
         l_.designatorMin = l_.designatorMax = Low16(item.value);
         break;
@@ -256,30 +260,21 @@ class Parser {
 
   static std::uint16_t Low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
 
-  bool CompleteRange(std::string& error) {
-    if (!l_.usageMin || !l_.usageMax) return true;
+  void CompleteRange() {
+    if (!l_.usageMin || !l_.usageMax) return;
     const PendingUsage range{*l_.usageMin, *l_.usageMax, l_.usageMinExplicit || l_.usageMaxExplicit,
                              true};
     l_.usageMin.reset();
     l_.usageMax.reset();
-    return AddUsage(range, error);
+    AddUsage(range);
   }
 
-  bool AddUsage(PendingUsage usage, std::string& error) {
+  void AddUsage(PendingUsage usage) {
     if (l_.delimiterDepth > 0) {
-      if (l_.delimiterTaken) return true;  // alternative usages of a delimiter set: first one wins
+      if (l_.delimiterTaken) return;  // alternative usages of a delimiter set: first one wins
       l_.delimiterTaken = true;
     }
-    if (usage.isRange) {
-      // A 4-byte bound carries its page; both bounds must then be on one page.
-      if (usage.explicitPage && (usage.min >> 16) != (usage.max >> 16) && (usage.min >> 16) != 0 &&
-          (usage.max >> 16) != 0)
-        return Fail(error, "usage range spans two pages");
-      if ((usage.min & 0xFFFF) > (usage.max & 0xFFFF)) return Fail(error, "usage range reversed");
-    }
-    if (l_.usages.size() >= limits::kMaxUsagesPerItem) return Fail(error, "too many usages");
     l_.usages.push_back(usage);
-    return true;
   }
 
   std::vector<UsageEntry> ResolveUsages() const {
@@ -293,6 +288,13 @@ class Parser {
       e.min = Low16(u.min);
       e.max = Low16(u.max);
       e.isRange = u.isRange;
+      // Maximum below minimum, or bounds on two pages: the kernel counts upward from the minimum
+      // until its usage limit. Keep that, on the minimum's page.
+      const bool twoPages = u.explicitPage && (u.min >> 16) != 0 && (u.max >> 16) != 0 &&
+                            (u.min >> 16) != (u.max >> 16);
+      if (u.isRange && (e.max < e.min || twoPages))
+        e.max = static_cast<std::uint16_t>(
+            std::min<std::uint32_t>(0xFFFF, e.min + limits::kMaxRunawayRangeUsages - 1));
       entries.push_back(e);
     }
     return entries;
@@ -327,8 +329,6 @@ class Parser {
   bool OpenCollection(const Item& item, std::string& error) {
     if (stack_.size() >= static_cast<std::size_t>(limits::kMaxCollectionDepth))
       return Fail(error, "collections nested deeper than 32");
-    if (out_.collections.size() >= limits::kMaxCollections)
-      return Fail(error, "too many collections");
     CollectionInfo c;
     const std::vector<UsageEntry> usages = ResolveUsages();
     if (!usages.empty()) {
@@ -337,11 +337,12 @@ class Parser {
     }
     c.type = static_cast<std::uint8_t>(item.value);
     if (stack_.empty()) {
-      if (out_.topCollectionCount >= limits::kMaxTopCollections)
-        return Fail(error, "more than 255 top-level collections");
       c.topCollection = static_cast<std::uint16_t>(out_.topCollectionCount++);
       c.linkCollection = 0;
       linkCount_ = 1;
+      // Each top-level collection lays out its own reports, as Windows does: a report id that an
+      // earlier collection used starts again after the id byte.
+      bitsUsed_ = {};
     } else {
       const CollectionInfo& parent = out_.collections[stack_.back()];
       c.parent = static_cast<std::int32_t>(stack_.back());
@@ -355,7 +356,6 @@ class Parser {
 
   bool Field(ReportType type, const Item& item, std::string& error) {
     if (stack_.empty()) return Fail(error, "main item outside a collection");
-    if (out_.items.size() >= limits::kMaxMainItems) return Fail(error, "too many main items");
     MainItem m;
     m.type = type;
     m.reportId = g_.reportId;
@@ -392,22 +392,6 @@ class Parser {
     return true;
   }
 
-  // Every report belongs to one top-level collection, and with ids in use no report may go without.
-  bool CheckReportIds(std::string& error) {
-    std::array<int, 256> owner;
-    owner.fill(-1);
-    for (const MainItem& m : out_.items) {
-      if (usesIds_ && m.reportId == 0)
-        return Fail(error, "report without id in a descriptor that uses ids");
-      int& o = owner[m.reportId];
-      if (o >= 0 && o != m.topCollection)
-        return Fail(error,
-                    "report id " + std::to_string(m.reportId) + " in two top-level collections");
-      o = m.topCollection;
-    }
-    return true;
-  }
-
   std::span<const std::uint8_t> d_;
   DescriptorItems& out_;
   Globals g_;
@@ -417,6 +401,7 @@ class Parser {
   std::size_t linkCount_ = 0;
   std::size_t offset_ = 0;
   bool usesIds_ = false;
+  // Bits of each report so far, in the open top-level collection.
   std::array<std::array<std::uint32_t, 256>, kReportTypeCount> bitsUsed_{};
 };
 

@@ -2,7 +2,10 @@
 // First stage of the report-descriptor parser: walks the items (short and long), keeps the global
 // and local state, and produces the main items and collections of the interface. A report
 // descriptor is device input: every count and size is checked against the limits below, and a
-// descriptor that breaks them is rejected with a reason.
+// descriptor that breaks them is rejected with a reason. What Windows and the kernel take is not
+// refused: reversed usage ranges, one report id in several top-level collections, reports without
+// id among reports with ids, and any number of collections, main items and usages (each takes at
+// least one byte, so the 4096-byte limit bounds them).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,10 +21,9 @@ inline constexpr std::uint32_t kMaxReportBytes = 4096;    // one report, id byte
 inline constexpr std::uint32_t kMaxFieldBits = 32;        // Report Size of a data field
 inline constexpr int kMaxCollectionDepth = 32;
 inline constexpr int kMaxPushDepth = 16;
-inline constexpr std::size_t kMaxUsagesPerItem = 1024;  // usage list entries (a range counts once)
-inline constexpr std::size_t kMaxTopCollections = 255;  // "&colXX" has two hex digits
-inline constexpr std::size_t kMaxCollections = 1024;
-inline constexpr std::size_t kMaxMainItems = 2048;
+// A range whose maximum lies below its minimum (or on another page) runs upward from the minimum,
+// as the kernel reads it, for at most this many usages (HID_MAX_USAGES) and never past the page.
+inline constexpr std::uint32_t kMaxRunawayRangeUsages = 12288;
 }  // namespace limits
 
 // One entry of a main item's usage list: a single usage or a Usage Minimum..Maximum range, with the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 namespace hid {
 namespace {
@@ -42,8 +43,19 @@ Status CheckReport(ReportType type, const PreparsedData* pp, const std::uint8_t*
 }
 
 // The usage an array field value selects: the (v - LogicalMin)-th usage of the item's usage list.
-bool ArrayUsage(const MainItem& m, std::uint32_t index, std::uint16_t& page, std::uint16_t& usage) {
-  for (const UsageEntry& e : m.usages) {
+// `starts` holds where each list entry begins when the list is long (binary search), else empty.
+bool ArrayUsage(const MainItem& m, std::span<const std::uint32_t> starts, std::uint32_t index,
+                std::uint16_t& page, std::uint16_t& usage) {
+  std::size_t i = 0;
+  if (!starts.empty()) {
+    i = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), index) -
+                                 starts.begin());
+    if (i == 0) return false;
+    --i;
+    index -= starts[i];
+  }
+  for (; i < m.usages.size(); ++i) {
+    const UsageEntry& e = m.usages[i];
     const std::uint32_t size = e.isRange ? e.Size() : 1;
     if (index < size) {
       page = e.page;
@@ -72,12 +84,23 @@ class UsageSink {
 
 void ArrayUsages(const MainItem& m, std::uint16_t usagePage, const std::uint8_t* report,
                  UsageSink& sink) {
+  // Long usage lists are searched by halves: a field per entry would cost fields x entries.
+  constexpr std::size_t kLinearEntries = 16;
+  std::vector<std::uint32_t> starts;
+  if (m.usages.size() > kLinearEntries) {
+    starts.reserve(m.usages.size());
+    std::uint32_t at = 0;
+    for (const UsageEntry& e : m.usages) {
+      starts.push_back(at);
+      at += e.isRange ? e.Size() : 1;
+    }
+  }
   for (std::uint32_t f = 0; f < m.reportCount; ++f) {
     const std::uint32_t raw = ReadBits(report, m.bitOffset + f * m.reportSize, m.reportSize);
     const std::int64_t v = m.logicalMin < 0 ? SignExtendBits(raw, m.reportSize) : std::int64_t{raw};
     if (v < m.logicalMin || v > m.logicalMax) continue;  // outside the range: no usage
     std::uint16_t page = 0, usage = 0;
-    if (!ArrayUsage(m, static_cast<std::uint32_t>(v - m.logicalMin), page, usage)) continue;
+    if (!ArrayUsage(m, starts, static_cast<std::uint32_t>(v - m.logicalMin), page, usage)) continue;
     // Usage 0 means "no event" and would end a usage list: never reported.
     if (page == usagePage && usage != 0) sink.Add(usage);
   }

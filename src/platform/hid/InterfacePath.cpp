@@ -61,7 +61,8 @@ std::string FormatInterfacePath(const InterfacePathParts& p) {
     out += part;
   }
   if (p.collection > 0) {
-    std::snprintf(part, sizeof part, "&col%02x", static_cast<unsigned>(p.collection & 0xFF));
+    // Two digits at least; more past 0xFF, as Windows writes them, so every path stays unique.
+    std::snprintf(part, sizeof part, "&col%02x", static_cast<unsigned>(p.collection));
     out += part;
   }
   out += '#';
@@ -90,10 +91,13 @@ std::optional<InterfacePathParts> ParseInterfacePath(std::string_view path) {
     pos += 6;
   }
   if (ids.substr(pos, 4) == "&col") {
-    const auto col = FixedHex(ids, pos + 4, 2);
+    // The collection number runs to the end of this part: two hex digits, more past 0xFF.
+    const std::size_t digits = ids.size() - (pos + 4);
+    if (digits < 2 || digits > 6) return std::nullopt;
+    const auto col = FixedHex(ids, pos + 4, digits);
     if (!col || *col == 0) return std::nullopt;
     p.collection = static_cast<int>(*col);
-    pos += 6;
+    pos += 4 + digits;
   }
   if (pos != ids.size()) return std::nullopt;
   p.instance = std::string(path.substr(second + 1));

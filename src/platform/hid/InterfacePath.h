@@ -6,7 +6,8 @@
 //
 // "vid_" and "pid_" carry the ids (four hex digits), "&mi_" the USB interface number (present only
 // on USB interfaces), "&col" the 1-based collection number (present only when the interface has
-// more than one top-level collection), both two hex digits, lower case as Windows writes them.
+// more than one top-level collection), both two hex digits (the collection more past 0xFF), lower
+// case as Windows writes them.
 // The part after the second '#' names the instance: for hidraw the node and the kernel's HID device
 // name (whose sequence number is never reused while the system runs, unlike hidrawN), for the
 // virtual backend the plugged interface's number. Matching ignores case, as on Windows.

@@ -29,37 +29,40 @@ std::uint16_t PreparsedData::ReportByteLength(ReportType t) const {
 }
 
 std::shared_ptr<const PreparsedData> PreparsedData::Build(const DescriptorItems& parsed,
-                                                          std::size_t index) {
+                                                          std::size_t index,
+                                                          std::span<const std::size_t> collections,
+                                                          std::span<const std::size_t> items) {
   auto pp = std::shared_ptr<PreparsedData>(new PreparsedData());
   pp->index_ = index;
   pp->usesReportIds_ = parsed.usesReportIds;
 
   // Link collections of this top-level collection, numbered in order of appearance.
-  std::vector<const CollectionInfo*> nodes;
-  for (const CollectionInfo& c : parsed.collections)
-    if (c.topCollection == index) nodes.push_back(&c);
-  pp->links_.resize(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
+  pp->links_.resize(collections.size());
+  for (std::size_t i = 0; i < collections.size(); ++i) {
+    const CollectionInfo& c = parsed.collections[collections[i]];
     LinkCollectionNode& n = pp->links_[i];
-    n.linkUsage = nodes[i]->usage;
-    n.linkUsagePage = nodes[i]->usagePage;
-    n.collectionType = nodes[i]->type;
-    if (nodes[i]->parent >= 0) n.parent = parsed.collections[nodes[i]->parent].linkCollection;
+    n.linkUsage = c.usage;
+    n.linkUsagePage = c.usagePage;
+    n.collectionType = c.type;
+    if (c.parent >= 0)
+      n.parent = parsed.collections[static_cast<std::size_t>(c.parent)].linkCollection;
   }
-  for (std::size_t i = nodes.size(); i-- > 1;) {  // children linked in order of appearance
+  for (std::size_t i = collections.size(); i-- > 1;) {  // children linked in order of appearance
     LinkCollectionNode& parent = pp->links_[pp->links_[i].parent];
     pp->links_[i].nextSibling = parent.firstChild;
     parent.firstChild = static_cast<std::uint16_t>(i);
     ++parent.numberOfChildren;
   }
-  if (!nodes.empty()) {
-    pp->caps_.usagePage = nodes.front()->usagePage;
-    pp->caps_.usage = nodes.front()->usage;
+  if (!collections.empty()) {
+    pp->caps_.usagePage = parsed.collections[collections.front()].usagePage;
+    pp->caps_.usage = parsed.collections[collections.front()].usage;
   }
-  pp->caps_.numberLinkCollectionNodes = static_cast<std::uint16_t>(nodes.size());
+  pp->caps_.numberLinkCollectionNodes = static_cast<std::uint16_t>(collections.size());
 
-  for (const MainItem& m : parsed.items)
-    if (m.topCollection == index) pp->kinds_[Index(m.type)].items.push_back(m);
+  for (std::size_t i : items) {
+    const MainItem& m = parsed.items[i];
+    pp->kinds_[Index(m.type)].items.push_back(m);
+  }
   for (ReportType t : {ReportType::Input, ReportType::Output, ReportType::Feature})
     pp->BuildKind(t);
 
@@ -81,14 +84,14 @@ void PreparsedData::BuildKind(ReportType type) {
   Kind& k = kinds_[Index(type)];
   // Report lengths: 8 bits for the id byte (also without ids) plus every field of that id,
   // constant padding included; the collection's length is the longest of its reports.
+  for (const MainItem& m : k.items) k.reportIds.push_back(m.reportId);
+  std::sort(k.reportIds.begin(), k.reportIds.end());
+  k.reportIds.erase(std::unique(k.reportIds.begin(), k.reportIds.end()), k.reportIds.end());
+  k.reportBits.assign(k.reportIds.size(), 0);
   for (const MainItem& m : k.items) {
-    const auto it = std::lower_bound(k.reportIds.begin(), k.reportIds.end(), m.reportId);
-    const auto pos = static_cast<std::size_t>(it - k.reportIds.begin());
-    if (it == k.reportIds.end() || *it != m.reportId) {
-      k.reportIds.insert(it, m.reportId);
-      k.reportBits.insert(k.reportBits.begin() + static_cast<std::ptrdiff_t>(pos), 0);
-    }
-    k.reportBits[pos] += static_cast<std::uint32_t>(m.Bits());
+    const auto at = std::lower_bound(k.reportIds.begin(), k.reportIds.end(), m.reportId);
+    k.reportBits[static_cast<std::size_t>(at - k.reportIds.begin())] +=
+        static_cast<std::uint32_t>(m.Bits());
   }
   std::uint32_t longest = 0;
   for (std::uint32_t bits : k.reportBits) longest = std::max(longest, (8 + bits + 7) / 8);
@@ -107,8 +110,9 @@ void PreparsedData::BuildKind(ReportType type) {
   for (std::uint32_t i = 0; i < k.items.size(); ++i) AddCaps(type, i);
 }
 
-// As Windows does. Arrays: one button cap per usage list entry, each covering every field. Variables:
-// one cap per entry, a range taking one field per usage, the last entry taking the fields left.
+// As Windows does. Arrays: one button cap per usage list entry, each covering every field.
+// Variables: one cap per entry, a range taking one field per usage, the last entry taking the
+// fields left.
 void PreparsedData::AddCaps(ReportType type, std::uint32_t itemIndex) {
   Kind& k = kinds_[Index(type)];
   const MainItem& m = k.items[itemIndex];
@@ -180,12 +184,6 @@ void PreparsedData::AddCaps(ReportType type, std::uint32_t itemIndex) {
   }
 }
 
-int ReportDescriptor::CollectionOf(ReportType type, std::uint8_t reportId) const {
-  for (std::size_t i = 0; i < collections.size(); ++i)
-    if (collections[i]->HasReport(type, reportId)) return static_cast<int>(i);
-  return -1;
-}
-
 std::shared_ptr<const ReportDescriptor> ParseReportDescriptor(std::span<const std::uint8_t> bytes,
                                                               std::string* error) {
   DescriptorItems items;
@@ -197,8 +195,24 @@ std::shared_ptr<const ReportDescriptor> ParseReportDescriptor(std::span<const st
   auto d = std::make_shared<ReportDescriptor>();
   d->usesReportIds = items.usesReportIds;
   d->clamped = items.clamped;
-  for (std::size_t i = 0; i < items.topCollectionCount; ++i)
-    d->collections.push_back(PreparsedData::Build(items, i));
+  // One pass to sort collections and main items by top-level collection, so that building every
+  // collection stays linear in the size of the descriptor.
+  const std::size_t count = items.topCollectionCount;
+  std::vector<std::vector<std::size_t>> collections(count), fields(count);
+  for (std::size_t i = 0; i < items.collections.size(); ++i)
+    collections[items.collections[i].topCollection].push_back(i);
+  for (std::size_t i = 0; i < items.items.size(); ++i)
+    fields[items.items[i].topCollection].push_back(i);
+  d->collections.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    d->collections.push_back(PreparsedData::Build(items, i, collections[i], fields[i]));
+    for (ReportType t : {ReportType::Input, ReportType::Output, ReportType::Feature}) {
+      for (std::uint8_t id : d->collections.back()->reportIds(t)) {
+        std::int32_t& owner = d->firstCollection_[Index(t)][id];
+        if (owner < 0) owner = static_cast<std::int32_t>(i);
+      }
+    }
+  }
   if (error) error->clear();
   return d;
 }

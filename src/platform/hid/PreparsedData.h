@@ -1,6 +1,7 @@
 #pragma once
 // The parsed form of one top-level collection (what HidD_GetPreparsedData hands out on Windows),
 // and the parse of a whole interface's report descriptor into its top-level collections.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,9 +45,12 @@ class PreparsedData {
   std::uint32_t ReportLength(ReportType t, std::uint8_t id) const;
   std::uint16_t ReportByteLength(ReportType t) const;
 
-  // Builds the collection `index` of a parsed interface.
+  // Builds the collection `index` of a parsed interface from its collections (in descriptor
+  // order, the top-level one first) and its main items.
   static std::shared_ptr<const PreparsedData> Build(const DescriptorItems& parsed,
-                                                    std::size_t index);
+                                                    std::size_t index,
+                                                    std::span<const std::size_t> collections,
+                                                    std::span<const std::size_t> items);
 
  private:
   struct Kind {
@@ -75,8 +79,27 @@ struct ReportDescriptor {
   bool usesReportIds = false;
   bool clamped = false;  // the descriptor needed repair (a collection left open at its end)
 
-  // The collection that owns the report (-1 none).
-  int CollectionOf(ReportType type, std::uint8_t reportId) const;
+  // The collection an input report goes to, by its first byte (the report id, 0 on interfaces
+  // without ids): the first collection in descriptor order that declares an input report with
+  // that id, since several may; -1 when none does.
+  int CollectionOfInputReport(std::uint8_t reportId) const {
+    return CollectionOf(ReportType::Input, reportId);
+  }
+  // The same for any kind of report.
+  int CollectionOf(ReportType type, std::uint8_t reportId) const {
+    return firstCollection_[Index(type)][reportId];
+  }
+
+ private:
+  friend std::shared_ptr<const ReportDescriptor> ParseReportDescriptor(
+      std::span<const std::uint8_t>, std::string*);
+  using Owners = std::array<std::array<std::int32_t, 256>, kReportTypeCount>;
+  static constexpr Owners NoOwners() {
+    Owners none{};
+    for (auto& kind : none) kind.fill(-1);
+    return none;
+  }
+  Owners firstCollection_ = NoOwners();
 };
 
 // Parses a report descriptor. Returns nullptr with a reason when it is rejected.

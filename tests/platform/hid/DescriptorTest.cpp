@@ -2,6 +2,7 @@
 // Windows reports for them) and hand-made descriptors for the parser rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,15 +297,10 @@ TEST(DescriptorRules, BadDescriptorsAreRejectedWithAReason) {
       {"absurd report count", "06 00 ff 09 01 a1 01 75 08 96 ff ff 81 02 c0"},
       {"report size above 32", "06 00 ff 09 01 a1 01 75 21 95 01 81 02 c0"},
       {"end collection without open", "05 01 09 02 a1 01 c0 c0"},
-      {"usage range reversed", "05 09 09 02 a1 01 19 10 29 01 75 01 95 10 81 02 c0"},
       {"pop on empty stack", "05 01 09 02 a1 01 b4 c0"},
       {"push stack overflow", "05 01 09 02 a1 01 " + Repeat("a4 ", 17) + "c0"},
       {"report id 0", "05 01 09 02 a1 01 85 00 c0"},
       {"report id above 255", "05 01 09 02 a1 01 86 00 01 c0"},
-      {"one id in two collections",
-       "06 00 ff 09 01 a1 01 85 05 75 08 95 01 81 02 c0 06 00 ff 09 02 a1 01 85 05 75 08 95 01 91 "
-       "02 c0"},
-      {"report without id among ids", "06 00 ff 09 01 a1 01 75 08 95 01 81 02 85 02 81 02 c0"},
       {"main item outside a collection", "75 08 95 01 81 02"},
       {"collections nested too deep", Repeat("a1 00 ", 33) + Repeat("c0 ", 33)},
       {"nested delimiter", "05 01 09 02 a1 01 a9 01 a9 01 c0"},
@@ -319,6 +315,152 @@ TEST(DescriptorRules, BadDescriptorsAreRejectedWithAReason) {
   }
   std::vector<std::uint8_t> huge(4097, 0x00);  // 4097 bytes of "main item 0" (ignored tag)
   EXPECT_EQ(hid::ParseReportDescriptor(huge), nullptr);
+}
+
+// Descriptors that once made the parser refuse the interface or made opening it cost gigabytes.
+// Windows and the kernel open each of them; so do we, with the lengths Windows computes.
+struct Lengths {
+  std::uint16_t in, out, feature;
+  bool operator==(const Lengths&) const = default;
+};
+
+struct HostileRow {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  bool accepted;
+  std::size_t collections;
+  std::vector<Lengths> lengths;  // of the first collections; one entry stands for all when short
+};
+
+std::string Many(const std::string& prefix, int count, const std::string& each) {
+  std::string out = prefix;
+  for (int i = 0; i < count; ++i) out += each;
+  return out;
+}
+
+TEST(DescriptorRules, HostileDescriptorsAsWindowsOpensThem) {
+  const std::vector<HostileRow> rows = {
+      {"usage maximum below minimum", Fixture("f_reversed_usage_range"), true, 1, {{5, 0, 0}}},
+      {"usage range over two pages",
+       Hex("05 01 09 02 a1 01 1b 01 00 09 00 2b 05 00 0c 00 15 00 25 01 75 01 95 08 81 02 c0"),
+       true,
+       1,
+       {{2, 0, 0}}},
+      {"one id in two collections", Fixture("g_shared_report_id"), true, 2, {{3, 0, 0}, {8, 8, 0}}},
+      {"one id in two collections, 4095 bytes in each",
+       Hex("06 00 ff 09 01 a1 01 85 05 75 08 96 ff 0f 81 02 c0 "
+           "06 00 ff 09 02 a1 01 85 05 81 02 c0"),
+       true,
+       2,
+       {{4096, 0, 0}, {4096, 0, 0}}},
+      {"no ids, three collections",
+       Fixture("h_no_ids_three_collections"),
+       true,
+       3,
+       {{9, 2, 0}, {3, 0, 0}, {9, 0, 9}}},
+      {"report before the first id", Fixture("i_report_before_first_id"), true, 1, {{3, 0, 0}}},
+      {"300 collections", Fixture("j_300_collections"), true, 300, {{2, 0, 0}}},
+      {"2000 empty collections", Hex(Many("", 2000, "a0 c0 ")), true, 2000, {{0, 0, 0}}},
+      {"1500 usages in one item",
+       Hex(Many("05 09 09 01 a1 01 75 08 95 01 26 ff 00", 1500, " 08") + " 81 00 c0"),
+       true,
+       1,
+       {{2, 0, 0}}},
+      {"400 array usages on one page", Fixture("k_hostile_array_usages"), true, 1, {{4096, 0, 0}}},
+      {"255 reports of 32760 buttons",
+       Fixture("l_hostile_button_bitmaps"),
+       true,
+       1,
+       {{4096, 0, 0}}},
+      {"65520 value usages of each kind",
+       Fixture("m_hostile_value_usages"),
+       true,
+       1,
+       {{4096, 4096, 4096}}},
+      // Still refused: what cannot be parsed, and what the kernel refuses too.
+      {"400 array usages, cut inside an item",
+       [] {
+         auto b = Fixture("k_hostile_array_usages");
+         b.resize(500);
+         b.back() = 0x0a;  // a 2-byte usage with its data missing
+         return b;
+       }(),
+       false,
+       0,
+       {}},
+      {"report id 0 item", Hex("06 00 ff 09 01 a1 01 85 00 75 08 95 01 81 02 c0"), false, 0, {}},
+  };
+  for (const HostileRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    const auto d = hid::ParseReportDescriptor(row.bytes, &error);
+    ASSERT_EQ(d != nullptr, row.accepted) << error;
+    if (!d) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ASSERT_EQ(d->collections.size(), row.collections);
+    for (std::size_t i = 0; i < d->collections.size(); ++i) {
+      const hid::Caps& c = d->collections[i]->caps();
+      const Lengths expected = row.lengths[std::min(i, row.lengths.size() - 1)];
+      EXPECT_EQ(
+          (Lengths{c.inputReportByteLength, c.outputReportByteLength, c.featureReportByteLength}),
+          expected)
+          << "collection " << i + 1;
+    }
+  }
+}
+
+TEST(DescriptorRules, InputReportsOfASharedIdGoToTheFirstCollection) {
+  // Id 5 is an input of both collections and an output of the second only.
+  const auto g = Parse(Fixture("g_shared_report_id"));
+  EXPECT_EQ(g->CollectionOfInputReport(5), 0);
+  EXPECT_EQ(g->CollectionOf(ReportType::Output, 5), 1);
+  EXPECT_EQ(g->CollectionOfInputReport(6), -1);
+  EXPECT_TRUE(g->collections[1]->HasReport(ReportType::Input, 5));  // its own caps keep it
+  // Without ids every report is id 0, declared by each collection.
+  const auto h = Parse(Fixture("h_no_ids_three_collections"));
+  EXPECT_FALSE(h->usesReportIds);
+  EXPECT_EQ(h->CollectionOfInputReport(0), 0);
+  EXPECT_EQ(h->CollectionOf(ReportType::Feature, 0), 2);
+  const auto j = Parse(Fixture("j_300_collections"));
+  EXPECT_EQ(j->CollectionOfInputReport(0), 0);
+  EXPECT_EQ(j->collections[299]->caps().usage, 300);
+  // A report before the first Report ID item has id 0, next to the numbered ones.
+  const auto i = Parse(Fixture("i_report_before_first_id"));
+  EXPECT_TRUE(i->usesReportIds);
+  const auto ids = i->collections[0]->reportIds(ReportType::Input);
+  EXPECT_EQ(std::vector<std::uint8_t>(ids.begin(), ids.end()), (std::vector<std::uint8_t>{0, 2}));
+  EXPECT_EQ(i->collections[0]->ReportLength(ReportType::Input, 0), 2u);
+  EXPECT_EQ(i->collections[0]->ReportLength(ReportType::Input, 2), 3u);
+  EXPECT_EQ(i->CollectionOfInputReport(0), 0);
+}
+
+TEST(DescriptorRules, ReversedRangeRunsUpFromItsMinimumAsTheKernelReadsIt) {
+  const auto d = Parse(Fixture("f_reversed_usage_range"));
+  const auto b = d->collections[0]->buttonCaps(ReportType::Input);
+  ASSERT_EQ(b.size(), 2u);
+  // Sixteen variable buttons declared 0x10..0x01: 0x10 upward, one usage per field.
+  EXPECT_EQ(b[0].usagePage, 0x09);
+  EXPECT_TRUE(b[0].isRange);
+  EXPECT_EQ(b[0].usageMin, 0x10);
+  EXPECT_EQ(b[0].usageMax, 0x1F);
+  EXPECT_EQ(b[0].reportCount, 16);
+  // An array declared 0x20..0x05: 0x20 upward, as many usages as the kernel allows (12288).
+  EXPECT_EQ(b[1].usagePage, 0x07);
+  EXPECT_EQ(b[1].usageMin, 0x20);
+  EXPECT_EQ(b[1].usageMax, 0x20 + 12287);
+  EXPECT_EQ(b[1].reportCount, 2);
+  // Near the end of the page the run stops at 0xFFFF; over two pages it stays on the first.
+  const auto top = Parse(Hex("05 09 09 01 a1 01 1a f0 ff 29 01 75 08 95 01 81 00 c0"));
+  EXPECT_EQ(top->collections[0]->buttonCaps(ReportType::Input)[0].usageMax, 0xFFFF);
+  const auto pages = Parse(
+      Hex("05 01 09 02 a1 01 1b 01 00 09 00 2b 05 00 0c 00 15 00 25 01 75 01 95 08 81 02 c0"));
+  const auto p = pages->collections[0]->buttonCaps(ReportType::Input);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].usagePage, 0x09);
+  EXPECT_EQ(p[0].usageMin, 1);
+  EXPECT_EQ(p[0].usageMax, 8);
 }
 
 TEST(DescriptorRules, EveryTruncationOfTheFixturesIsSafe) {

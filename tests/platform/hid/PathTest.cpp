@@ -1,6 +1,10 @@
 // Interface paths: the form device detection parses ("vid_", "pid_", "&mi_", "&col", hexadecimal).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/hid/InterfacePath.h"
 
 namespace {
@@ -23,6 +27,25 @@ TEST(InterfacePath, FormatsLikeWindows) {
             "hid#vid_320f&pid_5055&mi_0a&col0b#hidraw3&0003:320F:5055.0007");
 }
 
+TEST(InterfacePath, CollectionsPast255TakeMoreDigits) {
+  // Windows writes the number with at least two digits; past 0xFF each path must stay unique.
+  hid::InterfacePathParts p;
+  p.vendorId = 0x320F;
+  p.productId = 0x5055;
+  p.interfaceNumber = 1;
+  p.instance = "virtual&3";
+  for (const auto& [collection, text] : std::vector<std::pair<int, std::string>>{
+           {0xFF, "&colff#"}, {0x100, "&col100#"}, {0x12C, "&col12c#"}, {0x1000, "&col1000#"}}) {
+    p.collection = collection;
+    const std::string path = hid::FormatInterfacePath(p);
+    EXPECT_NE(path.find("&mi_01" + text), std::string::npos) << path;
+    const auto back = hid::ParseInterfacePath(path);
+    ASSERT_TRUE(back) << path;
+    EXPECT_EQ(back->collection, collection);
+    EXPECT_EQ(hid::HexAfter(path, "&col"), static_cast<std::uint32_t>(collection));
+  }
+}
+
 TEST(InterfacePath, ParsesAnyCase) {
   const auto p = hid::ParseInterfacePath("HID#VID_320F&PID_5055&MI_01&COL0A#VIRTUAL&7");
   ASSERT_TRUE(p);
@@ -37,7 +60,9 @@ TEST(InterfacePath, RejectsMalformedPaths) {
   for (const char* bad :
        {"", "hid#", "hid#vid_320f", "hid#vid_320g&pid_5055#x", "hid#vid_320f&pid_5055",
         "hid#vid_320f&pid_5055#", "hid#vid_320f&pid_5055&col00#x", "hid#vid_320f&pid_5055&mi_1#x",
-        "usb#vid_320f&pid_5055#x", "hid#vid_320f&pid_5055&extra#x"}) {
+        "hid#vid_320f&pid_5055&col1#x", "hid#vid_320f&pid_5055&col12g#x",
+        "hid#vid_320f&pid_5055&col1234567#x", "usb#vid_320f&pid_5055#x",
+        "hid#vid_320f&pid_5055&extra#x"}) {
     EXPECT_FALSE(hid::ParseInterfacePath(bad)) << bad;
   }
 }

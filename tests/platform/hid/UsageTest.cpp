@@ -72,6 +72,14 @@ TEST(Usages, SampleReports) {
        0x07,
        "04 02 00 00 00 00 00 00",
        {0xE0, 0xE1, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0}},
+      // Reversed ranges run up from their minimum: buttons 0x10.., array 0x20.. (fixture F).
+      {"f_reversed_usage_range", 0, 0x09, "01 01 80 00 00", {0x10, 0x1F}},
+      {"f_reversed_usage_range", 0, 0x07, "01 00 00 00 05", {0x20, 0x25}},
+      // No ids: the second collection reads its own id-0 report (fixture H).
+      {"h_no_ids_three_collections", 1, 0x0C, "00 e9 00", {0xE9}},
+      {"h_no_ids_three_collections", 0, 0x07, "00 02 00 04 05 00 00 00 00", {0xE1, 0x04, 0x05}},
+      // The report before the first id has id 0 (fixture I), padded to the longest report.
+      {"i_report_before_first_id", 0, 0x09, "00 05 00", {1, 3}},
   };
   for (const UsageRow& row : rows) {
     SCOPED_TRACE(std::string(row.fixture) + " " + row.report);
@@ -99,6 +107,11 @@ TEST(Values, SampleReports) {
       // 12-bit X/Y packed: X = -2 (0xFFE), Y = 5.
       {"c_receiver_if1", 0, 0x01, 0x30, "02 00 00 fe 5f 00 00 00", 0xFFE, -2},
       {"c_receiver_if1", 0, 0x01, 0x31, "02 00 00 fe 5f 00 00 00", 5, 5},
+      // Id 5 in two collections (fixture G): each lays out its own report after the id byte.
+      {"g_shared_report_id", 0, 0xFF00, 0x02, "05 aa bb", 0xBB, 0xBB},
+      {"g_shared_report_id", 1, 0xFF00, 0x03, "05 11 22 33 44 55 66 77", 0x11, 0x11},
+      {"i_report_before_first_id", 0, 0x01, 0x30, "02 fb 07", 0xFB, -5},
+      {"i_report_before_first_id", 0, 0x01, 0x31, "02 fb 07", 0x07, 7},
   };
   for (const ValueRow& row : rows) {
     SCOPED_TRACE(std::string(row.fixture) + " " + row.report);
