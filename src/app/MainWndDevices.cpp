@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 
 #include <optional>
+#include <vector>
 
 #include "platform/hid/Handle.h"
 #include "platform/os/Trace.h"
@@ -275,11 +276,29 @@ void CMainWnd::SwitchConnection(std::size_t slot) {
   CTarnwellUSBDevice* page = PageOfSlot(slot);
   if (!page) page = PageOfSlot(s.partnerRow);
   if (!page || !page->SelectorTab()) return;
-  const std::string path = page->OnReceiver() ? s.path : m_slots.Get(s.partnerRow).path;
+  // A side that just came is the one to move to; a side that just went leaves its partner.
+  const bool arriving = s.connected && !s.path.empty();
+  const std::size_t target = arriving ? slot : s.partnerRow;
+  const device::InterfaceEntry t = m_slots.Get(target);
+  if (arriving && page->Channel().IsOpen()) {
+    // A side that came but cannot be opened (no write access) must not cost the working side.
+    ::HidDevice trial;
+    if (!trial.OpenHidDevice(t.path, true, true, true, false)) {
+      os::TraceF("slot %zu: %s; the page stays where it is", slot, hid::Describe(trial.lastOpenError()));
+      OnAttachFailed(target, *page);
+      return;
+    }
+  }
   // Frames wait until the other side is attached (timer 1001) or its link is up.
   page->Worker().SetTicking(false);
-  if (!page->Link().Switch(path)) os::TraceF("slot %zu: switch failed; page offline", slot);
-  // The tab follows when the connection's report arrives (OnConnectionEvent).
+  if (page->Link().Switch(t.path, IsReceiverKind(t.kind))) {
+    m_slots.ClearBackoff(target);
+    return;  // the tab follows when the connection's report arrives (OnConnectionEvent)
+  }
+  os::TraceF("slot %zu: switch failed; page offline", slot);
+  // A side that is there but cannot be opened is tried again later, like a failed attach, and the
+  // other side, which may work, takes the page meanwhile (ReattachOffline, after the report).
+  if (!t.path.empty() && page->Link().LastFailure() != hid::OpenError::NotFound) OnAttachFailed(target, *page);
 }
 
 void CMainWnd::PostWirelessStatus(CTarnwellUSBDevice& page) {
@@ -355,18 +374,22 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
 }
 
 bool CMainWnd::ReattachOffline(CTarnwellUSBDevice& page) {
-  // The side whose interface is still claimed, the cable first.
-  std::optional<std::size_t> found;
+  // The sides whose interfaces are still claimed, the cable first; the next when one fails.
+  std::vector<std::size_t> sides;
   for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
     const device::InterfaceEntry c = m_slots.Get(i);
     if (c.role != device::kRoleCommand || !c.connected || c.path.empty() || PageOfSlot(i) != &page) continue;
-    if (!found || !IsReceiverKind(c.kind)) found = i;
+    sides.insert(IsReceiverKind(c.kind) ? sides.end() : sides.begin(), i);
   }
-  if (!found) return false;
-  const device::InterfaceEntry c = m_slots.Get(*found);
-  if (!page.Channel().IsOpen() && page.Link().Attach(c.path, IsReceiverKind(c.kind)))
-    os::TraceF("slot %zu: offline page attached again", *found);
-  return true;
+  for (const std::size_t i : sides) {
+    if (page.Channel().IsOpen()) break;
+    const device::InterfaceEntry c = m_slots.Get(i);
+    if (page.Link().Attach(c.path, IsReceiverKind(c.kind))) {
+      m_slots.ClearBackoff(i);
+      os::TraceF("slot %zu: offline page attached again", i);
+    }
+  }
+  return !sides.empty();
 }
 
 void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {

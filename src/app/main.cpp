@@ -99,11 +99,13 @@ int main(int argc, char* argv[]) {
                  0, 0, 0, 800, 572);
   window->CenterWindow();
   // Logout and kill end the program as the tray's exit does: devices released, files closed.
-  const os::TerminationSignals termination([window] {
-    window->CloseChildWindows();
-    window->Close(0);
-  });
-  CPaintManagerUI::MessageLoop();
+  {
+    const os::TerminationSignals termination([window] {
+      window->CloseChildWindows();
+      window->Close(0);
+    });
+    CPaintManagerUI::MessageLoop();
+  }
 
   // 11. Tear-down.
   delete window;

@@ -64,6 +64,7 @@ CommandChannel::~CommandChannel() {
 }
 
 void CommandChannel::SetConnection(int kind) {
+  ++generation_;
   receiver_ = kind == 2;
   chunkSize_ = kind == 2 ? kReceiverChunk : kWiredChunk;
 }
@@ -92,7 +93,7 @@ int CommandChannel::ExchangeFast(std::span<const std::uint8_t> request,
 
 int CommandChannel::DoExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                                std::size_t* replyCount, std::uint32_t receiverTimeout,
-                               bool checkAddress) {
+                               bool checkAddress, std::uint32_t generation) {
   BusyScope busy(busy_);
   if (replyCount) *replyCount = 0;
   if (!open_) return kResultNoReply;
@@ -105,6 +106,9 @@ int CommandChannel::DoExchange(std::span<const std::uint8_t> request, std::span<
   // exchange of this channel.
   std::lock_guard lock(exchangeLock_);
   if (!open_) return kResultNoReply;  // closed while this exchange waited for the lock
+  // A transfer that began on the other side (a switch between two of its chunks) ends here: its
+  // chunks were cut for that side.
+  if (generation != 0 && generation != generation_) return kResultNoReply;
   const bool throughReceiver = receiver_;
   HidDevice& device = throughReceiver ? receiverDevice_ : wired_;
   const std::uint32_t timeout = throughReceiver ? receiverTimeout : kWiredTimeoutMs;
@@ -198,6 +202,7 @@ int CommandChannel::Single(CommandPacket& packet, CommandPacket& reply) {
 }
 
 int CommandChannel::Chunked(const Transfer& t) {
+  const std::uint32_t generation = generation_;
   const std::size_t chunk = t.chunk ? t.chunk : chunkSize_.load();
   CommandPacket packet = CommandPacket::Request(t.command);
   for (std::size_t offset = 0; offset < t.total; offset += chunk) {
@@ -222,11 +227,12 @@ int CommandChannel::Chunked(const Transfer& t) {
           os::Trace("放弃灯光数据");
           continue;
         }
-        result =
-            DoExchange(packet.bytes, reply.bytes, &count, kReceiverFastTimeoutMs, t.out != nullptr);
+        result = DoExchange(packet.bytes, reply.bytes, &count, kReceiverFastTimeoutMs, t.out != nullptr,
+                            generation);
       } else {
         result = DoExchange(packet.bytes, reply.bytes, &count,
-                            t.fast ? kReceiverFastTimeoutMs : kReceiverTimeoutMs, t.out != nullptr);
+                            t.fast ? kReceiverFastTimeoutMs : kReceiverTimeoutMs, t.out != nullptr,
+                            generation);
       }
     }
     if (result != kResultOk) return result;

@@ -126,8 +126,10 @@ class CommandChannel {
     bool dropWhenBusy = false;
   };
 
+  // `generation`: the side the transfer began on (0: any); a transfer does not go on on the other.
   int DoExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                 std::size_t* replyCount, std::uint32_t receiverTimeout, bool checkAddress);
+                 std::size_t* replyCount, std::uint32_t receiverTimeout, bool checkAddress,
+                 std::uint32_t generation = 0);
   int Chunked(const Transfer& transfer);
   int Single(CommandPacket& packet, CommandPacket& reply);
   static int StatusResult(const CommandPacket& reply);
@@ -143,6 +145,7 @@ class CommandChannel {
   std::recursive_mutex lightLock_;
   std::atomic<bool> receiver_{false};
   std::atomic<std::uint8_t> chunkSize_{24};
+  std::atomic<std::uint32_t> generation_{1};  // counts SetConnection calls
 };
 
 }  // namespace device

@@ -67,8 +67,7 @@ bool Connection::Attach(const std::string& path, bool receiver) {
   return true;
 }
 
-bool Connection::Switch(const std::string& path) {
-  const bool toReceiver = !channel_.ThroughReceiver();
+bool Connection::Switch(const std::string& path, bool toReceiver) {
   // Nothing may go on waiting on the side that is going away.
   channel_.SetOpen(false);
   CancelInFlight();
@@ -77,9 +76,9 @@ bool Connection::Switch(const std::string& path) {
   {
     std::scoped_lock locks(channel_.commandLock_, channel_.lightLock_, channel_.exchangeLock_);
     channel_.SetOpen(false);
-    (toReceiver ? channel_.wired_ : channel_.receiverDevice_).CloseHidDevice();
+    channel_.wired_.CloseHidDevice();
+    channel_.receiverDevice_.CloseHidDevice();
     HidDevice& next = toReceiver ? channel_.receiverDevice_ : channel_.wired_;
-    next.CloseHidDevice();  // clears a cancel left from an earlier close
     opened = !path.empty() && next.OpenHidDevice(path, true, true, true, false);
     if (opened) {
       channel_.SetConnection(toReceiver ? kReceiver : kCable);

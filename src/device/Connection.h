@@ -47,9 +47,9 @@ class Connection {
   // Opens the command interface at `path`, on the cable or through the receiver. False when the
   // connection is open already or the open failed (LastFailure says why).
   bool Attach(const std::string& path, bool receiver);
-  // Moves to the other side, whose interface is at `path`. When that cannot be opened the
+  // Moves to the given side, whose interface is at `path`. When that cannot be opened the
   // connection is closed.
-  bool Switch(const std::string& path);
+  bool Switch(const std::string& path, bool toReceiver);
   // Closes both sides.
   void Detach();
   // The page stops: I/O in flight ends at once, and the connection stays closed.

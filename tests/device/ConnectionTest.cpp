@@ -83,13 +83,13 @@ TEST_F(Connection, ClosingEndsAnExchangeWaitingOnASilentReceiver) {
 
   auto waiting = ReadInBackground();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(link_.Switch(cable));
+  ASSERT_TRUE(link_.Switch(cable, false));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);  // not the receiver's 5 s time-out
   EXPECT_NE(waiting.get(), 1);
   EXPECT_FALSE(link_.OnReceiver());
 
   // Back to the silent receiver, then away from it for good.
-  ASSERT_TRUE(link_.Switch(testsupport::FindPath(emu::IdsOf(Kind::Keyboard).receiver, 4)));
+  ASSERT_TRUE(link_.Switch(testsupport::FindPath(emu::IdsOf(Kind::Keyboard).receiver, 4), true));
   waiting = ReadInBackground();
   const auto detachStart = std::chrono::steady_clock::now();
   link_.Detach();
@@ -151,14 +151,14 @@ TEST_F(Connection, ReportsAttachSwitchAndLossAndWhyAnOpenFailed) {
   ASSERT_TRUE(link_.Attach(cable, false));
   EXPECT_EQ(link_.LastFailure(), hid::OpenError::None);
   EXPECT_FALSE(link_.Attach(receiver, true));  // open already
-  ASSERT_TRUE(link_.Switch(receiver));
+  ASSERT_TRUE(link_.Switch(receiver, true));
   EXPECT_TRUE(link_.OnReceiver());
   EXPECT_EQ(channel_.ChunkSize(), 24);
   EXPECT_EQ(channel_.ConfigBegin(), 1);
 
   // The cable went meanwhile: a switch to it fails and closes the connection.
   emulator_.UnplugCable(Kind::Mouse);
-  EXPECT_FALSE(link_.Switch(cable));
+  EXPECT_FALSE(link_.Switch(cable, false));
   EXPECT_FALSE(link_.IsOpen());
   link_.Detach();  // nothing open: nothing to report
   EXPECT_EQ(Events(), (std::vector{ConnectionEvent::Attached, ConnectionEvent::Switched,
