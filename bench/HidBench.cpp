@@ -67,6 +67,24 @@ void BM_ParseDescriptor(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_ParseDescriptor, gaming_keyboard_5_collections, "a_gaming_keyboard_if1");
 BENCHMARK_CAPTURE(BM_ParseDescriptor, plain_keyboard, "d_plain_keyboard");
 
+// Opening an interface with a hostile descriptor: parse, preparsed data, capabilities and HidData
+// records of its first collection (goal: below 50 ms each, in below 10 MB).
+void BM_OpenHostileDescriptor(benchmark::State& state, const char* name) {
+  const auto bytes = Fixture(name);
+  for (auto _ : state) {
+    Opened o(bytes);
+    benchmark::DoNotOptimize(o.device.inputDataLength());
+  }
+}
+BENCHMARK_CAPTURE(BM_OpenHostileDescriptor, array_usages_400, "k_hostile_array_usages")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenHostileDescriptor, button_bitmaps_255, "l_hostile_button_bitmaps")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenHostileDescriptor, value_usages_65520, "m_hostile_value_usages")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenHostileDescriptor, collections_300, "j_300_collections")
+    ->Unit(benchmark::kMillisecond);
+
 void Unpack(benchmark::State& state, HidDevice& dev, const std::vector<std::uint8_t>& report) {
   for (auto _ : state) {
     const bool ok = HidDevice::UnpackInputReport(
