@@ -1,6 +1,7 @@
 #include "app/Language.h"
 
 #include "app/AppMessages.h"
+#include "platform/dui/UIResourceManager.h"
 #include "platform/os/Settings.h"
 #include "platform/os/Trace.h"
 #include "profiles/JsonFile.h"
@@ -17,17 +18,14 @@ bool PlainFileName(const std::string& name) {
 std::vector<LanguageEntry> ReadLanguageConfig(const std::filesystem::path& file) {
   std::vector<LanguageEntry> entries;
   const Json::Value root = LoadJsonFile(file);
-  if (!root.isObject() || !root["Language"].isArray()) return entries;
-  for (const Json::Value& item : root["Language"]) {
+  const Json::Value* list = storedjson::Array(root, "Language");
+  if (list == nullptr) return entries;
+  for (const Json::Value& item : *list) {
     LanguageEntry entry;
-    if (item.isObject()) {
-      if (item["Language_name"].isString()) entry.name = item["Language_name"].asString();
-      if (item["Language_file"].isString() && PlainFileName(item["Language_file"].asString()))
-        entry.file = item["Language_file"].asString();
-      if (item["Language_ID"].isIntegral() && item["Language_ID"].asLargestInt() >= 0 &&
-          item["Language_ID"].asLargestInt() <= 0xFFFFFFFFLL)
-        entry.id = static_cast<std::uint32_t>(item["Language_ID"].asLargestUInt());
-    }
+    entry.name = storedjson::String(item, "Language_name").value_or("");
+    if (const auto name = storedjson::String(item, "Language_file"); name && PlainFileName(*name))
+      entry.file = *name;
+    entry.id = storedjson::UInt32(item, "Language_ID").value_or(0);
     entries.push_back(entry);
   }
   return entries;
@@ -42,6 +40,21 @@ int LanguageIndexFromRegistry(const std::filesystem::path& languageConfig) {
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].id == *stored) return static_cast<int>(i);
   return 0;
+}
+
+bool LoadBaseLanguageTexts(const std::filesystem::path& languageConfig,
+                           const std::string& baseFile) {
+  DuiLib::CResourceManager* resources = DuiLib::CResourceManager::GetInstance();
+  const auto entries = ReadLanguageConfig(languageConfig);
+  bool any = false;
+  // The last listed first: every file loaded later overwrites the texts it has.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (!it->file.empty() && it->file != baseFile) any = resources->LoadLanguage(it->file) || any;
+  if (resources->LoadLanguage(baseFile)) return true;
+  os::TraceF("base language file %s missing: %s", baseFile.c_str(),
+             any ? "texts of the other languages shown"
+                 : "no language file at all, texts show their keys");
+  return any;
 }
 
 bool StoreLanguageId(std::uint32_t id) {

@@ -9,8 +9,8 @@
 namespace app {
 
 struct LanguageEntry {
-  std::string name;  // "Language_name"
-  std::string file;  // "Language_file": a plain file name inside the skin folder, else empty
+  std::string name;      // "Language_name"
+  std::string file;      // "Language_file": a plain file name inside the skin folder, else empty
   std::uint32_t id = 0;  // "Language_ID"
 };
 
@@ -24,5 +24,11 @@ int LanguageIndexFromRegistry(const std::filesystem::path& languageConfig);
 
 // Stores a language id in the settings key, which must exist (it is opened, not created).
 bool StoreLanguageId(std::uint32_t id);
+
+// Fills the text table with the base language file's texts, laid over those of the other listed
+// languages: a missing or incomplete file then shows another language's texts, and only a text
+// no file has shows its key. False when no language file could be read at all.
+bool LoadBaseLanguageTexts(const std::filesystem::path& languageConfig,
+                           const std::string& baseFile);
 
 }  // namespace app

@@ -25,6 +25,16 @@ constexpr const char* kTitleBarNames[] = {"closebtn", "maxbtn",   "restorebtn", 
                                           "gamemodebtn", "cloudbtn", "smarteyesbtn", "setbtn"};
 
 bool IsFontTableLanguage(int index) { return index == 0 || index == 2 || index == 15; }
+
+// One message for every stored file kept aside so far; nothing when there is none.
+void TellKeptAsideFiles(HWND window, int dpi) {
+  const auto kept = storedjson::TakeKeptAside();
+  if (kept.empty() || !IsWindow(window)) return;
+  std::string text = CResourceManager::GetInstance()->GetText("stored_file_kept_text");
+  for (const auto& path : kept) text += "\n" + path.string();
+  os::TraceF("stored files kept aside: %zu, the user is told", kept.size());
+  ShowMessage(window, CResourceManager::GetInstance()->GetText("message_title"), text, dpi, 0, 0);
+}
 }  // namespace
 
 CMainWnd::CMainWnd() = default;
@@ -48,7 +58,7 @@ std::filesystem::path CMainWnd::DataFolder() {
 void CMainWnd::InitWindow() {
   os::Trace("InitWindow");
   CResourceManager::GetInstance()->SetTextQueryInterface(this);
-  CResourceManager::GetInstance()->LoadLanguage("lan_cn.xml");
+  app::LoadBaseLanguageTexts(DefaultDataFolder() / "Language.config", "lan_cn.xml");
   for (std::size_t i = 0; i < m_titleBar.size(); ++i) m_titleBar[i] = m_pm.FindControl(kTitleBarNames[i]);
   g_mainWindow = GetHWND();
   SetIcon(107);
@@ -155,7 +165,10 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   // Built without a parent; whatever fails drops what was built before it.
   std::unique_ptr<CControlUI> power(CDialogBuilder().Create(app::kPowerPanelLayout, {}, this, &m_pm));
   std::unique_ptr<CControlUI> tab(CDialogBuilder().Create(templ.selectorLayout, {}, this, &m_pm));
-  std::unique_ptr<CControlUI> pageControl(CDialogBuilder().Create(layout.layout, {}, this, &m_pm));
+  // A damaged page layout still gives the device its tab, with the error shown in the page.
+  CDialogBuilder pageBuilder;
+  pageBuilder.SetShowErrorInPlace(true);
+  std::unique_ptr<CControlUI> pageControl(pageBuilder.Create(layout.layout, {}, this, &m_pm));
   auto* option = tab ? static_cast<CDeviceOptionUI*>(tab->GetInterface("DeviceOption")) : nullptr;
   auto* page = pageControl ? static_cast<CTarnwellUSBDevice*>(pageControl->GetInterface("TarnwellUSBDevice")) : nullptr;
   auto* panel = power ? static_cast<CMpDevicePowerUI*>(power->GetInterface("MpDevicePower")) : nullptr;
@@ -244,12 +257,21 @@ void CMainWnd::StopWorkers() {
 
 void CMainWnd::LoadAudioLightSettings() {
   const auto user = DataFolder() / "AudioFile.json";
-  Json::Value file = LoadJsonFile(user);
-  if (!file.isObject() || file["Device"].isNull()) {
+  const auto usable = [](const Json::Value& file) {
+    return storedjson::Object(file, "Device") != nullptr;
+  };
+  UserJsonFile stored = OpenUserJsonFile(user, usable);
+  Json::Value file = std::move(stored.value);
+  if (!stored.usable) {
     file = LoadJsonFile(DefaultDataFolder() / "AudioFile.json");
-    if (file.isObject() && !file["Device"].isNull()) SaveJsonFile(user, file);
+    if (!usable(file)) file = Json::Value();
+    // A user's file that could not be moved aside is left alone; the default serves this run.
+    if (!file.isNull() && stored.mayWrite) SaveJsonFile(user, file);
   }
   m_audioSettings = file.isObject() ? file["Device"] : Json::Value();
+  // This is the last stored file read at start: tell the user once about any that was kept aside,
+  // after the window's own start-up has finished.
+  os::PostCall(GetHWND(), [this, window = GetHWND()] { TellKeptAsideFiles(window, Dpi()); });
 }
 
 void CMainWnd::RebuildFontTable() {

@@ -2,7 +2,10 @@
 // its message loop, then the tear-down in reverse order.
 #include <QApplication>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/AppMessages.h"
@@ -10,6 +13,7 @@
 #include "app/MainWnd.h"
 #include "emulator/Emulator.h"
 #include "platform/dui/UIFontResource.h"
+#include "platform/dui/UIMarkup.h"
 #include "platform/dui/UIlib.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Bus.h"
@@ -28,6 +32,49 @@ constexpr std::array<const char*, 4> kFontFiles = {"Font/Simplified_Chinese.ttf"
                                                   "Font/NotoSansThai-Regular.ttf",
                                                   "Font/NotoSansCJKtc-Regular.otf"};
 
+// A run that ends by itself after its first paint (tests, timed starts) has nobody to answer a
+// message box: the box is traced and answered at once.
+class UnattendedBoxes final : public os::MessageBoxProvider {
+ public:
+  os::MessageBoxAnswer Show(const os::MessageBoxRequest& request) override {
+    os::TraceF("message box, answered unattended: %s | %s", request.caption.c_str(),
+               request.text.c_str());
+    return request.buttons == os::MessageBoxButtons::Ok ? os::MessageBoxAnswer::Ok
+                                                        : os::MessageBoxAnswer::Cancel;
+  }
+};
+
+bool Unattended() {
+  const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
+  const char* shot = std::getenv("HALVEX_SCREENSHOT");
+  return (quit && *quit == '1') || (shot && *shot);
+}
+
+// Why a window layout of the skin cannot be used, or nothing: "skin/main.xml: ... at line 3".
+std::optional<std::string> LayoutProblem(std::string_view id) {
+  std::string name = CResourceManager::GetInstance()->GetXmlPath(id);
+  if (name.empty()) name = std::string(id);
+  std::string error;
+  if (LoadMarkupFile(ResourceFile(name), &error)) return std::nullopt;
+  return "skin/" + name + ": " + error;
+}
+
+// The program cannot show its window: the user is told why (in both languages, since the language
+// files may be damaged too) and the start ends.
+int FailWithDamagedProgramFolder(const std::string& problem) {
+  os::TraceF("program folder damaged: %s", problem.c_str());
+  std::fprintf(stderr, "halvex-device: the program folder is damaged: %s\n", problem.c_str());
+  // The message box is a layout of the skin as well: only a readable one is shown.
+  if (LayoutProblem("XML_MSG")) return 1;
+  os::MessageBoxRequest request;
+  request.caption = app::kMainWindowTitle;
+  request.text =
+      std::string("The program folder is damaged and the window cannot be shown. ") +
+      "Please reinstall the program.\n程序文件夹已损坏，无法显示窗口。请重新安装本程序。\n" +
+      problem;
+  os::MessageBoxes().Show(request);
+  return 1;
+}
 
 }  // namespace
 
@@ -89,7 +136,16 @@ int main(int argc, char* argv[]) {
   CResourceManager::GetInstance()->LoadResource("res.xml");
   app::RegisterControlClasses();
   SetIconResource(107, "icon.png");
-  os::SetMessageBoxProvider(std::make_unique<MsgWndProvider>());
+  if (Unattended())
+    os::SetMessageBoxProvider(std::make_unique<UnattendedBoxes>());
+  else
+    os::SetMessageBoxProvider(std::make_unique<MsgWndProvider>());
+  if (const auto problem = LayoutProblem("XML_MAIN")) {
+    const int code = FailWithDamagedProgramFolder(*problem);
+    CResourceManager::GetInstance()->Release();
+    releaseFonts();
+    return code;
+  }
 
   // 9-10. The main window and the message loop.
   auto* window = new CMainWnd;
@@ -97,6 +153,18 @@ int main(int argc, char* argv[]) {
   window->Create(0, app::kMainWindowTitle,
                  WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                  0, 0, 0, 800, 572);
+  if (window->PaintManager().GetRoot() == nullptr) {
+    // Well-formed, but nothing in it could be built.
+    const int code = FailWithDamagedProgramFolder(
+        "skin/" + CResourceManager::GetInstance()->GetXmlPath("XML_MAIN") +
+        ": no window could be built from it");
+    DestroyWindow(window->GetHWND());
+    delete window;
+    os::bus::Shutdown();
+    CResourceManager::GetInstance()->Release();
+    releaseFonts();
+    return code;
+  }
   window->CenterWindow();
   // Logout and kill end the program as the tray's exit does: devices released, files closed.
   {

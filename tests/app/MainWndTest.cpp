@@ -121,7 +121,10 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   emulator.PlugCable(emu::Kind::Keyboard);
   auto* window = new CMainWnd;
   ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->Pages(0).empty() && window->Pages(0)[0]->Channel().IsOpen(); }));
+  // The tab follows the connection's report of the attach.
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return !window->Pages(0).empty() && window->Pages(0)[0]->Channel().IsOpen() && window->VisibleTabs() == 1;
+  }));
   CTarnwellUSBDevice* keyboard = window->Pages(0)[0];
   auto* pages = static_cast<CTabLayoutUI*>(window->PaintManager().FindControl("device_switch"));
   EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
@@ -131,7 +134,7 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   EXPECT_EQ(window->VisibleTabs(), 1);
 
   emulator.UnplugCable(emu::Kind::Keyboard);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !keyboard->Channel().IsOpen(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !keyboard->Channel().IsOpen() && window->VisibleTabs() == 0; }));
   EXPECT_FALSE(keyboard->SelectorTab()->IsVisible());
   EXPECT_EQ(window->VisibleTabs(), 0);
   EXPECT_EQ(pages->GetCurSel(), 0);
@@ -139,7 +142,7 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   EXPECT_EQ(window->Pages(0).size(), 1u);  // the page stays, offline
 
   emulator.PlugCable(emu::Kind::Keyboard);  // and comes back on the same page
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->Channel().IsOpen(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->Channel().IsOpen() && window->VisibleTabs() == 1; }));
   EXPECT_EQ(window->Pages(0).size(), 1u);
   EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
   Destroy(window);

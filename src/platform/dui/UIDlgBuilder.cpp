@@ -152,17 +152,23 @@ CControlUI* CDialogBuilder::Create(std::string_view xml, std::string_view, IDial
   m_sSource.clear();
   m_sError.clear();
   std::optional<MarkupNode> root;
+  MarkupNode partial;
+  std::string name;
   if (LooksLikeMarkup(xml)) {
     root = ParseMarkup(xml, &m_sError);
   } else {
-    std::string name = CResourceManager::GetInstance()->GetXmlPath(xml);
+    name = CResourceManager::GetInstance()->GetXmlPath(xml);
     if (name.empty()) name = std::string(xml);
     m_sSource = ResourceFile(name).lexically_normal().string();
-    root = LoadMarkupFile(m_sSource, &m_sError);
+    root = LoadMarkupFile(m_sSource, &m_sError, m_bErrorInPlace ? &partial : nullptr);
   }
   if (!root) {
-    Trace("cannot be read:", m_sError);
-    return nullptr;
+    const std::string where = name.empty() ? m_sError : name + ": " + m_sError;
+    Trace("cannot be read:", m_sSource.empty() || m_sError.find(m_sSource) != std::string::npos
+                                 ? m_sError
+                                 : m_sSource + ": " + m_sError);
+    return m_bErrorInPlace ? CreateWithError(partial, where, pCallback, pManager, pParent)
+                           : nullptr;
   }
   m_root = std::make_unique<MarkupNode>(std::move(*root));
   return Create(pCallback, pManager, pParent);
@@ -204,6 +210,42 @@ void CDialogBuilder::ApplyResources(const MarkupNode& root, CPaintManagerUI* pm)
   if (EqualsAsciiNoCase(root.name, "Window") && pm->GetPaintWindow() != 0) {
     for (const auto& [name, value] : root.attributes) ApplyWindowAttribute(pm, name, value);
   }
+}
+
+CControlUI* CDialogBuilder::CreateWithError(const MarkupNode& partial, const std::string& where,
+                                            IDialogBuilderCallback* pCallback,
+                                            CPaintManagerUI* pManager, CControlUI* pParent) {
+  // The first control of the layout, as its start tag gave it; nothing of what it held.
+  const auto first =
+      std::find_if(partial.children.begin(), partial.children.end(), [](const MarkupNode& node) {
+        return !IsResourceTag(node.name) && !EqualsAsciiNoCase(node.name, "Include");
+      });
+  if (first == partial.children.end()) return nullptr;
+  MarkupNode control{first->name, first->attributes, {}};
+  m_root = std::make_unique<MarkupNode>(MarkupNode{partial.name, {}, {std::move(control)}});
+  CControlUI* built = Create(pCallback, pManager, pParent);
+  auto* container = built ? static_cast<IContainerUI*>(built->GetInterface("IContainer")) : nullptr;
+  if (container == nullptr) return built;
+  auto* box = new CVerticalLayoutUI;
+  box->SetAttribute("inset", "24,24,24,24");
+  box->Add(new CControlUI);
+  auto* title = new CLabelUI;
+  title->SetAttribute("height", "32");
+  title->SetAttribute("align", "center");
+  title->SetAttribute("textcolor", "#FFFFD27A");
+  title->SetResourceText(true);
+  title->SetText("layout_damaged_text");
+  box->Add(title);
+  auto* detail = new CLabelUI;
+  detail->SetName("layout_error_detail");
+  detail->SetAttribute("height", "32");
+  detail->SetAttribute("align", "center");
+  detail->SetAttribute("textcolor", "#FF9AA0A6");
+  detail->SetText(where);
+  box->Add(detail);
+  box->Add(new CControlUI);
+  if (!container->Add(box)) delete box;
+  return built;
 }
 
 CControlUI* CDialogBuilder::Include(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager) {

@@ -57,6 +57,9 @@ class CDialogBuilder {
   CControlUI* Create(IDialogBuilderCallback* pCallback = nullptr, CPaintManagerUI* pManager = nullptr,
                      CControlUI* pParent = nullptr);
   bool IsValid() const { return m_root != nullptr; }
+  // When a layout file is damaged, build its first control anyway, empty but for a short error
+  // (its text id "layout_damaged_text", then the file and line), instead of nothing.
+  void SetShowErrorInPlace(bool show) { m_bErrorInPlace = show; }
   const std::string& GetLastErrorMessage() const { return m_sError; }
 
   // The library's own control for a tag (compared without regard to case), or null.
@@ -66,11 +69,15 @@ class CDialogBuilder {
   CControlUI* Parse(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager, bool bAddFirst);
   void ApplyResources(const MarkupNode& root, CPaintManagerUI* pManager);
   CControlUI* Include(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager);
+  CControlUI* CreateWithError(const MarkupNode& partial, const std::string& where,
+                              IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
+                              CControlUI* pParent);
 
   std::unique_ptr<MarkupNode> m_root;
   std::string m_sSource;  // resolved file, for the include check
   std::string m_sError;
   IDialogBuilderCallback* m_pCallback = nullptr;
+  bool m_bErrorInPlace = false;
 };
 
 }  // namespace DuiLib

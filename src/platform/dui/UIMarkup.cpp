@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 
-std::optional<MarkupNode> Read(const QByteArray& bytes, std::string* error) {
+std::optional<MarkupNode> Read(const QByteArray& bytes, std::string* error,
+                               MarkupNode* partial = nullptr) {
   QXmlStreamReader reader(bytes);
   std::vector<MarkupNode> stack;
   std::optional<MarkupNode> root;
@@ -37,6 +38,15 @@ std::optional<MarkupNode> Read(const QByteArray& bytes, std::string* error) {
     }
   }
   if (reader.hasError() || !root) {
+    if (partial != nullptr) {
+      // Close what is still open, innermost first, keeping what each held.
+      while (stack.size() > 1) {
+        MarkupNode open = std::move(stack.back());
+        stack.pop_back();
+        stack.back().children.push_back(std::move(open));
+      }
+      *partial = !stack.empty() ? std::move(stack.front()) : root ? std::move(*root) : MarkupNode{};
+    }
     if (error != nullptr)
       *error = reader.hasError() ? reader.errorString().toStdString() + " at line " + std::to_string(reader.lineNumber())
                                  : std::string("no root element");
@@ -58,12 +68,18 @@ std::optional<MarkupNode> ParseMarkup(std::string_view text, std::string* error)
 }
 
 std::optional<MarkupNode> LoadMarkupFile(const std::filesystem::path& file, std::string* error) {
+  return LoadMarkupFile(file, error, nullptr);
+}
+
+std::optional<MarkupNode> LoadMarkupFile(const std::filesystem::path& file, std::string* error,
+                                         MarkupNode* partial) {
+  if (partial != nullptr) *partial = MarkupNode{};
   QFile input(QString::fromStdString(file.string()));
   if (!input.open(QIODevice::ReadOnly)) {
     if (error != nullptr) *error = "cannot open " + file.string();
     return std::nullopt;
   }
-  return Read(input.readAll(), error);
+  return Read(input.readAll(), error, partial);
 }
 
 bool LooksLikeMarkup(std::string_view text) {

@@ -59,10 +59,12 @@ TEST_F(Settings, ADamagedFileReadsAsEmptyAndIsReplacedWhole) {
     os::SettingsStore::UseFile(file_);
     EXPECT_EQ(os::SettingsStore::OpenKey("A")->GetInt("V"), 3u) << damaged;
   }
-  // No temporary files are left beside it.
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file_.parent_path())) ++files;
+  // No temporary files are left beside it; each damaged original is kept under its own name.
+  int files = 0, kept = 0;
+  for (const auto& entry : fs::directory_iterator(file_.parent_path()))
+    ++(entry.path().filename().string().rfind("settings.json.broken-", 0) == 0 ? kept : files);
   EXPECT_EQ(files, 1);
+  EXPECT_EQ(kept, 4);
 }
 
 TEST_F(Settings, AnUnwritableStoreFailsToCreateAKey) {
