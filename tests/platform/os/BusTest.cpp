@@ -414,7 +414,7 @@ TEST_F(Bus, OutOfDescriptorsTheListenerWaitsInsteadOfSpinningAndRecovers) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     // A spinning listener keeps a processor busy; a waiting one uses next to nothing.
-    EXPECT_LT(CpuTime(peer.processId()) - cpuBefore, elapsed / 5);
+    EXPECT_LT(CpuTime(peer.processId()) - cpuBefore, elapsed / 10);
     EXPECT_EQ(peer.state(), QProcess::Running);
   }
   // The clients have gone: the peer answers again, once its pause is over.
