@@ -71,13 +71,18 @@ CWindowWnd* WindowOfClass(std::string_view className) {
 }
 
 // Mouse input as the windowing system delivers it to the window's surface.
-void Mouse(QWidget* host, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void Mouse(QWidget* host, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
   QMouseEvent event(type, at, host->mapToGlobal(at), button, buttons, Qt::NoModifier);
   QApplication::sendEvent(host, &event);
 }
 
-void Press(QWidget* host, QPoint at) { Mouse(host, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
-void Release(QWidget* host, QPoint at) { Mouse(host, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+void Press(QWidget* host, QPoint at) {
+  Mouse(host, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+}
+void Release(QWidget* host, QPoint at) {
+  Mouse(host, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
 void Move(QWidget* host, QPoint at, bool pressed) {
   Mouse(host, QEvent::MouseMove, at, Qt::NoButton, pressed ? Qt::LeftButton : Qt::NoButton);
 }
@@ -136,7 +141,8 @@ class AnsweringBoxes final : public os::MessageBoxProvider {
 
 class AnsweringDialogs final : public os::FileDialogProvider {
  public:
-  AnsweringDialogs(std::shared_ptr<void> keep, std::deque<std::optional<std::filesystem::path>>& queue,
+  AnsweringDialogs(std::shared_ptr<void> keep,
+                   std::deque<std::optional<std::filesystem::path>>& queue,
                    std::unique_ptr<os::FileDialogProvider> next)
       : keep_(std::move(keep)), queue_(queue), next_(std::move(next)) {}
   std::optional<std::filesystem::path> OpenFile(const os::FileDialogRequest& request) override {
@@ -162,15 +168,20 @@ class AnsweringDialogs final : public os::FileDialogProvider {
 
 }  // namespace
 
-Automation::Automation(CMainWnd& window, emu::Emulator* emulator) : window_(window), emulator_(emulator) {
+Automation::Automation(CMainWnd& window, emu::Emulator* emulator)
+    : window_(window), emulator_(emulator) {
   // The queues live as long as the providers that read them.
   auto answers = std::make_shared<Answers>();
   answers_ = answers.get();
   auto previousBoxes = os::SetMessageBoxProvider(nullptr);
-  os::SetMessageBoxProvider(std::make_unique<AnsweringBoxes>(answers, answers->boxes, std::move(previousBoxes)));
+  os::SetMessageBoxProvider(
+      std::make_unique<AnsweringBoxes>(answers, answers->boxes, std::move(previousBoxes)));
   auto previousDialogs = os::SetFileDialogProvider(nullptr);
-  os::SetFileDialogProvider(std::make_unique<AnsweringDialogs>(answers, answers->files, std::move(previousDialogs)));
-  os::bus::SetCopyDataLimit(64 * 1024);  // requests are small; the companions' frames are checked by size where used
+  os::SetFileDialogProvider(
+      std::make_unique<AnsweringDialogs>(answers, answers->files, std::move(previousDialogs)));
+  // Requests larger than the cap still arrive, so that their sender learns why they are refused;
+  // the companions' frames are checked by size where used.
+  os::bus::SetCopyDataLimit(os::bus::kMaxFrameBytes);
   os::Trace("automation requests are answered");
 }
 
@@ -182,18 +193,30 @@ bool Automation::Enabled(const emu::Emulator* emulator) {
 }
 
 void Automation::Receive(os::WindowHandle sender, std::span<const std::uint8_t> bytes) {
-  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t size = bytes.size();
+  // Only what is read is kept: a refused request is answered without its bytes.
+  std::string text;
+  if (size <= kAutomationMaxRequestBytes) text.assign(bytes.begin(), bytes.end());
   // The sender waits for this call to return before it listens for the answer.
-  os::PostCall(window_.GetHWND(), [this, sender, text] {
-    Json::Value request;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &request, &errors) || !request.isObject()) {
+  os::PostCall(window_.GetHWND(), [this, sender, size, text] {
+    if (size > kAutomationMaxRequestBytes) {
+      Reply(sender, AutomationError("the request is " + std::to_string(size) +
+                                    " bytes; requests are at most " +
+                                    std::to_string(kAutomationMaxRequestBytes) + " bytes"));
+      return;
+    }
+    bool deep = false;
+    const auto request = ParseAutomationJson(text, &deep);
+    if (deep) {
+      Reply(sender, AutomationError("the request nests deeper than " +
+                                    std::to_string(kAutomationMaxDepth) + " levels"));
+      return;
+    }
+    if (!request || !request->isObject()) {
       Reply(sender, AutomationError("the request is not a JSON object"));
       return;
     }
-    if (auto reply = Handle(request, sender)) Reply(sender, *reply);
+    if (auto reply = Handle(*request, sender)) Reply(sender, *reply);
   });
 }
 
@@ -201,8 +224,10 @@ void Automation::Reply(os::WindowHandle sender, const Json::Value& reply) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   const std::string text = Json::writeString(writer, reply);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (!os::SendCopyData(sender, window_.GetHWND(), kAutomationReply, bytes, std::chrono::milliseconds(5000)))
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  if (!os::SendCopyData(sender, window_.GetHWND(), kAutomationReply, bytes,
+                        std::chrono::milliseconds(5000)))
     os::Trace("automation: the answer did not reach its sender");
 }
 
@@ -212,11 +237,13 @@ std::optional<Json::Value> Automation::Handle(const Json::Value& request, os::Wi
   const std::string op = opValue.asString();
   try {
     if (op == "devices") return Devices();
-    if (op == "plug" || op == "unplug" || op == "reachable" || op == "consumer" || op == "traffic" || op == "fault")
+    if (op == "plug" || op == "unplug" || op == "reachable" || op == "consumer" ||
+        op == "traffic" || op == "fault")
       return Device(request);
     if (op == "windows") return Windows();
     if (op == "get") return Control(request);
-    if (op == "click" || op == "select" || op == "slide" || op == "type" || op == "check" || op == "drag")
+    if (op == "click" || op == "select" || op == "slide" || op == "type" || op == "check" ||
+        op == "drag")
       return Act(request);
     if (op == "tab") return SelectTab(request);
     if (op == "answer") return Answer(request);
@@ -232,6 +259,8 @@ std::optional<Json::Value> Automation::Handle(const Json::Value& request, os::Wi
     }
   } catch (const Json::Exception& error) {
     return AutomationError(std::string("bad value: ") + error.what());
+  } catch (const std::exception& error) {
+    return AutomationError(std::string("the request failed: ") + error.what());
   }
   return AutomationError("unknown request \"" + op + "\"");
 }
@@ -271,18 +300,23 @@ Json::Value Automation::Device(const Json::Value& request) {
   }
   if (op == "reachable") {
     if (!request["value"].isBool()) return AutomationError("value is true or false");
-    return emulator_->SetReachable(*kind, request["value"].asBool()) ? Ok() : AutomationError("not a wireless device");
+    return emulator_->SetReachable(*kind, request["value"].asBool())
+               ? Ok()
+               : AutomationError("not a wireless device");
   }
   if (op == "consumer") {
-    if (!request["usage"].isIntegral() || request["usage"].asInt64() < 0 || request["usage"].asInt64() > 0xFFFF)
+    if (!request["usage"].isIntegral() || request["usage"].asInt64() < 0 ||
+        request["usage"].asInt64() > 0xFFFF)
       return AutomationError("usage is a number from 0 to 65535");
     return emulator_->SendConsumer(*kind, static_cast<std::uint16_t>(request["usage"].asUInt()))
                ? Ok()
                : AutomationError("the device is not plugged in");
   }
   const std::shared_ptr<emu::Firmware> firmware =
-      receiver ? std::shared_ptr<emu::Firmware>(emulator_->ReceiverOf(*kind)) : emulator_->DeviceOf(*kind);
-  if (!firmware) return AutomationError(receiver ? "the device has no receiver" : "the device has no firmware");
+      receiver ? std::shared_ptr<emu::Firmware>(emulator_->ReceiverOf(*kind))
+               : emulator_->DeviceOf(*kind);
+  if (!firmware)
+    return AutomationError(receiver ? "the device has no receiver" : "the device has no firmware");
   if (op == "traffic") {
     Json::Value reply = Ok();
     Json::Value& list = reply["traffic"] = Json::Value(Json::arrayValue);
@@ -299,8 +333,10 @@ Json::Value Automation::Device(const Json::Value& request) {
   }
   // fault
   static const std::pair<const char*, emu::FaultKind> kFaults[] = {
-      {"no-reply", emu::FaultKind::NoReply},       {"other-command", emu::FaultKind::OtherCommand},
-      {"status-ff", emu::FaultKind::StatusError},  {"status-fe", emu::FaultKind::StatusRefused},
+      {"no-reply", emu::FaultKind::NoReply},
+      {"other-command", emu::FaultKind::OtherCommand},
+      {"status-ff", emu::FaultKind::StatusError},
+      {"status-fe", emu::FaultKind::StatusRefused},
       {"delay", emu::FaultKind::Delay}};
   const std::string name = request["fault"].asString();
   for (const auto& [text, faultKind] : kFaults) {
@@ -325,6 +361,7 @@ Json::Value Automation::Windows() {
     entry["class"] = std::string(w->ClassName());
     entry["title"] = GetWindowText(w->GetHWND());
     entry["visible"] = IsWindowVisible(w->GetHWND());
+    entry["minimized"] = IsIconic(w->GetHWND());
     list.append(entry);
   }
   return reply;
@@ -332,7 +369,8 @@ Json::Value Automation::Windows() {
 
 namespace {
 
-// A control by name: in a named window, or on the current page and then anywhere in the main window.
+// A control by name: in a named window, or on the current page and then anywhere in the main
+// window.
 Target Find(CMainWnd& main, const Json::Value& request) {
   Target t;
   const std::string name = request["control"].asString();
@@ -355,7 +393,8 @@ Target Find(CMainWnd& main, const Json::Value& request) {
     return t;
   }
   if (hwnd == main.GetHWND())
-    if (CTarnwellUSBDevice* page = main.CurrentPage()) t.control = pm->FindSubControlByName(page, name);
+    if (CTarnwellUSBDevice* page = main.CurrentPage())
+      t.control = pm->FindSubControlByName(page, name);
   if (!t.control) t.control = pm->FindControl(name);
   if (!t.control) t.error = "no control named \"" + name + "\"";
   t.manager = pm;
@@ -375,14 +414,18 @@ Json::Value Automation::Control(const Json::Value& request) {
   reply["visible"] = c->IsVisible();
   reply["enabled"] = c->IsEnabled();
   reply["bkcolor"] = Colour(c->GetBkColor());
-  if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) reply["selected"] = option->IsSelected();
-  if (auto* list = static_cast<IListOwnerUI*>(c->GetInterface("IListOwner"))) reply["cursel"] = list->GetCurSel();
+  if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option")))
+    reply["selected"] = option->IsSelected();
+  if (auto* list = static_cast<IListOwnerUI*>(c->GetInterface("IListOwner")))
+    reply["cursel"] = list->GetCurSel();
   if (auto* container = static_cast<IContainerUI*>(c->GetInterface("IContainer"));
       container && (c->GetInterface("Combo") || c->GetInterface("List"))) {
     Json::Value& items = reply["items"] = Json::Value(Json::arrayValue);
-    for (int i = 0; i < container->GetCount(); ++i) items.append(container->GetItemAt(i)->GetText());
+    for (int i = 0; i < container->GetCount(); ++i)
+      items.append(container->GetItemAt(i)->GetText());
   }
-  if (auto* progress = static_cast<CProgressUI*>(c->GetInterface("Progress"))) reply["value"] = progress->GetValue();
+  if (auto* progress = static_cast<CProgressUI*>(c->GetInterface("Progress")))
+    reply["value"] = progress->GetValue();
   return reply;
 }
 
@@ -397,14 +440,16 @@ Json::Value Automation::Act(const Json::Value& request) {
     ClickAt(t.host, Centre(c));
   } else if (op == "check") {
     auto* option = static_cast<COptionUI*>(c->GetInterface("Option"));
-    if (!option || !request["value"].isBool()) return AutomationError("check takes an option and true or false");
+    if (!option || !request["value"].isBool())
+      return AutomationError("check takes an option and true or false");
     if (option->IsSelected() != request["value"].asBool()) ClickAt(t.host, Centre(c));
   } else if (op == "select") {
     const int index = request["index"].asInt();
     auto* container = static_cast<IContainerUI*>(c->GetInterface("IContainer"));
     if (!container || !(c->GetInterface("Combo") || c->GetInterface("List")))
       return AutomationError("select takes a combo or a list");
-    if (index < 0 || index >= container->GetCount()) return AutomationError("no item at that index");
+    if (index < 0 || index >= container->GetCount())
+      return AutomationError("no item at that index");
     if (c->GetInterface("Combo")) {
       // Open the drop-down as a click does, then click the item in it.
       ClickAt(t.host, Centre(c));
@@ -418,18 +463,22 @@ Json::Value Automation::Act(const Json::Value& request) {
     }
   } else if (op == "slide") {
     auto* slider = static_cast<CSliderUI*>(c->GetInterface("Slider"));
-    if (!slider || !request["value"].isIntegral()) return AutomationError("slide takes a slider and a whole number");
+    if (!slider || !request["value"].isIntegral())
+      return AutomationError("slide takes a slider and a whole number");
     const int value = request["value"].asInt();
-    if (value < slider->GetMinValue() || value > slider->GetMaxValue()) return AutomationError("value out of range");
+    if (value < slider->GetMinValue() || value > slider->GetMaxValue())
+      return AutomationError("value out of range");
     const RECT rc = c->GetPos();
     const int span = std::max(1, slider->GetMaxValue() - slider->GetMinValue());
-    const QPoint at(rc.left + (rc.right - rc.left) * (value - slider->GetMinValue()) / span, (rc.top + rc.bottom) / 2);
+    const QPoint at(rc.left + (rc.right - rc.left) * (value - slider->GetMinValue()) / span,
+                    (rc.top + rc.bottom) / 2);
     Move(t.host, at, false);
     Press(t.host, at);
     Move(t.host, at, true);
     Release(t.host, at);
   } else if (op == "type") {
-    if (!c->GetInterface("Edit") || !request["text"].isString()) return AutomationError("type takes an edit and a text");
+    if (!c->GetInterface("Edit") || !request["text"].isString())
+      return AutomationError("type takes an edit and a text");
     ClickAt(t.host, Centre(c));
     Settle();
     // The line editor the click opened over the edit.
@@ -465,7 +514,8 @@ Json::Value Automation::Act(const Json::Value& request) {
 }
 
 Json::Value Automation::SelectTab(const Json::Value& request) {
-  auto* tabs = static_cast<CContainerUI*>(window_.PaintManager().FindControl("device_select_layout"));
+  auto* tabs =
+      static_cast<CContainerUI*>(window_.PaintManager().FindControl("device_select_layout"));
   if (!tabs) return AutomationError("no device tabs");
   if (request["index"].isNull()) {
     // Without an index: the tabs as they are.
@@ -486,10 +536,12 @@ Json::Value Automation::SelectTab(const Json::Value& request) {
     return reply;
   }
   const int index = request["index"].asInt();
-  auto* tab = index >= 0 && index < tabs->GetCount()
-                  ? static_cast<CDeviceOptionUI*>(tabs->GetItemAt(index)->GetInterface("DeviceOption"))
-                  : nullptr;
-  if (!tab || !tab->IsTabVisible() || !tab->SelectButton()) return AutomationError("no visible tab at that index");
+  auto* tab =
+      index >= 0 && index < tabs->GetCount()
+          ? static_cast<CDeviceOptionUI*>(tabs->GetItemAt(index)->GetInterface("DeviceOption"))
+          : nullptr;
+  if (!tab || !tab->IsTabVisible() || !tab->SelectButton())
+    return AutomationError("no visible tab at that index");
   ClickAt(FindHost(window_.GetHWND()), Centre(tab->SelectButton()));
   Settle();
   return Ok();
@@ -499,8 +551,10 @@ Json::Value Automation::Answer(const Json::Value& request) {
   const std::string kind = request["kind"].asString();
   if (kind == "messagebox") {
     static const std::pair<const char*, os::MessageBoxAnswer> kAnswers[] = {
-        {"ok", os::MessageBoxAnswer::Ok}, {"cancel", os::MessageBoxAnswer::Cancel},
-        {"yes", os::MessageBoxAnswer::Yes}, {"no", os::MessageBoxAnswer::No}};
+        {"ok", os::MessageBoxAnswer::Ok},
+        {"cancel", os::MessageBoxAnswer::Cancel},
+        {"yes", os::MessageBoxAnswer::Yes},
+        {"no", os::MessageBoxAnswer::No}};
     for (const auto& [text, answer] : kAnswers)
       if (request["answer"].asString() == text) {
         answers_->boxes.push_back(answer);
@@ -542,6 +596,7 @@ struct Automation::IdleWait {
   std::chrono::steady_clock::time_point deadline;
   int quietMs = 100;
   int quietChecks = 0;
+  std::uint64_t passesAtStart = 0;
 };
 
 void Automation::WaitIdle(const Json::Value& request, os::WindowHandle sender) {
@@ -552,13 +607,38 @@ void Automation::WaitIdle(const Json::Value& request, os::WindowHandle sender) {
     return;
   }
   auto wait = std::make_shared<IdleWait>(
-      IdleWait{window_.GetHWND(), sender, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout), quiet, 0});
+      IdleWait{window_.GetHWND(), sender,
+               std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout), quiet, 0,
+               window_.DetectionPasses()});
   IdleStep(wait);
 }
 
-// Idle: no message waits for a window of this thread, twice in a row a quiet interval apart.
+// Work the window has in hand: a job queued or running on a page's thread, or a selector tab's
+// attach step (timer 1001) still to come. A receiver whose device does not answer repeats its
+// attach step every few seconds for as long as that lasts; once it has failed the tab is settled.
+bool Automation::WorkInFlight() const {
+  for (int type = 0; type < 4; ++type)
+    for (CTarnwellUSBDevice* page : window_.Pages(type))
+      if (!page->Worker().Idle()) return true;
+  auto* tabs =
+      static_cast<CContainerUI*>(window_.PaintManager().FindControl("device_select_layout"));
+  for (int i = 0; tabs && i < tabs->GetCount(); ++i) {
+    auto* tab = static_cast<CDeviceOptionUI*>(tabs->GetItemAt(i)->GetInterface("DeviceOption"));
+    if (tab && tab->GetManager() &&
+        tab->GetManager()->HasTimer(tab, CDeviceOptionUI::kTimerAttach) && tab->LinkFailures() == 0)
+      return true;
+  }
+  return false;
+}
+
+// Idle: twice in a row a quiet interval apart, no message waits for a window of this thread and no
+// work is in flight; and the detection thread has finished a whole pass since the wait began, so a
+// device plugged just before is seen.
 void Automation::IdleStep(const std::shared_ptr<IdleWait>& wait) {
-  wait->quietChecks = os::PendingMessages() == 0 ? wait->quietChecks + 1 : 0;
+  const bool detected = !window_.WorkerRunning(CMainWnd::kDetectionSlot) ||
+                        window_.DetectionPasses() >= wait->passesAtStart + 2;
+  const bool quiet = detected && os::PendingMessages() == 0 && !WorkInFlight();
+  wait->quietChecks = quiet ? wait->quietChecks + 1 : 0;
   if (wait->quietChecks >= 2) {
     Reply(wait->sender, Ok());
     return;

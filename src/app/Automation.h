@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <json/json.h>
 
@@ -24,6 +25,28 @@ namespace app {
 inline constexpr std::uintptr_t kAutomationRequest = 0x48565841;  // "HVXA"
 inline constexpr std::uintptr_t kAutomationReply = 0x48565852;    // "HVXR"
 inline constexpr const char* kAutomationWindowClass = "MainWnd";
+// A request is one JSON object of at most this many bytes; requests and answers nest at most this
+// deep. Both sides check, so that neither reads more than it must.
+inline constexpr std::size_t kAutomationMaxRequestBytes = 64 * 1024;
+inline constexpr int kAutomationMaxDepth = 64;
+
+// Reads a request, an answer or a value within the depth cap. Nothing when the text is not JSON or
+// nests deeper; `deep` tells which.
+inline std::optional<Json::Value> ParseAutomationJson(std::string_view text, bool* deep = nullptr) {
+  Json::CharReaderBuilder builder;
+  builder["stackLimit"] = kAutomationMaxDepth;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value value;
+  std::string errors;
+  if (deep) *deep = false;
+  try {
+    if (reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return value;
+  } catch (const Json::Exception&) {
+    // The reader refuses to nest deeper than its stack limit by throwing.
+    if (deep) *deep = true;
+  }
+  return std::nullopt;
+}
 
 class Automation {
  public:
@@ -54,6 +77,7 @@ class Automation {
   struct IdleWait;
   void WaitIdle(const Json::Value& request, os::WindowHandle sender);
   void IdleStep(const std::shared_ptr<IdleWait>& wait);
+  bool WorkInFlight() const;
   void Reply(os::WindowHandle sender, const Json::Value& reply);
 
   CMainWnd& window_;

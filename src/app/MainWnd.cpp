@@ -74,7 +74,18 @@ void CMainWnd::Notify(TNotifyUI& msg) {
   }
   if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender) {
     const std::string& name = msg.pSender->GetName();
-    if (name == "closebtn" || name == "nodevice_ok_btn") {
+    if (name == "closebtn") {
+      // Without a tray nothing could bring the hidden window back: close quits instead, the same
+      // way as the tray's exit.
+      if (m_tray.Enabled() && CTrayIcon::SystemTrayAvailable()) {
+        HideToTray();
+      } else {
+        CloseChildWindows();
+        Close(0);
+      }
+      return;
+    }
+    if (name == "nodevice_ok_btn") {
       HideToTray();
       return;
     }

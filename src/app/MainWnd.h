@@ -128,6 +128,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // Folders the window reads: the program's default data and the user's data folder.
   static std::filesystem::path DefaultDataFolder();
   static std::filesystem::path DataFolder();
+  // Passes of the detection thread finished so far (0 before it starts).
+  std::uint64_t DetectionPasses() const { return m_detection ? m_detection->Passes() : 0; }
 
  protected:
   std::string_view GetWindowClassName() const override { return "MainWnd"; }

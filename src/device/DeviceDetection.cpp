@@ -71,6 +71,7 @@ void DeviceDetection::Pass() {
   }
   if (missing) Scan();
   CheckPresence();
+  ++passes_;
 }
 
 void DeviceDetection::Scan() {

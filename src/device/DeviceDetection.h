@@ -2,6 +2,7 @@
 // The device detection thread: finds arriving interfaces of the table, claims their slots, notices
 // removals, and reports both to the main window.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -53,6 +54,8 @@ class DeviceDetection {
   void Run(os::Event& stop);
   // One pass: a scan when some slot is free, then the presence check of the claimed slots.
   void Pass();
+  // Passes finished so far; what a pass found has been handled by the window when it counts.
+  std::uint64_t Passes() const { return passes_; }
 
  private:
   void Scan();
@@ -63,6 +66,7 @@ class DeviceDetection {
   const os::WindowHandle window_;
   const std::uint32_t productMessage_;
   bool firstPass_ = true;
+  std::atomic<std::uint64_t> passes_{0};
   HidDevice probe_;  // enumerates and probes; kept for the life of the thread
   std::set<std::string> rejected_;  // paths whose probe failed for their descriptor, traced once
 };

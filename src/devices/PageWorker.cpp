@@ -16,6 +16,7 @@ struct PageWorker::State {
   std::chrono::milliseconds period{50};
   bool ticking = false;
   bool stopping = false;
+  bool running = false;  // a job is being run
 };
 
 PageWorker::PageWorker(std::string name) : state_(std::make_shared<State>()), thread_(std::move(name)) {}
@@ -43,6 +44,11 @@ bool PageWorker::Ticking() const {
   return state_->ticking;
 }
 
+bool PageWorker::Idle() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->jobs.empty() && !state_->running;
+}
+
 bool PageWorker::Post(Job job) {
   {
     std::lock_guard lock(state_->mutex);
@@ -66,9 +72,11 @@ void PageWorker::EnsureStarted() {
       if (!state->jobs.empty()) {
         Job job = std::move(state->jobs.front());
         state->jobs.pop_front();
+        state->running = true;
         lock.unlock();
         job(stop);
         lock.lock();
+        state->running = false;
         continue;
       }
       if (state->ticking) {

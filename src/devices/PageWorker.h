@@ -29,6 +29,8 @@ class PageWorker {
   bool Ticking() const;
   // Queues a job (run in order); false once stopping.
   bool Post(Job job);
+  // No job queued and none running (ticks do not count).
+  bool Idle() const;
 
   // Stop in two steps, so that many workers can be told at once and then waited for.
   void RequestStop();

@@ -10,13 +10,26 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 
 #include <json/json.h>
+
+#include "app/Automation.h"
+#include "platform/os/Bus.h"
+#include "platform/os/Window.h"
+#include "support/EventLoop.h"
 
 namespace {
 
 constexpr int kLinkQuery = 0xAA;  // the command code of the wireless link query on the wire
+constexpr int kWaitRounds = 200;
 
 class Automation : public testing::Test {
  protected:
@@ -32,6 +45,8 @@ class Automation : public testing::Test {
     env_.remove("HALVEX_SCREENSHOT");
     env_.remove("HALVEX_QUIT_AFTER_SHOW");
     env_.remove("HALVEX_AUTOMATION");
+    // This process reaches the program over the bus too (BusClient).
+    ::setenv("XDG_RUNTIME_DIR", (dir_.path() + "/run").toUtf8().constData(), 1);
   }
   void TearDown() override {
     if (program_.state() != QProcess::NotRunning) {
@@ -227,6 +242,192 @@ TEST_F(Automation, WithDebugTracesFailuresOtherThanTimeOutsSayWhereAndWhy) {
   EXPECT_TRUE(log.contains("reply echoes 0xEA")) << log.constData();
   EXPECT_TRUE(log.contains("status 0xFE")) << log.constData();
   EXPECT_TRUE(log.contains("pid_221d")) << "the receiver's interface path is named";
+
+// Requests straight over the bus, as halvex-ctl sends them but without its checks, and without a
+// process for each.
+class BusClient {
+ public:
+  BusClient() {
+    window_ = os::CreateWindowHandle(
+        [this](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
+          const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
+          if (msg != os::kMsgCopyData || data->id != app::kAutomationReply) return 0;
+          answer_ = std::string(data->bytes.begin(), data->bytes.end());
+          return 1;
+        });
+    os::bus::SetCopyDataLimit(os::bus::kMaxFrameBytes);
+    os::bus::RegisterTopLevel(window_, "HalvexTestClient", "test client");
+  }
+  ~BusClient() {
+    os::DestroyWindowHandle(window_);
+    os::bus::Shutdown();
+  }
+
+  // The program's answer to a request's text; {"error": ...} when none came.
+  Json::Value Send(const std::string& text) {
+    if (!program_)
+      program_ = os::bus::FindWindow(app::kAutomationWindowClass, "Halvex Keyboard Device");
+    answer_.reset();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    const auto taken = os::SendCopyData(program_, window_, app::kAutomationRequest, bytes,
+                                        std::chrono::seconds(5));
+    Json::Value reply;
+    if (!taken || *taken == 0) {
+      reply["error"] = "the request was not taken";
+      return reply;
+    }
+    if (!testsupport::PumpUntil([&] { return answer_.has_value(); }, std::chrono::seconds(30))) {
+      reply["error"] = "no answer";
+      return reply;
+    }
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(answer_->data(), answer_->data() + answer_->size(), &reply, &errors))
+      reply["error"] = errors;
+    return reply;
+  }
+
+ private:
+  os::WindowHandle window_ = 0;
+  os::WindowHandle program_ = 0;
+  std::optional<std::string> answer_;
+};
+
+std::size_t OpenDescriptors(qint64 pid) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+       !error && it != end; it.increment(error))
+    ++count;
+  return count;
+}
+
+TEST_F(Automation, RequestsLeaveNoDescriptorsBehindInTheProgram) {
+  Start("keyboard");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Ok({"windows"}));  // what is made once is made now
+  const std::size_t before = OpenDescriptors(program_.processId());
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(Ok({"windows"})) << i;
+  // Each halvex-ctl was a process of its own, answered and gone: nothing of it stays open.
+  std::size_t after = 0;
+  for (int i = 0; i < 50 && (after = OpenDescriptors(program_.processId())) > before + 4; ++i)
+    QThread::msleep(100);
+  EXPECT_LE(after, before + 4) << before << " descriptors before";
+}
+
+TEST_F(Automation, HeldConnectionsLockOutNeitherRequestsNorASecondStart) {
+  Start("keyboard");
+  Idle();
+  // Another process of the user's holds forty connections to the program, idle.
+  const std::string socket = (dir_.path() + "/run/halvex/bus/").toStdString() +
+                             std::to_string(program_.processId()) + ".sock";
+  std::vector<int> held;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    held.push_back(fd);
+  }
+  const auto mainWindow = [&] {
+    const Json::Value reply = Ctl({"windows"});
+    for (const Json::Value& window : reply["windows"])
+      if (window["class"].asString() == "MainWnd") return window;
+    return reply;
+  };
+  ASSERT_TRUE(Ok({"click", "control=minbtn"}));
+  ASSERT_TRUE(mainWindow()["minimized"].asBool());
+
+  // Starting the program again hands over to the running one, which comes back to the front.
+  QProcess second;
+  second.setProcessEnvironment(env_);
+  second.start(HALVEX_DEVICE, {});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  bool shown = false;
+  for (int i = 0; i < 50 && !shown; ++i) {
+    const Json::Value window = mainWindow();
+    shown = window["visible"].asBool() && !window["minimized"].asBool();
+    if (!shown) QThread::msleep(100);
+  }
+  EXPECT_TRUE(shown);
+  for (const int fd : held) ::close(fd);
+}
+
+TEST_F(Automation, DeepOrLargeRequestsGetClearErrorsOnBothSides) {
+  Start("mouse");
+  const std::string deep = std::string(1200, '[') + std::string(1200, ']');
+  const std::string large(70000, 'x');
+  // halvex-ctl refuses them itself.
+  Json::Value reply = Ctl({"get", QString::fromStdString("control=" + deep)});
+  EXPECT_EQ(reply["exit"].asInt(), 1);
+  EXPECT_NE(reply["error"].asString().find("nests deeper than 64 levels"), std::string::npos)
+      << reply["error"].asString();
+  reply = Ctl({"get", QString::fromStdString("control=" + large)});
+  EXPECT_EQ(reply["exit"].asInt(), 1);
+  EXPECT_NE(reply["error"].asString().find("requests are at most 65536 bytes"), std::string::npos)
+      << reply["error"].asString();
+
+  // Sent as they are, the program answers them the same way.
+  BusClient client;
+  reply = client.Send(R"({"op": "get", "control": )" + deep + "}");
+  EXPECT_FALSE(reply["ok"].asBool());
+  EXPECT_NE(reply["error"].asString().find("nests deeper than 64 levels"), std::string::npos)
+      << reply["error"].asString();
+  reply = client.Send(R"({"op": "get", "control": ")" + large + R"("})");
+  EXPECT_FALSE(reply["ok"].asBool());
+  EXPECT_NE(reply["error"].asString().find("requests are at most 65536 bytes"), std::string::npos)
+      << reply["error"].asString();
+  EXPECT_TRUE(client.Send(R"({"op": "windows"})")["ok"].asBool());
+  EXPECT_TRUE(Ok({"windows"}));
+}
+
+TEST_F(Automation, WaitReturnsOnlyOnceTheReceiverTabHasSettled) {
+  // The mouse comes and goes on its receiver; right after each wait its tab must show the result.
+  Start("keyboard");
+  BusClient client;
+  const auto ok = [&](const std::string& request) {
+    const Json::Value reply = client.Send(request);
+    EXPECT_TRUE(reply["ok"].asBool()) << request << ": " << reply["error"].asString();
+    return reply["ok"].asBool();
+  };
+  // The mouse's tab, or the whole answer when it has none.
+  const auto mouseTab = [&] {
+    const Json::Value reply = client.Send(R"({"op": "tab"})");
+    for (const Json::Value& tab : reply["tabs"])
+      if (tab["name"].asString() == "mouse") return tab;
+    return reply;
+  };
+  const std::string wait = R"({"op": "wait", "timeout_ms": 10000, "quiet_ms": 10})";
+  ASSERT_TRUE(ok(wait));
+  for (int round = 0; round < kWaitRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(ok(R"({"op": "plug", "kind": "mouse", "side": "receiver"})"));
+    ASSERT_TRUE(ok(wait));
+    const Json::Value plugged = mouseTab();
+    ASSERT_TRUE(plugged["visible"].asBool() && plugged["receiver"].asBool() &&
+                plugged["attached"].asBool())
+        << plugged.toStyledString();
+    ASSERT_TRUE(ok(R"({"op": "unplug", "kind": "mouse", "side": "receiver"})"));
+    ASSERT_TRUE(ok(wait));
+    ASSERT_FALSE(mouseTab()["visible"].asBool());
+  }
+}
+
+TEST_F(Automation, WithoutATrayTheCloseButtonEndsTheProgramCleanly) {
+  // Offscreen there is no tray: hiding the window would leave nothing to bring it back.
+  Start("mouse");
+  Idle();
+  QDir bus(dir_.path() + "/run/halvex/bus");
+  ASSERT_FALSE(bus.entryList({"*.sock"}, QDir::System).isEmpty());
+  EXPECT_TRUE(Ok({"click", "control=closebtn"}));
+  ASSERT_TRUE(program_.waitForFinished(10000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_TRUE(bus.entryList({"*.sock"}, QDir::System).isEmpty())
+      << bus.entryList(QDir::System).join(' ').toStdString();
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 //
 // Values that read as JSON (numbers, true, false, null, [..], {..}, "..") are taken as such; the
 // rest are texts. Exit status 0 when the program answered "ok", 1 when it answered with an
-// error, 2 when no answer came.
+// error or the request was refused here, 2 when no answer came.
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,23 +17,16 @@
 #include <json/json.h>
 #include <unistd.h>
 
+#include "app/Automation.h"
 #include "platform/os/Bus.h"
 #include "platform/os/Window.h"
 
 namespace {
 
-constexpr std::uintptr_t kRequest = 0x48565841;  // the program's automation request
-constexpr std::uintptr_t kReply = 0x48565852;
-constexpr const char* kProgramClass = "MainWnd";
 constexpr const char* kProgramTitle = "Halvex Keyboard Device";
 
-std::optional<Json::Value> ParseJson(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
-  return value;
+std::string TooDeep(const std::string& what) {
+  return what + " nests deeper than " + std::to_string(app::kAutomationMaxDepth) + " levels";
 }
 
 void Print(const Json::Value& value) {
@@ -41,11 +35,15 @@ void Print(const Json::Value& value) {
   std::printf("%s\n", Json::writeString(writer, value).c_str());
 }
 
-int Fail(const std::string& text, int status) {
+Json::Value AnswerError(const std::string& text) {
   Json::Value reply;
   reply["ok"] = false;
   reply["error"] = text;
-  Print(reply);
+  return reply;
+}
+
+int Fail(const std::string& text, int status) {
+  Print(AnswerError(text));
   return status;
 }
 
@@ -54,18 +52,21 @@ int Fail(const std::string& text, int status) {
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   if (argc < 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(stderr,
-                 "usage: halvex-ctl <request> [name=value ...]\n"
-                 "       halvex-ctl '<JSON request>'\n"
-                 "requests: devices plug unplug reachable consumer traffic fault windows get click\n"
-                 "          select slide type check drag tab answer wait screenshot datafolder\n");
+    std::fprintf(
+        stderr,
+        "usage: halvex-ctl <request> [name=value ...]\n"
+        "       halvex-ctl '<JSON request>'\n"
+        "requests: devices plug unplug reachable consumer traffic fault windows get click\n"
+        "          select slide type check drag tab answer wait screenshot datafolder\n");
     return argc < 2 ? 2 : 0;
   }
   // The request as one JSON object.
   Json::Value request(Json::objectValue);
   const std::string first = argv[1];
   if (!first.empty() && first.front() == '{') {
-    const auto parsed = ParseJson(first);
+    bool deep = false;
+    const auto parsed = app::ParseAutomationJson(first, &deep);
+    if (deep) return Fail(TooDeep("the request"), 1);
     if (!parsed || !parsed->isObject()) return Fail("the request is not a JSON object", 1);
     request = *parsed;
   } else {
@@ -73,41 +74,60 @@ int main(int argc, char* argv[]) {
     for (int i = 2; i < argc; ++i) {
       const std::string pair = argv[i];
       const std::size_t equals = pair.find('=');
-      if (equals == std::string::npos || equals == 0) return Fail("arguments are name=value: " + pair, 1);
+      if (equals == std::string::npos || equals == 0)
+        return Fail("arguments are name=value: " + pair, 1);
+      const std::string name = pair.substr(0, equals);
       const std::string value = pair.substr(equals + 1);
-      const auto parsed = ParseJson(value);
-      request[pair.substr(0, equals)] = parsed ? *parsed : Json::Value(value);
+      bool deep = false;
+      const auto parsed = app::ParseAutomationJson(value, &deep);
+      if (deep) return Fail(TooDeep("the value of " + name), 1);
+      request[name] = parsed ? *parsed : Json::Value(value);
     }
   }
-  const int waitMs = request["timeout_ms"].isIntegral() ? request["timeout_ms"].asInt() : 0;
-  const auto bound = std::chrono::milliseconds(std::max(0, waitMs) + 10000);
-
-  const os::WindowHandle target = os::bus::FindWindow(kProgramClass, kProgramTitle);
-  if (!target) return Fail("the program is not running (or does not answer this user)", 2);
-
-  std::optional<Json::Value> reply;
-  const os::WindowHandle self = os::CreateWindowHandle([&](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
-    if (msg != os::kMsgCopyData) return 0;
-    const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
-    if (data->id != kReply) return 0;
-    reply = ParseJson(std::string(data->bytes.begin(), data->bytes.end()));
-    if (!reply) reply = Json::Value("unreadable answer");
-    QCoreApplication::exit(0);
-    return 1;
-  });
-  os::bus::SetCopyDataLimit(1 << 20);
-  os::bus::RegisterTopLevel(self, "HalvexCtl", "halvex-ctl " + std::to_string(getpid()));
-
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   const std::string text = Json::writeString(writer, request);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  const auto accepted = os::SendCopyData(target, self, kRequest, bytes, std::chrono::milliseconds(5000));
+  if (text.size() > app::kAutomationMaxRequestBytes)
+    return Fail("the request is " + std::to_string(text.size()) + " bytes; requests are at most " +
+                    std::to_string(app::kAutomationMaxRequestBytes) + " bytes",
+                1);
+  const int waitMs = request["timeout_ms"].isInt() ? request["timeout_ms"].asInt() : 0;
+  const auto bound = std::chrono::milliseconds(std::clamp(waitMs, 0, 600000) + 10000);
+
+  const os::WindowHandle target = os::bus::FindWindow(app::kAutomationWindowClass, kProgramTitle);
+  if (!target) return Fail("the program is not running (or does not answer this user)", 2);
+
+  std::optional<Json::Value> reply;
+  const os::WindowHandle self =
+      os::CreateWindowHandle([&](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
+        if (msg != os::kMsgCopyData) return 0;
+        const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
+        if (data->id != app::kAutomationReply) return 0;
+        const std::string_view answer(reinterpret_cast<const char*>(data->bytes.data()),
+                                      data->bytes.size());
+        bool deep = false;
+        reply = app::ParseAutomationJson(answer, &deep);
+        if (!reply) reply = AnswerError(deep ? TooDeep("the answer") : "the answer is not JSON");
+        QCoreApplication::exit(0);
+        return 1;
+      });
+  os::bus::SetCopyDataLimit(1 << 20);
+  os::bus::RegisterTopLevel(self, "HalvexCtl", "halvex-ctl " + std::to_string(getpid()));
+
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  const auto accepted = os::SendCopyData(target, self, app::kAutomationRequest, bytes,
+                                         std::chrono::milliseconds(5000));
   if (!accepted || *accepted == 0) {
+    os::DestroyWindowHandle(self);
     os::bus::Shutdown();
-    return Fail("the program does not take automation requests (start it with HALVEX_AUTOMATION=1)", 2);
+    if (!accepted)
+      return Fail("the program did not take the request (no answer from it within 5 s)", 2);
+    return Fail("the program does not take automation requests (start it with HALVEX_AUTOMATION=1)",
+                2);
   }
-  QTimer::singleShot(static_cast<int>(bound.count()), &application, [] { QCoreApplication::exit(0); });
+  QTimer::singleShot(static_cast<int>(bound.count()), &application,
+                     [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
   os::DestroyWindowHandle(self);
   os::bus::Shutdown();

@@ -430,6 +430,12 @@ bool CPaintManagerUI::KillTimer(CControlUI* pControl, UINT nTimerID) {
   return false;
 }
 
+bool CPaintManagerUI::HasTimer(CControlUI* pControl, UINT nTimerID) const {
+  return std::any_of(d->timers.begin(), d->timers.end(), [&](const TimerInfo& timer) {
+    return timer.control == pControl && timer.localId == nTimerID && !timer.killed;
+  });
+}
+
 void CPaintManagerUI::KillTimer(CControlUI* pControl) {
   const HWND target = d->hwnd != 0 ? d->hwnd : d->timerWindow;
   for (auto it = d->timers.begin(); it != d->timers.end();) {

@@ -178,6 +178,8 @@ class CPaintManagerUI {
   bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
   bool KillTimer(CControlUI* pControl, UINT nTimerID);
   void KillTimer(CControlUI* pControl);
+  // Whether the control's timer is set and not killed.
+  bool HasTimer(CControlUI* pControl, UINT nTimerID) const;
   void RemoveAllTimers();
 
   void SetCapture();

@@ -9,6 +9,10 @@
 
 namespace DuiLib {
 
+namespace {
+std::optional<bool> g_trayOverride;  // user-interface thread only
+}  // namespace
+
 void CTrayIcon::Impl::Activated(int reason) {
   const auto post = [this](UINT mouseMessage) {
     os::PostMessage(window, message, iconId, static_cast<LPARAM>(mouseMessage));
@@ -93,5 +97,13 @@ void CTrayIcon::SetHideIcon() {
   if (d->icon) d->icon->hide();
 }
 UINT CTrayIcon::GetMessage() const { return d->message; }
+
+bool CTrayIcon::SystemTrayAvailable() {
+  return g_trayOverride.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void CTrayIcon::OverrideSystemTrayAvailable(std::optional<bool> available) {
+  g_trayOverride = available;
+}
 
 }  // namespace DuiLib

@@ -4,6 +4,7 @@
 // (WM_LBUTTONDOWN and WM_LBUTTONUP for a click, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN and WM_RBUTTONUP
 // for the context click, WM_MBUTTONDOWN and WM_MBUTTONUP).
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ class CTrayIcon {
   void SetShowIcon();
   void SetHideIcon();
   UINT GetMessage() const;
+
+  // Whether the desktop shows tray icons now (a tray host runs): without one, a window hidden to
+  // the tray could not be brought back.
+  static bool SystemTrayAvailable();
+  // Tests decide instead of the desktop; nothing gives the decision back to it.
+  static void OverrideSystemTrayAvailable(std::optional<bool> available);
 
   struct Impl;
   Impl* GetImpl() const { return d.get(); }

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,11 +32,16 @@ using wire::Type;
 
 namespace {
 
-constexpr std::size_t kMaxConnections = 32;
 constexpr auto kQueryBound = std::chrono::milliseconds(500);
 constexpr auto kPostBound = std::chrono::milliseconds(500);
 // A peer that leaves a frame half sent this long loses its connection.
 constexpr std::uint64_t kStalledFrameMs = 5000;
+// A link unused this long is opened afresh before it carries a message: well within the idle limit
+// of the other side, so that a message never meets a connection the other side is closing.
+constexpr std::uint64_t kLinkReuseMs = 10000;
+// Without descriptors, new connections wait in the listen queue; the pause doubles up to the bound.
+constexpr int kFirstAcceptPauseMs = 100;
+constexpr int kMaxAcceptPauseMs = 1000;
 
 std::string Fold(std::string_view text) {
   std::string folded(text);
@@ -50,7 +57,9 @@ fs::path BusFolder() {
   return EnsurePrivateFolder(folder) ? folder : fs::path();
 }
 
-fs::path SocketOf(const fs::path& folder, int pid) { return folder / (std::to_string(pid) + ".sock"); }
+fs::path SocketOf(const fs::path& folder, int pid) {
+  return folder / (std::to_string(pid) + ".sock");
+}
 
 bool FillAddress(const fs::path& path, sockaddr_un* address) {
   std::memset(address, 0, sizeof *address);
@@ -61,6 +70,11 @@ bool FillAddress(const fs::path& path, sockaddr_un* address) {
   return true;
 }
 
+// Time since a moment another thread may have stamped after `now` was read.
+std::uint64_t Since(std::uint64_t now, std::uint64_t then) {
+  return now > then ? now - then : 0;
+}
+
 std::int64_t Remaining(std::uint64_t deadline) {
   const std::uint64_t now = TickCount64();
   return now >= deadline ? 0 : static_cast<std::int64_t>(deadline - now);
@@ -69,7 +83,8 @@ std::int64_t Remaining(std::uint64_t deadline) {
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t deadline) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -138,11 +153,14 @@ std::vector<fs::path> PeerSockets(const fs::path& folder) {
 // One connection to a peer's socket, kept for later requests.
 class PeerLink {
  public:
-  explicit PeerLink(fs::path path) : path_(std::move(path)) {}
+  explicit PeerLink(fs::path path) : path_(std::move(path)), lastUse_(TickCount64()) {}
   ~PeerLink() { Close(); }
+
+  std::uint64_t LastUse() const { return lastUse_; }
 
   bool Post(const std::vector<std::uint8_t>& frame, std::chrono::milliseconds bound) {
     std::lock_guard lock(mutex_);
+    Use();
     const std::uint64_t deadline = TickCount64() + static_cast<std::uint64_t>(bound.count());
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (!Open()) return false;
@@ -157,6 +175,7 @@ class PeerLink {
                                                    std::uint32_t request,
                                                    std::chrono::milliseconds bound) {
     std::lock_guard lock(mutex_);
+    Use();
     const std::uint64_t deadline = TickCount64() + static_cast<std::uint64_t>(bound.count());
     bool written = false;
     for (int attempt = 0; attempt < 2 && !written; ++attempt) {
@@ -192,6 +211,11 @@ class PeerLink {
   }
 
  private:
+  void Use() {
+    const std::uint64_t now = TickCount64();
+    if (fd_ >= 0 && now - lastUse_ > kLinkReuseMs) Close();
+    lastUse_ = now;
+  }
   bool Open() {
     if (fd_ >= 0) return true;
     fd_ = ConnectTo(path_);
@@ -207,6 +231,7 @@ class PeerLink {
 
   std::mutex mutex_;
   fs::path path_;
+  std::atomic<std::uint64_t> lastUse_;
   int fd_ = -1;
   std::vector<std::uint8_t> buffer_;
 };
@@ -217,12 +242,21 @@ struct Connection {
   int pid = 0;
   std::vector<std::uint8_t> buffer;
   std::uint64_t lastRead = 0;
+  bool ended = false;  // the peer closed it
+  // Activity (accept, frames in, replies out) and answers still owed keep it from idling out.
+  std::atomic<std::uint64_t> lastActivity{0};
+  std::atomic<int> repliesOwed{0};
 
   void Reply(const std::vector<std::uint8_t>& frame) {
     std::lock_guard lock(mutex);
     if (fd < 0) return;
+    lastActivity = TickCount64();
     // Replies are small; a peer that does not read them loses them rather than stalling us.
     if (!WriteAll(fd, frame, TickCount64())) Trace("bus: reply dropped");
+  }
+  bool Closed() {
+    std::lock_guard lock(mutex);
+    return fd < 0;
   }
   void Close() {
     std::lock_guard lock(mutex);
@@ -263,6 +297,9 @@ class Bus {
   }
 
   void SetCopyLimit(std::size_t bytes) { copyLimit_ = std::min(bytes, kMaxFrameBytes - 64); }
+  void SetIdle(std::chrono::milliseconds limit) {
+    idleLimitMs_ = static_cast<std::uint64_t>(std::max<std::int64_t>(limit.count(), 50));
+  }
 
   std::vector<WindowHandle> LocalMatches(std::string_view className, std::string_view title) {
     std::lock_guard lock(mutex_);
@@ -276,10 +313,13 @@ class Bus {
     if (auto local = LocalMatches(className, title); !local.empty()) return local.front();
     const fs::path folder = BusFolder();
     if (folder.empty()) return 0;
-    for (const fs::path& peer : PeerSockets(folder)) {
+    const auto peers = PeerSockets(folder);
+    KeepLinksTo(peers);
+    for (const fs::path& peer : peers) {
       auto link = Link(peer);
       const std::uint32_t request = NextRequest();
-      auto payload = link->Request(wire::Writer(Type::Query, request).Frame(), request, kQueryBound);
+      auto payload =
+          link->Request(wire::Writer(Type::Query, request).Frame(), request, kQueryBound);
       if (!payload) continue;
       wire::Reader reader(*payload);
       reader.U8();
@@ -309,7 +349,9 @@ class Bus {
                            .I64(lParam)
                            .Frame();
     std::size_t reached = 0;
-    for (const fs::path& peer : PeerSockets(folder))
+    const auto peers = PeerSockets(folder);
+    KeepLinksTo(peers);
+    for (const fs::path& peer : peers)
       if (Link(peer)->Post(frame, kPostBound)) ++reached;
     return reached;
   }
@@ -318,8 +360,19 @@ class Bus {
   std::shared_ptr<PeerLink> Link(const fs::path& socket) {
     std::lock_guard lock(mutex_);
     auto& link = links_[socket.string()];
-    if (!link) link = std::make_shared<PeerLink>(socket);
-    return link;
+    if (link) return link;
+    link = std::make_shared<PeerLink>(socket);
+    auto result = link;
+    if (links_.size() > kMaxLinks) {
+      // The least recently used goes; a call still using it keeps it alive until it returns.
+      auto oldest = links_.end();
+      for (auto it = links_.begin(); it != links_.end(); ++it)
+        if (it->second != result &&
+            (oldest == links_.end() || it->second->LastUse() < oldest->second->LastUse()))
+          oldest = it;
+      if (oldest != links_.end()) links_.erase(oldest);
+    }
+    return result;
   }
   std::uint32_t NextRequest() { return ++nextRequest_; }
 
@@ -339,10 +392,32 @@ class Bus {
     ::close(wakeFd_);
     listenFd_ = wakeFd_ = -1;
     ::unlink(socketPath_.c_str());
+    std::lock_guard lock(mutex_);
+    links_.clear();
   }
 
  private:
   Bus() = default;
+
+  // Links to sockets that are no longer there (their processes ended) are closed, and the handles
+  // of the windows behind them end.
+  void KeepLinksTo(const std::vector<fs::path>& peers) {
+    std::set<std::string> present;
+    for (const fs::path& peer : peers) present.insert(peer.string());
+    std::vector<std::string> gone;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = links_.begin(); it != links_.end();) {
+        if (present.contains(it->first)) {
+          ++it;
+          continue;
+        }
+        gone.push_back(it->first);
+        it = links_.erase(it);
+      }
+    }
+    for (const std::string& socket : gone) detail::ForgetRemoteWindows(socket + "#");
+  }
 
   static bool Matches(const Registration& r, std::string_view className, std::string_view title) {
     return (className.empty() || Fold(r.className) == Fold(className)) &&
@@ -371,7 +446,23 @@ class Bus {
       return false;
     }
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    server_ = std::thread([this] { Serve(); });
+    if (wakeFd_ >= 0) {
+      acceptPausedUntil_ = 0;
+      acceptPauseMs_ = 0;
+      try {
+        server_ = std::thread([this] { Serve(); });
+      } catch (const std::system_error&) {
+      }
+    }
+    if (!server_.joinable()) {
+      // Out of descriptors or threads: this process stays unreachable rather than failing.
+      Trace("bus: cannot start listening (out of resources)");
+      if (wakeFd_ >= 0) ::close(wakeFd_);
+      ::close(listenFd_);
+      ::unlink(socketPath_.c_str());
+      listenFd_ = wakeFd_ = -1;
+      return false;
+    }
     static const bool registered = [] {
       std::atexit([] { Bus::Instance().Shutdown(); });
       return true;
@@ -382,42 +473,119 @@ class Bus {
 
   void Serve() {
     while (true) {
-      std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
-      for (const auto& connection : connections_) fds.push_back({connection->fd, POLLIN, 0});
-      if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
-      if (fds[0].revents) break;
-      if (fds[1].revents & POLLIN) AcceptConnection();
       const std::uint64_t now = TickCount64();
+      const bool accepting = now >= acceptPausedUntil_;
+      // A listening socket left out of the poll set is not watched (fd -1).
+      std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}, {accepting ? listenFd_ : -1, POLLIN, 0}};
+      for (const auto& connection : connections_) fds.push_back({connection->fd, POLLIN, 0});
+      const std::uint64_t idleLimit = idleLimitMs_;
+      std::uint64_t wait = std::clamp<std::uint64_t>(idleLimit / 4, 10, 1000);
+      if (!accepting) wait = std::min(wait, acceptPausedUntil_ - now);
+      if (::poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0 && errno != EINTR) {
+        // Out of memory for the poll set, say: wait a moment rather than spin or give up.
+        pollfd wake{wakeFd_, POLLIN, 0};
+        if (::poll(&wake, 1, 100) > 0) break;
+        continue;
+      }
+      if (fds[0].revents) break;
+      if (fds[1].revents & POLLIN) AcceptConnections();
+      const std::uint64_t later = TickCount64();
+      std::set<int> ended;
       for (std::size_t i = 2; i < fds.size(); ++i) {
         auto& connection = connections_[i - 2];
         if (fds[i].revents) ReadFrom(*connection);
-        if (!connection->buffer.empty() && now - connection->lastRead > kStalledFrameMs) {
+        if (connection->Closed()) {
+          if (connection->ended) ended.insert(connection->pid);
+          continue;
+        }
+        if (!connection->buffer.empty() && Since(later, connection->lastRead) > kStalledFrameMs) {
           Trace("bus: truncated frame dropped");
+          connection->Close();
+        } else if (connection->repliesOwed == 0 &&
+                   Since(later, connection->lastActivity) > idleLimit) {
           connection->Close();
         }
       }
-      std::erase_if(connections_, [](const auto& c) {
-        std::lock_guard lock(c->mutex);
-        return c->fd < 0;
-      });
+      std::erase_if(connections_, [](const auto& c) { return c->Closed(); });
+      for (const int pid : ended)
+        if (std::none_of(connections_.begin(), connections_.end(),
+                         [pid](const auto& c) { return c->pid == pid; }))
+          ForgetPeer(pid);
     }
   }
 
-  void AcceptConnection() {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        credentials.uid != ::getuid() || connections_.size() >= kMaxConnections) {
-      Trace("bus: connection refused");
-      ::close(fd);
-      return;
+  void AcceptConnections() {
+    for (int i = 0; i < 16; ++i) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of descriptors: the connection waits in the queue while others end.
+          if (acceptPauseMs_ == 0) Trace("bus: out of descriptors; new connections wait");
+          acceptPauseMs_ = acceptPauseMs_ == 0 ? kFirstAcceptPauseMs
+                                               : std::min(acceptPauseMs_ * 2, kMaxAcceptPauseMs);
+          acceptPausedUntil_ = TickCount64() + static_cast<std::uint64_t>(acceptPauseMs_);
+        }
+        return;
+      }
+      acceptPauseMs_ = 0;
+      ucred credentials{};
+      socklen_t length = sizeof credentials;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+          credentials.uid != ::getuid()) {
+        Trace("bus: connection refused");
+        ::close(fd);
+        continue;
+      }
+      MakeRoomFor(credentials.pid);
+      auto connection = std::make_shared<Connection>();
+      connection->fd = fd;
+      connection->pid = credentials.pid;
+      connection->lastActivity = TickCount64();
+      connections_.push_back(std::move(connection));
     }
-    auto connection = std::make_shared<Connection>();
-    connection->fd = fd;
-    connection->pid = credentials.pid;
-    connections_.push_back(std::move(connection));
+  }
+
+  // Over a cap, the connection quiet longest goes (one that owes no answer, when there is one).
+  void MakeRoomFor(int pid) {
+    const auto quietest = [&](bool samePeer) {
+      std::shared_ptr<Connection> victim;
+      for (const auto& c : connections_) {
+        if (c->Closed() || (samePeer && c->pid != pid)) continue;
+        const bool better = !victim || (c->repliesOwed == 0 && victim->repliesOwed != 0) ||
+                            ((c->repliesOwed == 0) == (victim->repliesOwed == 0) &&
+                             c->lastActivity < victim->lastActivity);
+        if (better) victim = c;
+      }
+      return victim;
+    };
+    const auto open = [&](bool samePeer) {
+      return static_cast<std::size_t>(std::count_if(
+          connections_.begin(), connections_.end(),
+          [&](const auto& c) { return !c->Closed() && (!samePeer || c->pid == pid); }));
+    };
+    std::shared_ptr<Connection> victim;
+    if (open(true) >= kMaxConnectionsPerProcess)
+      victim = quietest(true);
+    else if (open(false) >= kMaxConnections)
+      victim = quietest(false);
+    if (!victim) return;
+    TraceF("bus: too many connections; the quietest (from process %d) closed", victim->pid);
+    victim->Close();
+  }
+
+  // A process whose connections have all ended: the link to it goes, and once its socket is gone
+  // (or the process), the handles of its windows too, since nothing can answer them any more.
+  void ForgetPeer(int pid) {
+    const fs::path socket = SocketOf(socketPath_.parent_path(), pid);
+    {
+      std::lock_guard lock(mutex_);
+      links_.erase(socket.string());
+    }
+    std::error_code error;
+    const bool socketGone = !fs::exists(socket, error) && !error;
+    if (socketGone || (::kill(pid, 0) != 0 && errno == ESRCH))
+      detail::ForgetRemoteWindows(socket.string() + "#");
   }
 
   void ReadFrom(Connection& connection) {
@@ -425,10 +593,12 @@ class Bus {
     const ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
+      connection.ended = n == 0;
       connection.Close();
       return;
     }
     connection.lastRead = TickCount64();
+    connection.lastActivity = connection.lastRead;
     connection.buffer.insert(connection.buffer.end(), chunk, chunk + n);
     while (true) {
       std::size_t payloadLength = 0;
@@ -440,8 +610,9 @@ class Bus {
         return;
       }
       if (*complete == 0) return;
-      const std::vector<std::uint8_t> payload(connection.buffer.begin() + wire::kHeaderBytes,
-                                              connection.buffer.begin() + static_cast<long>(*complete));
+      const std::vector<std::uint8_t> payload(
+          connection.buffer.begin() + wire::kHeaderBytes,
+          connection.buffer.begin() + static_cast<long>(*complete));
       connection.buffer.erase(connection.buffer.begin(),
                               connection.buffer.begin() + static_cast<long>(*complete));
       Handle(connection, payload);
@@ -461,17 +632,22 @@ class Bus {
     const auto request = reader.U32();
     if (!type || !request) return Drop("short frame");
     switch (static_cast<Type>(*type)) {
-      case Type::Query: return connection.Reply(ListFrame(*request));
+      case Type::Query:
+        return connection.Reply(ListFrame(*request));
       case Type::Post:
-      case Type::Send: return HandleMessage(connection, reader, *request, static_cast<Type>(*type));
-      case Type::CopyData: return HandleCopyData(connection, reader, *request);
-      default: return Drop("unknown frame type");
+      case Type::Send:
+        return HandleMessage(connection, reader, *request, static_cast<Type>(*type));
+      case Type::CopyData:
+        return HandleCopyData(connection, reader, *request);
+      default:
+        return Drop("unknown frame type");
     }
   }
 
   static void Drop(const char* why) { TraceF("bus: frame dropped (%s)", why); }
 
-  static std::vector<std::uint8_t> ReplyFrame(std::uint32_t request, std::optional<LResult> result) {
+  static std::vector<std::uint8_t> ReplyFrame(std::uint32_t request,
+                                              std::optional<LResult> result) {
     return wire::Writer(Type::Reply, request).U8(result ? 1 : 0).I64(result.value_or(0)).Frame();
   }
 
@@ -489,7 +665,8 @@ class Bus {
     return registrations_.contains(window);
   }
 
-  void HandleMessage(Connection& connection, wire::Reader& reader, std::uint32_t request, Type type) {
+  void HandleMessage(Connection& connection, wire::Reader& reader, std::uint32_t request,
+                     Type type) {
     const auto target = reader.U32();
     const auto name = reader.Str();
     const auto wParam = reader.I64();
@@ -501,8 +678,9 @@ class Bus {
       accepted = accepted_.contains(Fold(*name));
     }
     if (!wellFormed || !accepted || (*target != 0 && !Registered(*target))) {
-      Drop(!wellFormed ? "malformed message" : !accepted ? "message not accepted from other processes"
-                                                         : "unknown window");
+      Drop(!wellFormed ? "malformed message"
+           : !accepted ? "message not accepted from other processes"
+                       : "unknown window");
       if (type == Type::Send) connection.Reply(ReplyFrame(request, std::nullopt));
       return;
     }
@@ -515,8 +693,11 @@ class Bus {
       return;
     }
     auto shared = Shared(connection);
+    if (shared) ++shared->repliesOwed;
     detail::DeliverAsync(*target, msg, w, l, [shared, request](std::optional<LResult> result) {
-      if (shared) shared->Reply(ReplyFrame(request, result));
+      if (!shared) return;
+      shared->Reply(ReplyFrame(request, result));
+      --shared->repliesOwed;
     });
   }
 
@@ -533,11 +714,16 @@ class Bus {
     // The sender is known from the kernel's credentials: its pid names its socket.
     const fs::path folder = socketPath_.parent_path();
     detail::OwnedCopyData data{static_cast<std::uintptr_t>(*id), std::move(*bytes),
-                               RemoteHandle(SocketOf(folder, connection.pid), *sender), connection.pid};
+                               RemoteHandle(SocketOf(folder, connection.pid), *sender),
+                               connection.pid};
     auto shared = Shared(connection);
-    detail::DeliverCopyDataAsync(*target, std::move(data), [shared, request](std::optional<LResult> r) {
-      if (shared) shared->Reply(ReplyFrame(request, r));
-    });
+    if (shared) ++shared->repliesOwed;
+    detail::DeliverCopyDataAsync(*target, std::move(data),
+                                 [shared, request](std::optional<LResult> r) {
+                                   if (!shared) return;
+                                   shared->Reply(ReplyFrame(request, r));
+                                   --shared->repliesOwed;
+                                 });
   }
 
   std::mutex mutex_;
@@ -547,16 +733,22 @@ class Bus {
   std::atomic<std::size_t> copyLimit_{kDefaultCopyDataLimit};
   std::atomic<std::uint32_t> nextRequest_{0};
 
+  std::atomic<std::uint64_t> idleLimitMs_{static_cast<std::uint64_t>(kDefaultIdleLimit.count())};
+
   std::thread server_;
   fs::path socketPath_;
   int listenFd_ = -1;
   int wakeFd_ = -1;
-  std::vector<std::shared_ptr<Connection>> connections_;  // server thread only
+  // Server thread only.
+  std::vector<std::shared_ptr<Connection>> connections_;
+  std::uint64_t acceptPausedUntil_ = 0;
+  int acceptPauseMs_ = 0;
 };
 
 class RemoteWindow final : public detail::RemoteTarget {
  public:
-  RemoteWindow(fs::path socket, std::uint32_t window) : socket_(std::move(socket)), window_(window) {}
+  RemoteWindow(fs::path socket, std::uint32_t window)
+      : socket_(std::move(socket)), window_(window) {}
 
   bool Post(const std::string& name, WParam wParam, LParam lParam) override {
     Bus& bus = Bus::Instance();
@@ -620,15 +812,26 @@ WindowHandle Bus::RemoteHandle(const fs::path& socket, std::uint32_t window) {
 bool RegisterTopLevel(WindowHandle window, std::string_view className, std::string_view title) {
   return Bus::Instance().Register(window, className, title);
 }
-void UnregisterTopLevel(WindowHandle window) { Bus::Instance().Unregister(window); }
-void AcceptFromOtherProcesses(std::string_view messageName) { Bus::Instance().Accept(messageName); }
-void SetCopyDataLimit(std::size_t bytes) { Bus::Instance().SetCopyLimit(bytes); }
+void UnregisterTopLevel(WindowHandle window) {
+  Bus::Instance().Unregister(window);
+}
+void AcceptFromOtherProcesses(std::string_view messageName) {
+  Bus::Instance().Accept(messageName);
+}
+void SetCopyDataLimit(std::size_t bytes) {
+  Bus::Instance().SetCopyLimit(bytes);
+}
+void SetIdleLimit(std::chrono::milliseconds limit) {
+  Bus::Instance().SetIdle(limit);
+}
 WindowHandle FindWindow(std::string_view className, std::string_view title) {
   return Bus::Instance().Find(className, title);
 }
 std::size_t Broadcast(std::string_view messageName, WParam wParam, LParam lParam) {
   return Bus::Instance().Broadcast(messageName, wParam, lParam);
 }
-void Shutdown() { Bus::Instance().Shutdown(); }
+void Shutdown() {
+  Bus::Instance().Shutdown();
+}
 
 }  // namespace os::bus

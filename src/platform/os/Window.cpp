@@ -484,6 +484,16 @@ WindowHandle AddRemoteWindow(const std::string& key, std::shared_ptr<RemoteTarge
   return handle;
 }
 
+void ForgetRemoteWindows(const std::string& keyPrefix) {
+  Table& table = TheTable();
+  std::lock_guard lock(table.mutex);
+  for (auto it = table.remoteKeys.lower_bound(keyPrefix);
+       it != table.remoteKeys.end() && it->first.starts_with(keyPrefix);) {
+    table.entries.erase(it->second);
+    it = table.remoteKeys.erase(it);
+  }
+}
+
 void DeliverAsync(WindowHandle handle, std::uint32_t msg, WParam wParam, LParam lParam,
                   Completion completion) {
   const auto window = LookupLocal(handle);

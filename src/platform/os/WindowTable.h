@@ -25,6 +25,8 @@ class RemoteTarget {
 
 // One handle per key: finding the same remote window twice gives the same handle.
 WindowHandle AddRemoteWindow(const std::string& key, std::shared_ptr<RemoteTarget> target);
+// Ends the handles whose key starts with the prefix (the windows of a process that has gone).
+void ForgetRemoteWindows(const std::string& keyPrefix);
 
 using Completion = std::function<void(std::optional<LResult>)>;
 
