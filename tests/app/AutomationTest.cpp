@@ -242,6 +242,7 @@ TEST_F(Automation, WithDebugTracesFailuresOtherThanTimeOutsSayWhereAndWhy) {
   EXPECT_TRUE(log.contains("reply echoes 0xEA")) << log.constData();
   EXPECT_TRUE(log.contains("status 0xFE")) << log.constData();
   EXPECT_TRUE(log.contains("pid_221d")) << "the receiver's interface path is named";
+}
 
 // Requests straight over the bus, as halvex-ctl sends them but without its checks, and without a
 // process for each.
