@@ -163,7 +163,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // Opens an offline page again on a side that is still plugged; false when none is.
   bool ReattachOffline(CTarnwellUSBDevice& page);
   // A device that cannot be opened for writing: the window says so once, with the fix.
-  void ShowAccessNotice();
+  void ShowAccessNotice(CTarnwellUSBDevice& page);
   void CheckLink(CDeviceOptionUI& tab, bool attaching);
   void OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching);
   void FinishAttach(CDeviceOptionUI& tab);

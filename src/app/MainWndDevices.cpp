@@ -200,12 +200,20 @@ void CMainWnd::OnAttachFailed(std::size_t slot, CTarnwellUSBDevice& page) {
     os::TraceF("slot %zu: interface could not be opened (%s); released, retried with a growing delay", slot,
                hid::Describe(error));
   // The device is there (the probe read it) but cannot be written: say so once, with the fix.
-  if (error == hid::OpenError::AccessDenied || error == hid::OpenError::Failed) ShowAccessNotice();
+  if (error == hid::OpenError::AccessDenied || error == hid::OpenError::Failed) ShowAccessNotice(page);
 }
 
-void CMainWnd::ShowAccessNotice() {
+void CMainWnd::ShowAccessNotice(CTarnwellUSBDevice& page) {
   if (m_accessNoticeShown) return;
   m_accessNoticeShown = true;
+  // The device by the name its tab shows, then what to do.
+  static constexpr const char* kNameIds[] = {"kb_device_name_text", "ms_device_name_text",
+                                             "hard_mp_device_name_text", "hd_device_name_text"};
+  const int type = device::PageTypeOfKind(page.InterfaceEntry().kind);
+  CResourceManager* texts = CResourceManager::GetInstance();
+  std::string text = texts->GetText("device_access_text");
+  if (type >= 0) text = texts->GetText(kNameIds[type]) + ": " + text;
+  if (CControlUI* label = m_pm.FindControl("device_access_text")) label->SetText(text);
   if (CControlUI* notice = m_pm.FindControl("device_access_notice")) notice->SetVisible(true);
 }
 

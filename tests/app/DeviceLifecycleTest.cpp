@@ -627,6 +627,8 @@ TEST_F(Devices, ADeviceTheUserMayNotWriteIsNamedOnceWithTheFix) {
   ASSERT_NE(notice, nullptr);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return notice->IsVisible(); }));
   EXPECT_FALSE(Attached(kKeyboard));
+  const std::string text = window.PaintManager().FindControl("device_access_text")->GetText();
+  EXPECT_EQ(text.rfind(CResourceManager::GetInstance()->GetText("kb_device_name_text") + ": ", 0), 0u) << text;
   // Dismissed, it stays away while the device keeps failing.
   notice->SetVisible(false);
   testsupport::PumpFor(1500ms);
