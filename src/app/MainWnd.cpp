@@ -102,7 +102,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
       return;
     }
   }
-  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender && msg.pSender->GetName() == "device_select") {
+  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender &&
+      msg.pSender->GetName() == "device_select") {
     // The user chose a tab: a device that comes back no longer takes the view.
     m_reselectPage = nullptr;
   }

@@ -197,10 +197,12 @@ void CMainWnd::OnAttachFailed(std::size_t slot, CTarnwellUSBDevice& page) {
   // nothing or claiming it every 100 ms.
   const hid::OpenError error = page.Link().LastFailure();
   if (m_slots.ReleaseAfterFailure(slot) == 1)
-    os::TraceF("slot %zu: interface could not be opened (%s); released, retried with a growing delay", slot,
-               hid::Describe(error));
+    os::TraceF(
+        "slot %zu: interface could not be opened (%s); released, retried with a growing delay",
+        slot, hid::Describe(error));
   // The device is there (the probe read it) but cannot be written: say so once, with the fix.
-  if (error == hid::OpenError::AccessDenied || error == hid::OpenError::Failed) ShowAccessNotice(page);
+  if (error == hid::OpenError::AccessDenied || error == hid::OpenError::Failed)
+    ShowAccessNotice(page);
 }
 
 void CMainWnd::ShowAccessNotice(CTarnwellUSBDevice& page) {
@@ -292,7 +294,8 @@ void CMainWnd::SwitchConnection(std::size_t slot) {
     // A side that came but cannot be opened (no write access) must not cost the working side.
     ::HidDevice trial;
     if (!trial.OpenHidDevice(t.path, true, true, true, false)) {
-      os::TraceF("slot %zu: %s; the page stays where it is", slot, hid::Describe(trial.lastOpenError()));
+      os::TraceF("slot %zu: %s; the page stays where it is", slot,
+                 hid::Describe(trial.lastOpenError()));
       OnAttachFailed(target, *page);
       return;
     }
@@ -306,7 +309,8 @@ void CMainWnd::SwitchConnection(std::size_t slot) {
   os::TraceF("slot %zu: switch failed; page offline", slot);
   // A side that is there but cannot be opened is tried again later, like a failed attach, and the
   // other side, which may work, takes the page meanwhile (ReattachOffline, after the report).
-  if (!t.path.empty() && page->Link().LastFailure() != hid::OpenError::NotFound) OnAttachFailed(target, *page);
+  if (!t.path.empty() && page->Link().LastFailure() != hid::OpenError::NotFound)
+    OnAttachFailed(target, *page);
 }
 
 void CMainWnd::PostWirelessStatus(CTarnwellUSBDevice& page) {
@@ -386,7 +390,8 @@ bool CMainWnd::ReattachOffline(CTarnwellUSBDevice& page) {
   std::vector<std::size_t> sides;
   for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
     const device::InterfaceEntry c = m_slots.Get(i);
-    if (c.role != device::kRoleCommand || !c.connected || c.path.empty() || PageOfSlot(i) != &page) continue;
+    if (c.role != device::kRoleCommand || !c.connected || c.path.empty() || PageOfSlot(i) != &page)
+      continue;
     sides.insert(IsReceiverKind(c.kind) ? sides.end() : sides.begin(), i);
   }
   for (const std::size_t i : sides) {

@@ -227,8 +227,8 @@ int CommandChannel::Chunked(const Transfer& t) {
           os::Trace("放弃灯光数据");
           continue;
         }
-        result = DoExchange(packet.bytes, reply.bytes, &count, kReceiverFastTimeoutMs, t.out != nullptr,
-                            generation);
+        result = DoExchange(packet.bytes, reply.bytes, &count, kReceiverFastTimeoutMs,
+                            t.out != nullptr, generation);
       } else {
         result = DoExchange(packet.bytes, reply.bytes, &count,
                             t.fast ? kReceiverFastTimeoutMs : kReceiverTimeoutMs, t.out != nullptr,

@@ -106,7 +106,8 @@ void DeviceDetection::Probe(const std::string& path) {
     std::lock_guard lock(slots_.mutex);
     bool wanted = false;
     for (std::size_t s = 0; s < slots_.table.size(); ++s)
-      wanted = wanted || (slots_.table[s].Free() && !slots_.BackingOff(s, now) && SameInterface(slots_.table[s], candidate));
+      wanted = wanted || (slots_.table[s].Free() && !slots_.BackingOff(s, now) &&
+                          SameInterface(slots_.table[s], candidate));
     if (!wanted) return;
   }
   if (!probe_.OpenHidDevice(path, true, false, true, false)) {
@@ -134,8 +135,9 @@ void DeviceDetection::Probe(const std::string& path) {
     if (!row) return;
     for (std::size_t s = 0; s < slots_.table.size(); ++s) {
       InterfaceEntry& slot = slots_.table[s];
-      if (slot.Free() && !slots_.BackingOff(s, now) && SameInterface(slot, candidate) && slot.usagePage == candidate.usagePage &&
-          slot.usage == candidate.usage && slot.kind == row->kind && slot.role == row->role) {
+      if (slot.Free() && !slots_.BackingOff(s, now) && SameInterface(slot, candidate) &&
+          slot.usagePage == candidate.usagePage && slot.usage == candidate.usage &&
+          slot.kind == row->kind && slot.role == row->role) {
         slot.connected = 1;
         slot.path = path;
         claimed = s;

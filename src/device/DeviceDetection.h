@@ -5,9 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
-#include <mutex>
 
 #include "device/HidDevice.h"
 #include "device/InterfaceTable.h"

@@ -418,7 +418,7 @@ bool HidDevice::UnpackInputReport(std::uint32_t reportLength) {
     return false;
   // A read reports the bytes the device sent; the buffer behind them is zero-filled to the
   // collection's length, which is what the usage accessors take.
-  return UnpackInputReport(input_.reportBuffer.data(),
-                           static_cast<std::uint32_t>(input_.reportBuffer.size()),
-                           hid::ReportType::Input, inputData(), inputDataLength(), preparsed_.get());
+  return UnpackInputReport(
+      input_.reportBuffer.data(), static_cast<std::uint32_t>(input_.reportBuffer.size()),
+      hid::ReportType::Input, inputData(), inputDataLength(), preparsed_.get());
 }

@@ -2,12 +2,14 @@
 
 using DuiLib::EqualsAsciiNoCase;
 
-#define HALVEX_DEVICE_KIND(Class, Name)                       \
-  IMPLEMENT_DUICONTROL(Class)                                 \
-  Class::~Class() { StopThreads(std::chrono::milliseconds(1000)); } \
-  void* Class::GetInterface(std::string_view name) {          \
-    if (EqualsAsciiNoCase(name, Name)) return this;           \
-    return CTarnwellUSBDevice::GetInterface(name);            \
+#define HALVEX_DEVICE_KIND(Class, Name)              \
+  IMPLEMENT_DUICONTROL(Class)                        \
+  Class::~Class() {                                  \
+    StopThreads(std::chrono::milliseconds(1000));    \
+  }                                                  \
+  void* Class::GetInterface(std::string_view name) { \
+    if (EqualsAsciiNoCase(name, Name)) return this;  \
+    return CTarnwellUSBDevice::GetInterface(name);   \
   }
 
 HALVEX_DEVICE_KIND(CTarnwellKeyboardDevice, "TarnwellKeyboardDevice")

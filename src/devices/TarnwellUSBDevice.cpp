@@ -90,11 +90,17 @@ bool CTarnwellUSBDevice::StopThreads(std::chrono::milliseconds bound) {
   return m_worker.Stop(bound);
 }
 
-void CTarnwellUSBDevice::AttachListener(const std::string& path, bool receiver) { m_link.SetListenerPath(receiver, path); }
+void CTarnwellUSBDevice::AttachListener(const std::string& path, bool receiver) {
+  m_link.SetListenerPath(receiver, path);
+}
 
-void CTarnwellUSBDevice::DetachListener(bool receiver) { m_link.SetListenerPath(receiver, {}); }
+void CTarnwellUSBDevice::DetachListener(bool receiver) {
+  m_link.SetListenerPath(receiver, {});
+}
 
-std::string CTarnwellUSBDevice::ListenerPath(bool receiver) const { return m_link.ListenerPath(receiver); }
+std::string CTarnwellUSBDevice::ListenerPath(bool receiver) const {
+  return m_link.ListenerPath(receiver);
+}
 
 devices::LightingState CTarnwellUSBDevice::GetLightingState() const {
   std::lock_guard lock(m_pageLock);

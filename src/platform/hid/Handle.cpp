@@ -74,7 +74,6 @@ bool Handle::usable() const {
   return cancel_.valid() && (!queue_ || queue_->valid());
 }
 
-namespace {
 TransferResult WaitResultToTransfer(WaitResult r) {
   switch (r) {
     case WaitResult::Hangup:
@@ -92,7 +91,6 @@ TransferResult WaitResultToTransfer(WaitResult r) {
   }
   return {TransferStatus::Failed, 0};
 }
-}  // namespace
 
 TransferResult Handle::Read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs,
                             AbortEvent* abort) {

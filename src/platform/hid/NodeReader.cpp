@@ -106,23 +106,13 @@ TransferResult NodeReader::Read(Queue& queue, std::span<std::uint8_t> buffer, st
       queue.wake_.Reset();
     }
     const pollfd p = port_->ReadPoll();
-    switch (WaitFor(p.fd, p.events, &queue.wake_, abort, &cancel, deadline)) {
-      case WaitResult::Ready:
-        continue;
-      case WaitResult::Hangup: {
-        std::lock_guard lock(mutex_);
-        MarkGoneLocked();
-        return {TransferStatus::Gone, 0};
-      }
-      case WaitResult::Aborted:
-        return {TransferStatus::Aborted, 0};
-      case WaitResult::Cancelled:
-        return {TransferStatus::Cancelled, 0};
-      case WaitResult::TimedOut:
-        return {TransferStatus::TimedOut, 0};
-      case WaitResult::Failed:
-        return {TransferStatus::Failed, 0};
+    const WaitResult r = WaitFor(p.fd, p.events, &queue.wake_, abort, &cancel, deadline);
+    if (r == WaitResult::Ready) continue;
+    if (r == WaitResult::Hangup) {
+      std::lock_guard lock(mutex_);
+      MarkGoneLocked();
     }
+    return WaitResultToTransfer(r);
   }
 }
 

@@ -2,6 +2,8 @@
 // What a read or write on a collection handle ends with.
 #include <cstdint>
 
+#include "platform/hid/Wait.h"
+
 namespace hid {
 
 enum class TransferStatus {
@@ -22,5 +24,8 @@ struct TransferResult {
   std::uint32_t bytes = 0;
   bool ok() const { return status == TransferStatus::Ok; }
 };
+
+// How a wait that did not end Ready ends the transfer.
+TransferResult WaitResultToTransfer(WaitResult r);
 
 }  // namespace hid

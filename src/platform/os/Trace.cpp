@@ -21,7 +21,9 @@ int TraceLevel() {
   return level;
 }
 
-bool TraceEnabled() { return TraceLevel() > 0; }
+bool TraceEnabled() {
+  return TraceLevel() > 0;
+}
 
 void Trace(std::string_view text) {
   if (!TraceEnabled()) return;
