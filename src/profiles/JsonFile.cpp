@@ -26,8 +26,7 @@ Json::Value LoadJsonFile(const std::filesystem::path& path) {
 }
 
 int SaveJsonFile(const std::filesystem::path& path, const Json::Value& value) {
-  Json::StyledWriter writer;
-  if (!os::WriteFileAtomically(path, writer.write(value)))
+  if (!os::WriteFileAtomically(path, storedjson::StyledText(value)))
     os::TraceF("SaveJsonFile failed: %s", path.c_str());
   return 0;
 }

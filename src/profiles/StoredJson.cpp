@@ -149,6 +149,46 @@ bool Parse(std::string_view text, Json::Value& value, std::string* problem) {
   return false;
 }
 
+namespace {
+
+bool HasPaddedComment(const Json::Value& value) {
+  for (const auto placement : {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
+    if (!value.hasComment(placement)) continue;
+    const std::string comment = value.getComment(placement);
+    if (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) return true;
+  }
+  if (value.isArray() || value.isObject())
+    for (const Json::Value& child : value)
+      if (HasPaddedComment(child)) return true;
+  return false;
+}
+
+// The styled writer takes a trailing space for indentation already written and then puts the next
+// value on the comment's line, inside it; trailing blanks carry nothing, so they go.
+void TrimComments(Json::Value& value) {
+  for (const auto placement : {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
+    if (!value.hasComment(placement)) continue;
+    std::string comment = value.getComment(placement);
+    const auto end = comment.find_last_not_of(" \t");
+    // Every comment starts with '/', so something is always left.
+    comment.erase(end == std::string::npos ? 0 : end + 1);
+    if (!comment.empty()) value.setComment(comment, placement);
+  }
+  if (value.isArray() || value.isObject())
+    for (Json::Value& child : value) TrimComments(child);
+}
+
+}  // namespace
+
+std::string StyledText(const Json::Value& value) {
+  Json::StyledWriter writer;
+  // Most documents carry no such comment: write them without a copy.
+  if (!HasPaddedComment(value)) return writer.write(value);
+  Json::Value trimmed = value;
+  TrimComments(trimmed);
+  return writer.write(trimmed);
+}
+
 Result Read(const fs::path& path) {
   Result result;
   bool missing = false;

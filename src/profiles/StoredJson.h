@@ -40,6 +40,10 @@ bool Parse(std::string_view text, Json::Value& value, std::string* problem = nul
 std::optional<std::string> ReadBytes(const std::filesystem::path& path,
                                      std::string* problem = nullptr, bool* missing = nullptr);
 
+// The styled text a stored file is written as (jsoncpp's styled writer), made safe for comments
+// read with the file: a "//" comment ending in a space would swallow the value written after it.
+std::string StyledText(const Json::Value& value);
+
 // Renames an unusable file to "<name>.broken-<local time>" beside it, so that a default may take
 // its name and the user keeps the original. The new path, or nothing when the file cannot be
 // moved (then it must not be overwritten either). Each file moved is remembered for the notice.

@@ -1,6 +1,7 @@
 // libFuzzer target: a stored JSON file is user input. Read it through the program's one reading
 // path (from a real file, and from memory), then every typed read on whatever it gives. No crash,
-// no exception, no sanitizer report; the nesting cap holds; what the program writes, it reads back.
+// no exception, no sanitizer report; the nesting cap holds; what the program writes, it reads back,
+// as the same value wherever the text can be written unchanged.
 //
 // Built with HALVEX_JSON_FUZZ_REPLAY (g++, the ordinary test run) it has its own main instead:
 // every seed file, every prefix of it and every one-byte change of it from a fixed set of values.
@@ -59,6 +60,43 @@ void ReadEverything(const Json::Value& value) {
   }
 }
 
+// Well-formed UTF-8 without surrogates: the only text the styled writer keeps as it is (it writes
+// U+FFFD for anything else, as it must to write JSON).
+bool WellFormed(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0               ? 3
+                               : lead >= 0xF0 && lead < 0xF5               ? 4
+                                                                           : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Whether the writer can give this value back unchanged: its strings well formed, and no member
+// name with a zero in it (the writer ends a name there).
+bool Writable(const Json::Value& value) {
+  if (value.isString()) return WellFormed(value.asString());
+  if (value.isObject())
+    for (const std::string& key : value.getMemberNames())
+      if (key.find('\0') != std::string::npos || !WellFormed(key) || !Writable(value[key]))
+        return false;
+  if (value.isArray())
+    for (const Json::Value& element : value)
+      if (!Writable(element)) return false;
+  return true;
+}
+
 const std::filesystem::path& ScratchFile() {
   static const std::filesystem::path path = [] {
     char name[] = "/tmp/halvex-json-fuzz-XXXXXX";
@@ -99,8 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What SaveJsonFile would write is read back.
   Json::Value again;
-  if (!storedjson::Parse(Json::StyledWriter().write(value), again))
+  if (!storedjson::Parse(storedjson::StyledText(value), again))
     Fail("written text not read back");
+  if (Writable(value) && again != value) Fail("written text read back as another value");
   return 0;
 }
 
@@ -115,7 +154,9 @@ int main(int argc, char** argv) {
       R"({"a": [1, 2.5, -3, 4294967296, 1e400, "x\u00e9\ud83d\ude00", true, null, {}]} // comment)",
       "/* c */ [\"\\\\\", \"\\\"\", 18446744073709551615, -9223372036854775808]",
       std::string(70, '[') + std::string(70, ']'),
+      "{\"a\": [1, // one \n 2], \"b\": 3 // two \n}",
   };
+  const std::size_t builtIn = seeds.size();
   for (int i = 1; i < argc; ++i)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
       if (!entry.is_regular_file()) continue;
@@ -141,6 +182,6 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove(ScratchFile());
   std::printf("replayed %zu inputs from %zu seeds\n", runs, seeds.size());
-  return seeds.size() > 4 ? 0 : 1;
+  return seeds.size() > builtIn ? 0 : 1;
 }
 #endif

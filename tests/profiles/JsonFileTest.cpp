@@ -50,4 +50,18 @@ TEST_F(JsonFile, SaveWritesStyledTextWithSortedMembersAndReadsBack) {
   EXPECT_FALSE(fs::exists(fs::path(dir_.path().toStdString()) / "no"));
 }
 
+// Comments read with a file are written back; one ending in a blank must not swallow what follows.
+TEST_F(JsonFile, CommentsReadWithAFileAreWrittenBackWithoutSwallowingValues) {
+  const auto path = fs::path(dir_.path().toStdString()) / "commented.json";
+  for (const char* text : {"[1, // one \n 2]", "{\"a\": 1, // one\t \n \"b\": [2, 3] // two  \n}",
+                           "// before \n{\"a\": /* inside */ 1}"}) {
+    SCOPED_TRACE(text);
+    Json::Value read;
+    ASSERT_TRUE(storedjson::Parse(text, read));
+    EXPECT_EQ(SaveJsonFile(path, read), 0);
+    EXPECT_EQ(LoadJsonFile(path), read);
+    EXPECT_NE(readjsonFile(path).find("//"), std::string::npos);  // comments kept
+  }
+}
+
 }  // namespace
