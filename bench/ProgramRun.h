@@ -15,7 +15,8 @@ namespace bench {
 class ProgramRun {
  public:
   ProgramRun(const std::string& tag, std::vector<std::string> extra)
-      : scratch_(std::filesystem::temp_directory_path() / ("halvex-" + tag + "-" + std::to_string(getpid()))),
+      : scratch_(std::filesystem::temp_directory_path() /
+                 ("halvex-" + tag + "-" + std::to_string(getpid()))),
         program_(HALVEX_DEVICE) {
     std::filesystem::create_directories(scratch_ / "run");
     std::filesystem::permissions(scratch_ / "run", std::filesystem::perms::owner_all);

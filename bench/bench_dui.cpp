@@ -37,15 +37,18 @@ std::string KeyboardPage(int* controls) {
   xml += R"(</HorizontalLayout><HorizontalLayout height="56" childpadding="8" inset="16,8,16,8">)";
   ++count;
   for (int i = 0; i < 6; ++i) {
-    xml += R"(<Option group="device" width="120" selectedbkcolor="#FF2A2E37" text="Device )" + std::to_string(i) +
-           R"(" normalimage="file='icon.png' dest='4,8,28,32'"/>)";
+    xml += R"(<Option group="device" width="120" selectedbkcolor="#FF2A2E37" text="Device )" +
+           std::to_string(i) + R"(" normalimage="file='icon.png' dest='4,8,28,32'"/>)";
     ++count;
   }
-  xml += R"(</HorizontalLayout><HorizontalLayout><VerticalLayout width="140" childpadding="4" inset="8,8,8,8">)";
+  xml +=
+      R"(</HorizontalLayout><HorizontalLayout><VerticalLayout width="140" childpadding="4" inset="8,8,8,8">)";
   count += 2;
-  for (const char* tab : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab"}) {
-    xml += std::string(R"(<Option height="32" group="function" selectedtextcolor="#FF22C7E8" name=")") + tab +
-           R"(" text=")" + tab + R"("/>)";
+  for (const char* tab :
+       {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab", "cursor_Op_tab"}) {
+    xml += std::string(
+               R"(<Option height="32" group="function" selectedtextcolor="#FF22C7E8" name=")") +
+           tab + R"(" text=")" + tab + R"("/>)";
     ++count;
   }
   xml += R"(<Combo name="device_profile_combo" height="28">)";
@@ -60,25 +63,30 @@ std::string KeyboardPage(int* controls) {
   for (int row = 0; row < 6; ++row) {
     for (int col = 0; col < 20; ++col) {
       const int x = 16 + col * 42, y = 16 + row * 42;
-      const std::string pos = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + 40) + "," +
-                              std::to_string(y + 40);
+      const std::string pos = std::to_string(x) + "," + std::to_string(y) + "," +
+                              std::to_string(x + 40) + "," + std::to_string(y + 40);
       xml += R"(<Button name="light_)" + std::to_string(key) + R"(" float="true" pos=")" + pos +
              R"(" normalimage="file='glow.png' fade='160'"/>)";
-      xml += R"(<Button name="key_)" + std::to_string(key) + R"(" float="true" pos=")" + pos +
-             R"(" normalimage="file='key.png' corner='4,4,4,4'" hotimage="file='keyhot.png' corner='4,4,4,4'" text="K)" +
-             std::to_string(key) + R"("/>)";
+      xml +=
+          R"(<Button name="key_)" + std::to_string(key) + R"(" float="true" pos=")" + pos +
+          R"(" normalimage="file='key.png' corner='4,4,4,4'" hotimage="file='keyhot.png' corner='4,4,4,4'" text="K)" +
+          std::to_string(key) + R"("/>)";
       count += 2;
       ++key;
     }
   }
-  xml += R"(</VerticalLayout><VerticalLayout width="240" inset="12,12,12,12" childpadding="8" bkcolor="#FF1E2128">)";
+  xml +=
+      R"(</VerticalLayout><VerticalLayout width="240" inset="12,12,12,12" childpadding="8" bkcolor="#FF1E2128">)";
   ++count;
   for (int i = 0; i < 40; ++i) {
-    xml += R"(<HorizontalLayout height="14" childpadding="8"><Label width="80" text="Setting )" + std::to_string(i) +
-           R"(" textcolor="#FF9AA0A6"/>)";
-    xml += i % 3 == 0   ? R"(<Slider value="40" trackheight="4" bkcolor="#FF3A3F4B" forecolor="#FF22C7E8" thumbsize="14,14" thumbcolor="#FFE8EAED"/>)"
-           : i % 3 == 1 ? R"(<Edit text="1600" bkcolor="#FF2A2E37" bordersize="1" bordercolor="#FF3A3F4B" align="right"/>)"
-                        : R"(<CheckBox width="16" height="16" padding="0,6,0,0" normalimage="file='check.png'"/>)";
+    xml += R"(<HorizontalLayout height="14" childpadding="8"><Label width="80" text="Setting )" +
+           std::to_string(i) + R"(" textcolor="#FF9AA0A6"/>)";
+    xml +=
+        i % 3 == 0
+            ? R"(<Slider value="40" trackheight="4" bkcolor="#FF3A3F4B" forecolor="#FF22C7E8" thumbsize="14,14" thumbcolor="#FFE8EAED"/>)"
+        : i % 3 == 1
+            ? R"(<Edit text="1600" bkcolor="#FF2A2E37" bordersize="1" bordercolor="#FF3A3F4B" align="right"/>)"
+            : R"(<CheckBox width="16" height="16" padding="0,6,0,0" normalimage="file='check.png'"/>)";
     xml += "</HorizontalLayout>";
     count += 3;
   }

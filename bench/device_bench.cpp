@@ -39,9 +39,15 @@ void Exchange(benchmark::State& state) {
   int failures = 0;
   for (auto _ : state) failures += rig.channel.HostLightingOn() != 1;
   if (failures) state.SkipWithError("exchange failed");
-  state.counters["exchanges/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["exchanges/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(Exchange)->Arg(0)->Arg(1)->ArgName("reply_delay_ms")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Exchange)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("reply_delay_ms")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void WriteKeyMap512(benchmark::State& state) {
   const bool receiver = state.range(0) != 0;
@@ -51,7 +57,12 @@ void WriteKeyMap512(benchmark::State& state) {
   for (auto _ : state)
     if (rig.channel.WriteKeyMap(map, 0) != 1) state.SkipWithError("write failed");
 }
-BENCHMARK(WriteKeyMap512)->Arg(0)->Arg(1)->ArgName("receiver")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WriteKeyMap512)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("receiver")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Closing while an exchange waits on a receiver that never answers (its reads wait up to 5 s).
 void DetachSilentReceiver(benchmark::State& state) {

@@ -2,10 +2,10 @@
 // streamed by the host): CPU time it uses per second of wall time, after it has settled.
 #include <benchmark/benchmark.h>
 
-#include "ProgramRun.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "ProgramRun.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -41,7 +41,8 @@ double CpuSeconds(pid_t pid) {
 void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
   const char* seconds = std::getenv("HALVEX_IDLE_SECONDS");
   const int window = seconds ? std::max(5, std::atoi(seconds)) : 60;
-  bench::ProgramRun run("idle", {"HALVEX_SIMULATE=keyboard,mouse,mousepad", "HALVEX_SIMULATE_ANIMATE=1"});
+  bench::ProgramRun run("idle",
+                        {"HALVEX_SIMULATE=keyboard,mouse,mousepad", "HALVEX_SIMULATE_ANIMATE=1"});
   double percent = 0;
   for (auto _ : state) {
     const pid_t pid = run.Start();
@@ -54,7 +55,8 @@ void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(window));
     const double after = CpuSeconds(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -67,7 +69,10 @@ void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
   }
   state.counters["cpu_percent_of_one_core"] = percent;
 }
-BENCHMARK(IdleCpuWithThreeAnimatedDevices)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(IdleCpuWithThreeAnimatedDevices)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -11,9 +11,9 @@
 #include "app/ControlClasses.h"
 #include "app/MainWnd.h"
 #include "emulator/Emulator.h"
+#include "platform/dui/UIManagerImpl.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Folders.h"
-#include "platform/dui/UIManagerImpl.h"
 #include "platform/os/Settings.h"
 #include "windows/DeviceOption.h"
 
@@ -21,7 +21,8 @@ using namespace DuiLib;
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+bool Pump(const std::function<bool()>& done,
+          std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
   const auto until = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -54,7 +55,10 @@ void PlugToVisibleTab(benchmark::State& state) {
   window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
   Pump([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); });
   CTarnwellUSBDevice* mouse = window->Pages(1).front();
-  const auto visible = [&] { return mouse->Channel().IsOpen() && static_cast<CDeviceOptionUI*>(mouse->SelectorTab())->IsTabVisible(); };
+  const auto visible = [&] {
+    return mouse->Channel().IsOpen() &&
+           static_cast<CDeviceOptionUI*>(mouse->SelectorTab())->IsTabVisible();
+  };
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     emulator.PlugCable(emu::Kind::Mouse);
@@ -62,7 +66,8 @@ void PlugToVisibleTab(benchmark::State& state) {
       state.SkipWithError("the tab did not show");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     emulator.UnplugCable(emu::Kind::Mouse);
     if (!Pump([&] { return !visible(); })) {
       state.SkipWithError("the tab did not hide");
@@ -103,7 +108,8 @@ void RepaintAnimatedKeyboard(benchmark::State& state) {
   std::uint8_t level = 0;
   for (auto _ : state) {
     level = static_cast<std::uint8_t>(level + 7);
-    for (int i = 0; i < 170; ++i) keyboard->SetLedColour(i, 0x0040C0FFu | static_cast<std::uint32_t>(level) << 24);
+    for (int i = 0; i < 170; ++i)
+      keyboard->SetLedColour(i, 0x0040C0FFu | static_cast<std::uint32_t>(level) << 24);
     keyboard->RefreshLightButtons();
     QPainter painter(&image);
     window->PaintManager().GetImpl()->Paint(painter, rc, rc);

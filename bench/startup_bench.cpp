@@ -2,9 +2,9 @@
 // program quits right after it), and the resident memory it reached.
 #include <benchmark/benchmark.h>
 
-#include "ProgramRun.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include "ProgramRun.h"
 
 #include <cstdlib>
 #include <filesystem>

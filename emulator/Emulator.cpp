@@ -9,10 +9,14 @@ namespace emu {
 
 std::string_view KindName(Kind kind) {
   switch (kind) {
-    case Kind::Keyboard: return "keyboard";
-    case Kind::Mouse: return "mouse";
-    case Kind::MousePad: return "mousepad";
-    case Kind::Headset: return "headset";
+    case Kind::Keyboard:
+      return "keyboard";
+    case Kind::Mouse:
+      return "mouse";
+    case Kind::MousePad:
+      return "mousepad";
+    case Kind::Headset:
+      return "headset";
   }
   return "";
 }
@@ -25,10 +29,14 @@ std::optional<Kind> KindFromName(std::string_view name) {
 
 Ids IdsOf(Kind kind) {
   switch (kind) {
-    case Kind::Keyboard: return {0x320F, 0x5055, 0x5091, 1};
-    case Kind::Mouse: return {0x320F, 0x221C, 0x221D, 1};
-    case Kind::MousePad: return {0x320F, 0x1004, 0, 1};
-    case Kind::Headset: return {0xFFFF, 0xFFFF, 0, 3};
+    case Kind::Keyboard:
+      return {0x320F, 0x5055, 0x5091, 1};
+    case Kind::Mouse:
+      return {0x320F, 0x221C, 0x221D, 1};
+    case Kind::MousePad:
+      return {0x320F, 0x1004, 0, 1};
+    case Kind::Headset:
+      return {0xFFFF, 0xFFFF, 0, 3};
   }
   return {};
 }
@@ -60,10 +68,11 @@ class Port final : public hid::virt::Device {
   explicit Port(std::shared_ptr<Firmware> firmware) : firmware_(std::move(firmware)) {}
   explicit Port(std::shared_ptr<HeadsetLeds> leds) : leds_(std::move(leds)) {}
 
-  hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface& iface, std::span<const std::uint8_t> report,
-                                         bool) override {
+  hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface& iface,
+                                         std::span<const std::uint8_t> report, bool) override {
     if (leds_) {
-      if (report.size() == kHeadsetLedReportBytes && report[0] == kHeadsetLedReportId) leds_->Record(report);
+      if (report.size() == kHeadsetLedReportBytes && report[0] == kHeadsetLedReportId)
+        leds_->Record(report);
       return hid::virt::OutputAnswer::Accept;
     }
     const Response response = firmware_->Handle(report);
@@ -93,7 +102,8 @@ Emulator::Emulator() : leds_(std::make_shared<HeadsetLeds>()) {
       continue;
     }
     unit.cable.port = std::make_shared<Port>(unit.device);
-    if (unit.receiver) unit.wireless.port = std::make_shared<Port>(std::shared_ptr<Firmware>(unit.receiver));
+    if (unit.receiver)
+      unit.wireless.port = std::make_shared<Port>(std::shared_ptr<Firmware>(unit.receiver));
   }
 }
 
@@ -115,7 +125,8 @@ bool Emulator::Plug(Side& side, std::uint16_t product, Kind kind) {
   description.productId = product;
   description.versionNumber = 0x0100;
   description.interfaceNumber = ids.interfaceNumber;
-  description.reportDescriptor = kind == Kind::Headset ? HeadsetDescriptor() : CommandInterfaceDescriptor();
+  description.reportDescriptor =
+      kind == Kind::Headset ? HeadsetDescriptor() : CommandInterfaceDescriptor();
   description.name = std::string("Emulated ") + std::string(KindName(kind));
   side.iface = hid::virt::Bus::Instance().Plug(description, side.port);
   return side.iface != nullptr;
@@ -139,11 +150,15 @@ void Emulator::SetCableWritable(Kind kind, bool writable) {
   unit.cableWritable = writable;
   if (unit.cable.iface) unit.cable.iface->SetWritable(writable);
 }
-bool Emulator::UnplugCable(Kind kind) { return Unplug(units_[kind].cable); }
+bool Emulator::UnplugCable(Kind kind) {
+  return Unplug(units_[kind].cable);
+}
 bool Emulator::PlugReceiver(Kind kind) {
   return IdsOf(kind).receiver != 0 && Plug(units_[kind].wireless, IdsOf(kind).receiver, kind);
 }
-bool Emulator::UnplugReceiver(Kind kind) { return Unplug(units_[kind].wireless); }
+bool Emulator::UnplugReceiver(Kind kind) {
+  return Unplug(units_[kind].wireless);
+}
 
 bool Emulator::CablePlugged(Kind kind) const {
   const auto& side = units_.at(kind).cable;
@@ -175,10 +190,18 @@ bool Emulator::SendConsumer(Kind kind, std::uint16_t usage) {
   return false;
 }
 
-std::shared_ptr<Firmware> Emulator::DeviceOf(Kind kind) const { return units_.at(kind).device; }
-std::shared_ptr<Receiver> Emulator::ReceiverOf(Kind kind) const { return units_.at(kind).receiver; }
+std::shared_ptr<Firmware> Emulator::DeviceOf(Kind kind) const {
+  return units_.at(kind).device;
+}
+std::shared_ptr<Receiver> Emulator::ReceiverOf(Kind kind) const {
+  return units_.at(kind).receiver;
+}
 
-std::vector<std::vector<std::uint8_t>> Emulator::HeadsetLedReports() const { return leds_->Reports(); }
-void Emulator::ClearHeadsetLedReports() { leds_->Clear(); }
+std::vector<std::vector<std::uint8_t>> Emulator::HeadsetLedReports() const {
+  return leds_->Reports();
+}
+void Emulator::ClearHeadsetLedReports() {
+  leds_->Clear();
+}
 
 }  // namespace emu

@@ -30,10 +30,13 @@ void Firmware::SetStatusMemory(std::vector<std::uint8_t> bytes) {
   status_.bytes = std::move(bytes);
 }
 
-std::optional<Outcome> Firmware::Special(const Report&, Report&) { return std::nullopt; }
+std::optional<Outcome> Firmware::Special(const Report&, Report&) {
+  return std::nullopt;
+}
 
 void Firmware::Log(bool request, const Report& bytes) {
-  if (traffic_.size() >= kTrafficLimit) traffic_.erase(traffic_.begin(), traffic_.begin() + kTrafficLimit / 2);
+  if (traffic_.size() >= kTrafficLimit)
+    traffic_.erase(traffic_.begin(), traffic_.begin() + kTrafficLimit / 2);
   traffic_.push_back(TrafficRecord{++sequence_, request, bytes[3], bytes});
 }
 
@@ -69,11 +72,20 @@ Response Firmware::Handle(std::span<const std::uint8_t> output) {
   response.delay += outcome.delay;
   if (fault) {
     switch (fault->kind) {
-      case FaultKind::OtherCommand: reply[3] = static_cast<std::uint8_t>(request[3] ^ 0x40); break;
-      case FaultKind::StatusError: reply[7] = status::Error; break;
-      case FaultKind::StatusRefused: reply[7] = status::Refused; break;
-      case FaultKind::Delay: response.delay += fault->delay; break;
-      default: break;
+      case FaultKind::OtherCommand:
+        reply[3] = static_cast<std::uint8_t>(request[3] ^ 0x40);
+        break;
+      case FaultKind::StatusError:
+        reply[7] = status::Error;
+        break;
+      case FaultKind::StatusRefused:
+        reply[7] = status::Refused;
+        break;
+      case FaultKind::Delay:
+        response.delay += fault->delay;
+        break;
+      default:
+        break;
     }
   }
   const std::uint16_t sum = Checksum(reply);
@@ -87,18 +99,27 @@ Response Firmware::Handle(std::span<const std::uint8_t> output) {
 Outcome Firmware::Execute(const Report& request, Report& reply) {
   // The firmware checks what it is sent and refuses anything it does not model.
   const std::uint16_t sum = Checksum(request);
-  if (request[1] != static_cast<std::uint8_t>(sum) || request[2] != static_cast<std::uint8_t>(sum >> 8))
+  if (request[1] != static_cast<std::uint8_t>(sum) ||
+      request[2] != static_cast<std::uint8_t>(sum >> 8))
     return {status::Refused};
   if (request[7] != 0) return {status::Refused};
   if (const auto special = Special(request, reply)) return *special;
 
   const std::uint8_t code = request[3];
   switch (code) {
-    case command::ConfigBegin: ++configBegins_; return {status::Ok};
-    case command::ConfigEnd: ++configEnds_; return {status::Ok};
-    case command::HostLighting: hostLighting_ = true; return {status::Ok};
-    case command::ReadMemory: return {Transfer(status_, false, request, reply)};
-    default: break;
+    case command::ConfigBegin:
+      ++configBegins_;
+      return {status::Ok};
+    case command::ConfigEnd:
+      ++configEnds_;
+      return {status::Ok};
+    case command::HostLighting:
+      hostLighting_ = true;
+      return {status::Ok};
+    case command::ReadMemory:
+      return {Transfer(status_, false, request, reply)};
+    default:
+      break;
   }
   const auto it = regionOf_.find(code);
   if (it == regionOf_.end()) return {status::Error};
@@ -119,10 +140,12 @@ std::uint8_t Firmware::Transfer(Region& region, bool write, const Report& reques
   if (length > kMaxData || address + length > region.bytes.size()) return status::Error;
   if (write) {
     if (!region.writable) return status::Error;
-    std::copy_n(request.begin() + kDataOffset, length, region.bytes.begin() + static_cast<long>(address));
+    std::copy_n(request.begin() + kDataOffset, length,
+                region.bytes.begin() + static_cast<long>(address));
   } else {
     if (!region.readable) return status::Error;
-    std::copy_n(region.bytes.begin() + static_cast<long>(address), length, reply.begin() + kDataOffset);
+    std::copy_n(region.bytes.begin() + static_cast<long>(address), length,
+                reply.begin() + kDataOffset);
   }
   return status::Ok;
 }
@@ -159,7 +182,8 @@ std::vector<std::uint8_t> Firmware::Memory(std::uint8_t code) const {
   return it == regionOf_.end() ? std::vector<std::uint8_t>{} : regions_.at(it->second).bytes;
 }
 
-bool Firmware::SetMemory(std::uint8_t code, std::size_t address, std::span<const std::uint8_t> bytes) {
+bool Firmware::SetMemory(std::uint8_t code, std::size_t address,
+                         std::span<const std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   Region* region = nullptr;
   if (code == command::ReadMemory) {

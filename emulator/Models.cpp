@@ -38,8 +38,14 @@ constexpr std::array<std::array<std::uint8_t, 3>, 125> kKeyboardCodes = {{
 
 // Mouse buttons: left, right, middle, back, forward, resolution up, down, cycle.
 constexpr std::array<std::array<std::uint8_t, 3>, 8> kMouseCodes = {{
-    {0x10, 0x01, 0}, {0x10, 0x02, 0}, {0x10, 0x04, 0}, {0x10, 0x08, 0},
-    {0x10, 0x10, 0}, {0x40, 0x01, 0}, {0x40, 0x02, 0}, {0x40, 0x03, 0},
+    {0x10, 0x01, 0},
+    {0x10, 0x02, 0},
+    {0x10, 0x04, 0},
+    {0x10, 0x08, 0},
+    {0x10, 0x10, 0},
+    {0x40, 0x01, 0},
+    {0x40, 0x02, 0},
+    {0x40, 0x03, 0},
 }};
 
 std::vector<std::uint8_t> Info(std::uint8_t keys, std::uint8_t macroUnits) {
@@ -64,17 +70,20 @@ class Model final : public Firmware {
 std::shared_ptr<Firmware> MakeKeyboard(const KeyboardOptions& options) {
   auto model = std::make_shared<Model>();
   const auto keys = static_cast<std::size_t>(std::clamp(options.keys, 0, 255));
-  model->AddRegion(command::ReadInfo, 0,
-                   {Info(static_cast<std::uint8_t>(keys), static_cast<std::uint8_t>(options.macroUnits))});
+  model->AddRegion(
+      command::ReadInfo, 0,
+      {Info(static_cast<std::uint8_t>(keys), static_cast<std::uint8_t>(options.macroUnits))});
   std::vector<std::uint8_t> codes(3 * keys, 0);
   for (std::size_t k = 0; k < keys; ++k) {
-    const auto code = k < kKeyboardCodes.size() ? kKeyboardCodes[k] : std::array<std::uint8_t, 3>{0x20, 0, 0};
+    const auto code =
+        k < kKeyboardCodes.size() ? kKeyboardCodes[k] : std::array<std::uint8_t, 3>{0x20, 0, 0};
     std::copy(code.begin(), code.end(), codes.begin() + static_cast<long>(3 * k));
   }
   model->AddRegion(command::ReadKeyMap, command::WriteKeyMap, {codes});
   // LED slot of each key: the slots run in a different order than the keys.
   std::vector<std::uint8_t> slots(keys);
-  for (std::size_t k = 0; k < keys; ++k) slots[k] = static_cast<std::uint8_t>((k * 7) % std::max<std::size_t>(keys, 1));
+  for (std::size_t k = 0; k < keys; ++k)
+    slots[k] = static_cast<std::uint8_t>((k * 7) % std::max<std::size_t>(keys, 1));
   model->AddRegion(command::ReadLedMap, 0, {slots});
 
   std::vector<std::uint8_t> settings(8 * 64, 0);
@@ -91,8 +100,9 @@ std::shared_ptr<Firmware> MakeKeyboard(const KeyboardOptions& options) {
   model->AddRegion(0, command::WriteColours, {std::vector<std::uint8_t>(8 * 512, 0)});
   // A live frame carries three bytes per key.
   model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(3 * keys, 0)});
-  model->AddRegion(0, command::WriteMacro,
-                   {std::vector<std::uint8_t>(static_cast<std::size_t>(options.macroUnits) * 128, 0)});
+  model->AddRegion(
+      0, command::WriteMacro,
+      {std::vector<std::uint8_t>(static_cast<std::size_t>(options.macroUnits) * 128, 0)});
   model->SetStatusMemory({85, 0, 0, 0, 1, 0});  // charge %, charging, -, wireless mark, event, -
   return model;
 }
@@ -110,7 +120,8 @@ std::shared_ptr<Firmware> MakeMouse(const MouseOptions& options) {
   model->AddRegion(command::ReadInfo, 0, {info});
   std::vector<std::uint8_t> codes(3 * keys, 0);
   for (std::size_t k = 0; k < keys; ++k) {
-    const auto code = k < kMouseCodes.size() ? kMouseCodes[k] : std::array<std::uint8_t, 3>{0x10, 0, 0};
+    const auto code =
+        k < kMouseCodes.size() ? kMouseCodes[k] : std::array<std::uint8_t, 3>{0x10, 0, 0};
     std::copy(code.begin(), code.end(), codes.begin() + static_cast<long>(3 * k));
   }
   model->AddRegion(command::ReadKeyMap, command::WriteKeyMap, {codes});
@@ -134,8 +145,9 @@ std::shared_ptr<Firmware> MakeMouse(const MouseOptions& options) {
   settings[0] = 0;
   model->AddRegion(command::ReadSettings, command::WriteSettings, {settings});
   model->AddRegion(0, command::LightFrame, {std::vector<std::uint8_t>(3 * keys, 0)});
-  model->AddRegion(0, command::WriteMacro,
-                   {std::vector<std::uint8_t>(static_cast<std::size_t>(options.macroUnits) * 128, 0)});
+  model->AddRegion(
+      0, command::WriteMacro,
+      {std::vector<std::uint8_t>(static_cast<std::size_t>(options.macroUnits) * 128, 0)});
   model->AddRegion(0, command::WriteFixedImage, {std::vector<std::uint8_t>(1024, 0)});
   model->SetStatusMemory({70, 1, 0, 0, 0, 0});
   return model;
@@ -151,7 +163,7 @@ std::shared_ptr<Firmware> MakeMousePad() {
     b[1] = 0x02;
     b[2] = 4;
     b[3] = 1;
-    b[8] = 0xFF;  // blue
+    b[8] = 0xFF;   // blue
     b[20] = 0x5A;  // kept by the host as read
   }
   model->AddRegion(command::ReadSettings, command::WriteSettings, {settings});

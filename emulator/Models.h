@@ -9,8 +9,8 @@
 namespace emu {
 
 struct KeyboardOptions {
-  int keys = 104;           // K, entries of the key code table
-  int macroUnits = 8;       // macro memory in 128-byte units
+  int keys = 104;      // K, entries of the key code table
+  int macroUnits = 8;  // macro memory in 128-byte units
   int activeBlock = 0;
 };
 

@@ -37,6 +37,8 @@ inline std::uint16_t Checksum(std::span<const std::uint8_t, kReportBytes> report
   return static_cast<std::uint16_t>(sum & 0xFFFF);
 }
 
-inline std::uint16_t Address(const Report& r) { return static_cast<std::uint16_t>(r[5] | (r[6] << 8)); }
+inline std::uint16_t Address(const Report& r) {
+  return static_cast<std::uint16_t>(r[5] | (r[6] << 8));
+}
 
 }  // namespace emu

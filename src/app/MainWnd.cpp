@@ -6,13 +6,13 @@
 #include "app/Automation.h"
 #include "app/Language.h"
 #include "app/PageTables.h"
-#include "windows/DeviceOption.h"
 #include "devices/DeviceKinds.h"
 #include "platform/os/Bus.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Trace.h"
 #include "profiles/JsonFile.h"
 #include "windows/CustomControls.h"
+#include "windows/DeviceOption.h"
 #include "windows/MsgWnd.h"
 
 using namespace DuiLib;
@@ -21,10 +21,13 @@ namespace {
 HWND g_mainWindow = 0;
 
 constexpr const char* kFontFace = "Verdana Unicode MS";
-constexpr const char* kTitleBarNames[] = {"closebtn", "maxbtn",   "restorebtn",   "minbtn", "skinbtn",
-                                          "gamemodebtn", "cloudbtn", "smarteyesbtn", "setbtn"};
+constexpr const char* kTitleBarNames[] = {"closebtn", "maxbtn",       "restorebtn",
+                                          "minbtn",   "skinbtn",      "gamemodebtn",
+                                          "cloudbtn", "smarteyesbtn", "setbtn"};
 
-bool IsFontTableLanguage(int index) { return index == 0 || index == 2 || index == 15; }
+bool IsFontTableLanguage(int index) {
+  return index == 0 || index == 2 || index == 15;
+}
 
 // One message for every stored file kept aside so far; nothing when there is none.
 void TellKeptAsideFiles(HWND window, int dpi) {
@@ -45,9 +48,13 @@ CMainWnd::~CMainWnd() {
   CResourceManager::GetInstance()->SetTextQueryInterface(nullptr);
 }
 
-HWND CMainWnd::MainWindowHandle() { return g_mainWindow; }
+HWND CMainWnd::MainWindowHandle() {
+  return g_mainWindow;
+}
 
-std::filesystem::path CMainWnd::DefaultDataFolder() { return os::ProgramFolder() / "DefaultData"; }
+std::filesystem::path CMainWnd::DefaultDataFolder() {
+  return os::ProgramFolder() / "DefaultData";
+}
 
 std::filesystem::path CMainWnd::DataFolder() {
   const auto folder = os::LocalDataFolder() / "Halvex Keyboard Device";
@@ -59,7 +66,8 @@ void CMainWnd::InitWindow() {
   os::Trace("InitWindow");
   CResourceManager::GetInstance()->SetTextQueryInterface(this);
   app::LoadBaseLanguageTexts(DefaultDataFolder() / "Language.config", "lan_cn.xml");
-  for (std::size_t i = 0; i < m_titleBar.size(); ++i) m_titleBar[i] = m_pm.FindControl(kTitleBarNames[i]);
+  for (std::size_t i = 0; i < m_titleBar.size(); ++i)
+    m_titleBar[i] = m_pm.FindControl(kTitleBarNames[i]);
   g_mainWindow = GetHWND();
   SetIcon(107);
   m_tray.CreateTrayIcon(GetHWND(), 107, app::kMainWindowTitle);
@@ -107,12 +115,14 @@ void CMainWnd::Notify(TNotifyUI& msg) {
     // The user chose a tab: a device that comes back no longer takes the view.
     m_reselectPage = nullptr;
   }
-  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender && msg.pSender->GetName() == "synchro_device_select") {
+  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender &&
+      msg.pSender->GetName() == "synchro_device_select") {
     // The tab's synchro box decides whether its device takes part in synchronised lighting.
     for (CControlUI* c = msg.pSender->GetParent(); c; c = c->GetParent())
       if (auto* tab = static_cast<CDeviceOptionUI*>(c->GetInterface("DeviceOption"))) {
         tab->UpdateTabImages();
-        if (CTarnwellUSBDevice* page = tab->GetPage()) page->SetLightSync(tab->SynchroBox() && tab->SynchroBox()->IsSelected());
+        if (CTarnwellUSBDevice* page = tab->GetPage())
+          page->SetLightSync(tab->SynchroBox() && tab->SynchroBox()->IsSelected());
         break;
       }
     return;
@@ -133,8 +143,8 @@ void CMainWnd::OnWindowInit() {
     const app::PageTemplate& templ = app::kPageTemplates[t];
     for (std::size_t row = 0; row < device::kInterfaceRows; ++row) {
       const device::InterfaceEntry& entry = device::InterfaceTable()[row];
-      if (entry.VendorID == templ.vendorId && entry.ProductID == templ.productId && entry.kind == templ.kind &&
-          entry.role == templ.role) {
+      if (entry.VendorID == templ.vendorId && entry.ProductID == templ.productId &&
+          entry.kind == templ.kind && entry.role == templ.role) {
         BuildPage(row, templ.role);
         break;
       }
@@ -143,7 +153,8 @@ void CMainWnd::OnWindowInit() {
   m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
   m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
   ShowWindow(false);
-  if (app::Automation::Enabled(m_emulator)) m_automation = std::make_unique<app::Automation>(*this, m_emulator);
+  if (app::Automation::Enabled(m_emulator))
+    m_automation = std::make_unique<app::Automation>(*this, m_emulator);
   StartWorkers();
   LoadAudioLightSettings();
   os::SetTimer(GetHWND(), kTimerAdjustDpiAtStart, 100);
@@ -163,8 +174,9 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   }
   std::size_t t = 0;
   while (t < app::kPageTemplates.size() &&
-         !(app::kPageTemplates[t].vendorId == vendor && app::kPageTemplates[t].productId == product &&
-           app::kPageTemplates[t].kind == kind && app::kPageTemplates[t].role == role))
+         !(app::kPageTemplates[t].vendorId == vendor &&
+           app::kPageTemplates[t].productId == product && app::kPageTemplates[t].kind == kind &&
+           app::kPageTemplates[t].role == role))
     ++t;
   if (t == app::kPageTemplates.size()) return nullptr;
   const app::PageTemplate& templ = app::kPageTemplates[t];
@@ -175,15 +187,19 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   auto* tabs = static_cast<CContainerUI*>(m_pm.FindControl("device_select_layout"));
   if (!switchPower || !pages || !tabs) return nullptr;
   // Built without a parent; whatever fails drops what was built before it.
-  std::unique_ptr<CControlUI> power(CDialogBuilder().Create(app::kPowerPanelLayout, {}, this, &m_pm));
+  std::unique_ptr<CControlUI> power(
+      CDialogBuilder().Create(app::kPowerPanelLayout, {}, this, &m_pm));
   std::unique_ptr<CControlUI> tab(CDialogBuilder().Create(templ.selectorLayout, {}, this, &m_pm));
   // A damaged page layout still gives the device its tab, with the error shown in the page.
   CDialogBuilder pageBuilder;
   pageBuilder.SetShowErrorInPlace(true);
   std::unique_ptr<CControlUI> pageControl(pageBuilder.Create(layout.layout, {}, this, &m_pm));
   auto* option = tab ? static_cast<CDeviceOptionUI*>(tab->GetInterface("DeviceOption")) : nullptr;
-  auto* page = pageControl ? static_cast<CTarnwellUSBDevice*>(pageControl->GetInterface("TarnwellUSBDevice")) : nullptr;
-  auto* panel = power ? static_cast<CMpDevicePowerUI*>(power->GetInterface("MpDevicePower")) : nullptr;
+  auto* page =
+      pageControl ? static_cast<CTarnwellUSBDevice*>(pageControl->GetInterface("TarnwellUSBDevice"))
+                  : nullptr;
+  auto* panel =
+      power ? static_cast<CMpDevicePowerUI*>(power->GetInterface("MpDevicePower")) : nullptr;
   if (!option || !page || !panel) {
     os::TraceF("page of model %zu not built", t);
     return nullptr;
@@ -237,7 +253,8 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
 void CMainWnd::StartWorkers() {
   for (std::size_t slot = 0; slot < kWorkerSlots; ++slot)
     m_workers[slot] = std::make_unique<os::WorkerThread>("slot " + std::to_string(slot));
-  m_detection = std::make_unique<device::DeviceDetection>(m_slots, GetHWND(), app::Messages().product);
+  m_detection =
+      std::make_unique<device::DeviceDetection>(m_slots, GetHWND(), app::Messages().product);
   m_workers[kDetectionSlot]->Start([this](os::Event& stop) { m_detection->Run(stop); });
   m_workers[kLightSyncSlot]->Start([this](os::Event& stop) { LightSyncThread(stop); });
 }
@@ -253,7 +270,8 @@ void CMainWnd::StopWorkers() {
     if (worker && worker->StopEvent()) worker->StopEvent()->Set();
   ForEachPage({0, 1, 2, 3}, [](CTarnwellUSBDevice& p) { p.RequestStopThreads(); });
   ForEachPage({0, 1, 2, 3}, [](CTarnwellUSBDevice& p) {
-    if (!p.StopThreads(std::chrono::milliseconds(1000))) os::TraceF("page %s: threads left to finish alone", p.KindName().c_str());
+    if (!p.StopThreads(std::chrono::milliseconds(1000)))
+      os::TraceF("page %s: threads left to finish alone", p.KindName().c_str());
   });
   for (std::size_t slot = 0; slot < kWorkerSlots; ++slot) {
     if (!m_workers[slot] || !m_workers[slot]->Running()) {
@@ -293,13 +311,14 @@ void CMainWnd::RebuildFontTable() {
     int id, size;
     bool bold, underline;
   };
-  static constexpr Row kFonts[] = {{0, 15, false, false}, {1, 14, false, true}, {2, 18, false, false},
-                                   {3, 30, false, false}, {4, 16, false, false}, {5, 20, false, false},
-                                   {6, 22, false, false}, {7, 14, false, false}, {8, 12, false, false},
-                                   {9, 11, false, false}, {10, 10, false, false}, {11, 28, false, false},
-                                   {50, 18, true, false}};
+  static constexpr Row kFonts[] = {
+      {0, 15, false, false}, {1, 14, false, true},  {2, 18, false, false},  {3, 30, false, false},
+      {4, 16, false, false}, {5, 20, false, false}, {6, 22, false, false},  {7, 14, false, false},
+      {8, 12, false, false}, {9, 11, false, false}, {10, 10, false, false}, {11, 28, false, false},
+      {50, 18, true, false}};
   m_pm.SetDefaultFont(kFontFace, 14, false, false, false, true);
-  for (const Row& row : kFonts) m_pm.AddFont(row.id, kFontFace, row.size, row.bold, row.underline, false, true);
+  for (const Row& row : kFonts)
+    m_pm.AddFont(row.id, kFontFace, row.size, row.bold, row.underline, false, true);
 }
 
 void CMainWnd::ApplyLanguage(int index) {
@@ -308,9 +327,9 @@ void CMainWnd::ApplyLanguage(int index) {
     RebuildFontTable();
   m_languageIndex = index;
   const auto entries = app::ReadLanguageConfig(DefaultDataFolder() / "Language.config");
-  const app::LanguageEntry entry =
-      index >= 0 && static_cast<std::size_t>(index) < entries.size() ? entries[static_cast<std::size_t>(index)]
-                                                                      : app::LanguageEntry{};
+  const app::LanguageEntry entry = index >= 0 && static_cast<std::size_t>(index) < entries.size()
+                                       ? entries[static_cast<std::size_t>(index)]
+                                       : app::LanguageEntry{};
   CResourceManager* resources = CResourceManager::GetInstance();
   resources->SetLanguage(entry.name);
   if (!entry.file.empty()) resources->LoadLanguage(entry.file);
@@ -325,7 +344,8 @@ void CMainWnd::ApplyLanguage(int index) {
 void CMainWnd::ShowAbout() {
   if (m_aboutWnd) return;
   auto* about = new CAboutWnd;
-  m_aboutWnd = about->Create(GetHWND(), "  ", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 800, 572);
+  m_aboutWnd =
+      about->Create(GetHWND(), "  ", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 800, 572);
   if (!m_aboutWnd) {
     delete about;
     return;
@@ -356,4 +376,6 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   return 0;
 }
 
-void CMainWnd::OnFinalMessage(HWND hWnd) { WindowImplBase::OnFinalMessage(hWnd); }
+void CMainWnd::OnFinalMessage(HWND hWnd) {
+  WindowImplBase::OnFinalMessage(hWnd);
+}

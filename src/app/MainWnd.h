@@ -113,7 +113,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEvent event);
 
   // The pages of each page type (keyboard 0, mouse 1, mouse pad 2, headset 3), in build order.
-  const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const { return m_pages[static_cast<std::size_t>(pageType)]; }
+  const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const {
+    return m_pages[static_cast<std::size_t>(pageType)];
+  }
 
   const Json::Value& AudioLightSettings() const { return m_audioSettings; }
   DuiLib::HWND AboutWindow() const { return m_aboutWnd; }
@@ -138,11 +140,13 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void InitWindow() override;
   void Notify(DuiLib::TNotifyUI& msg) override;
   DuiLib::CControlUI* CreateControl(std::string_view pstrClass) override;
-  std::optional<std::string> QueryControlText(std::string_view, std::string_view) override { return std::nullopt; }
+  std::optional<std::string> QueryControlText(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
   DuiLib::LRESULT OnDestroy(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
                             DuiLib::BOOL& bHandled) override;
-  DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
-                                      DuiLib::BOOL& bHandled) override;
+  DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                      DuiLib::LPARAM lParam, DuiLib::BOOL& bHandled) override;
   void OnFinalMessage(DuiLib::HWND hWnd) override;
 
  private:
@@ -178,7 +182,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void ShowTrayMenu();
   void OnMenuCommand(DuiLib::WPARAM wParam);
   void LightSyncThread(os::Event& stop);
-  void ForEachPage(std::initializer_list<int> types, const std::function<void(CTarnwellUSBDevice&)>& visit) const;
+  void ForEachPage(std::initializer_list<int> types,
+                   const std::function<void(CTarnwellUSBDevice&)>& visit) const;
   void SetPagesWindowHidden(bool byMode);
   void SetLightingControlOnPages();
 

@@ -17,8 +17,8 @@ bool IsReceiverKind(std::uint16_t kind) {
   return kind == device::kKindMouseReceiver || kind == device::kKindKeyboardReceiver;
 }
 bool IsWirelessPair(std::uint16_t kind) {
-  return kind == device::kKindKeyboard || kind == device::kKindKeyboardReceiver || kind == device::kKindMouse ||
-         kind == device::kKindMouseReceiver;
+  return kind == device::kKindKeyboard || kind == device::kKindKeyboardReceiver ||
+         kind == device::kKindMouse || kind == device::kKindMouseReceiver;
 }
 }  // namespace
 
@@ -53,8 +53,10 @@ void CMainWnd::ShowDeviceTab(int index, bool visible, bool select) {
   CControlUI* hint = m_pm.FindControl("No_device_Link");
   if (VisibleTabs() == 0) {
     if (hint) hint->SetVisible(true);
-    if (auto* pages = static_cast<CTabLayoutUI*>(m_pm.FindControl("device_switch"))) pages->SelectItem(0);
-    if (auto* power = static_cast<CTabLayoutUI*>(m_pm.FindControl("device_power_switch"))) power->SelectItem(0);
+    if (auto* pages = static_cast<CTabLayoutUI*>(m_pm.FindControl("device_switch")))
+      pages->SelectItem(0);
+    if (auto* power = static_cast<CTabLayoutUI*>(m_pm.FindControl("device_power_switch")))
+      power->SelectItem(0);
   } else if (hint) {
     hint->SetVisible(false);
   }
@@ -62,7 +64,8 @@ void CMainWnd::ShowDeviceTab(int index, bool visible, bool select) {
   // Synchronised lighting needs two devices: with one left, nobody synchronises. The boxes are
   // cleared without a notification, so their pages' flags are cleared here.
   int synchro = 0;
-  for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i) synchro += t->IsTabVisible() && t->SynchroBox() && t->SynchroBox()->IsSelected();
+  for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
+    synchro += t->IsTabVisible() && t->SynchroBox() && t->SynchroBox()->IsSelected();
   if (synchro <= 1)
     for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i) {
       if (t->SynchroBox()) {
@@ -116,7 +119,9 @@ bool CMainWnd::PartnerConnected(std::size_t slot) {
 }
 
 // A receiver row and a consumer-control row share the page of their cable's command row.
-bool CMainWnd::PageExists(std::size_t slot) { return PageOfSlot(slot) != nullptr; }
+bool CMainWnd::PageExists(std::size_t slot) {
+  return PageOfSlot(slot) != nullptr;
+}
 
 void CMainWnd::OnSlotConnected(std::size_t slot) {
   if (!m_slots.Valid(slot)) return;
@@ -124,7 +129,8 @@ void CMainWnd::OnSlotConnected(std::size_t slot) {
   std::size_t model = slot;
   for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
     const device::InterfaceEntry& row = device::InterfaceTable()[i];
-    if (row.VendorID == s.VendorID && row.ProductID == s.ProductID && row.kind == s.kind && row.role == device::kRoleCommand) {
+    if (row.VendorID == s.VendorID && row.ProductID == s.ProductID && row.kind == s.kind &&
+        row.role == device::kRoleCommand) {
       model = i;
       break;
     }
@@ -174,7 +180,8 @@ void CMainWnd::AttachCommandInterface(std::size_t slot) {
     if (!receiver) SwitchConnection(slot);
     return;
   }
-  const device::InterfaceEntry identity = receiver && s.hasPartner ? device::InterfaceTable()[s.partnerRow] : s;
+  const device::InterfaceEntry identity =
+      receiver && s.hasPartner ? device::InterfaceTable()[s.partnerRow] : s;
   CTarnwellUSBDevice* page = PageOf(identity);
   if (!page || page->Channel().IsOpen()) return;
   if (!page->Link().Attach(s.path, receiver)) {
@@ -277,7 +284,8 @@ void CMainWnd::AttachListener(std::size_t slot) {
 }
 
 void CMainWnd::DetachListener(std::size_t slot) {
-  if (CTarnwellUSBDevice* page = PageOfSlot(slot)) page->DetachListener(IsReceiverKind(m_slots.Get(slot).kind));
+  if (CTarnwellUSBDevice* page = PageOfSlot(slot))
+    page->DetachListener(IsReceiverKind(m_slots.Get(slot).kind));
 }
 
 void CMainWnd::SwitchConnection(std::size_t slot) {
@@ -318,9 +326,10 @@ void CMainWnd::PostWirelessStatus(CTarnwellUSBDevice& page) {
 }
 
 void CMainWnd::StopTabTimers(CDeviceOptionUI& tab) {
-  for (UINT id : {CDeviceOptionUI::kTimerFrame, CDeviceOptionUI::kTimerAttach, CDeviceOptionUI::kTimerRefresh,
-                  CDeviceOptionUI::kTimerReserved15, CDeviceOptionUI::kTimerReserved16,
-                  CDeviceOptionUI::kTimerWirelessStatus, CDeviceOptionUI::kTimerLinkCheck})
+  for (UINT id :
+       {CDeviceOptionUI::kTimerFrame, CDeviceOptionUI::kTimerAttach, CDeviceOptionUI::kTimerRefresh,
+        CDeviceOptionUI::kTimerReserved15, CDeviceOptionUI::kTimerReserved16,
+        CDeviceOptionUI::kTimerWirelessStatus, CDeviceOptionUI::kTimerLinkCheck})
     tab.StopTimer(id);
 }
 
@@ -435,9 +444,15 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
       page->RefreshLightButtons();
       if (channel.IsOpen()) tab.StartTimer(id, 50);
       return;
-    case CDeviceOptionUI::kTimerRefresh: page->RefreshFromDevice(); return;
-    case CDeviceOptionUI::kTimerReserved15: page->Reserved15(); return;
-    case CDeviceOptionUI::kTimerReserved16: page->Reserved16(); return;
+    case CDeviceOptionUI::kTimerRefresh:
+      page->RefreshFromDevice();
+      return;
+    case CDeviceOptionUI::kTimerReserved15:
+      page->Reserved15();
+      return;
+    case CDeviceOptionUI::kTimerReserved16:
+      page->Reserved16();
+      return;
     case CDeviceOptionUI::kTimerWirelessStatus:
       if (!channel.IsOpen()) return;
       PostWirelessStatus(*page);
@@ -453,7 +468,8 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
       CheckLink(tab, false);
       tab.StartTimer(id, 3000);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -515,7 +531,8 @@ bool CMainWnd::FirstVisibleTab(int& index, int& count) const {
 
 CTarnwellUSBDevice* CMainWnd::CurrentPage() const {
   for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i)
-    if (tab->IsTabVisible() && tab->SelectButton() && tab->SelectButton()->IsSelected()) return tab->GetPage();
+    if (tab->IsTabVisible() && tab->SelectButton() && tab->SelectButton()->IsSelected())
+      return tab->GetPage();
   return nullptr;
 }
 

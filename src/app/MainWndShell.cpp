@@ -66,14 +66,16 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
   // The first group is handled whether the machine sleeps or not.
   if (uMsg == WM_ACTIVATE) {
     m_active = m_attention = wParam != 0;
-    ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
+    ForEachPage({kMousePages, kPadPages, kKeyboardPages},
+                [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
     bHandled = FALSE;
     return 0;
   }
   if (uMsg == WM_MOUSELEAVE || uMsg == WM_MOUSEHOVER) {
     if (!m_active) {
       m_attention = uMsg == WM_MOUSEHOVER;
-      ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
+      ForEachPage({kMousePages, kPadPages, kKeyboardPages},
+                  [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
     }
     bHandled = FALSE;
     return 0;
@@ -87,8 +89,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       m_firstShow = false;
       const char* shot = std::getenv("HALVEX_SCREENSHOT");
       const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-      if ((shot && *shot) || (quit && *quit == '1')) os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
-      if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE"); m_emulator && animate && *animate == '1')
+      if ((shot && *shot) || (quit && *quit == '1'))
+        os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
+      if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE");
+          m_emulator && animate && *animate == '1')
         AnimateSimulatedDevices();
     }
     return 0;
@@ -131,7 +135,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
   }
   // The slots have changed already, asleep or not: their reports are always taken.
   if (uMsg == device::kMsgSlotConnected || uMsg == device::kMsgSlotLost) {
-    os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam), uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
+    os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam),
+               uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
     if (uMsg == device::kMsgSlotConnected)
       OnSlotConnected(wParam);
     else
@@ -164,7 +169,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       return 0;
     }
   switch (uMsg) {
-    case kMsgDebugTrace: os::Trace("0x04C8"); return 0;
+    case kMsgDebugTrace:
+      os::Trace("0x04C8");
+      return 0;
     case kMsgShowProgress:
       if (CControlUI* progress = m_pm.FindControl("setting_progress")) progress->SetVisible(true);
       return 0;
@@ -175,9 +182,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       ForEachPage({kMousePages, kKeyboardPages}, [](CTarnwellUSBDevice& p) { p.RefreshPage(); });
       return 0;
     }
-    case kMsgOpenSettings: os::Trace("settings window requested"); return 0;
+    case kMsgOpenSettings:
+      os::Trace("settings window requested");
+      return 0;
     case kMsgClearUpdateBadge:
-      if (auto* set = static_cast<CButtonUI*>(m_pm.FindControl("setbtn")); set && set->GetInterface("Button"))
+      if (auto* set = static_cast<CButtonUI*>(m_pm.FindControl("setbtn"));
+          set && set->GetInterface("Button"))
         set->SetForeImage("");
       return 0;
     case kMsgTabOnline: {
@@ -193,7 +203,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       if (index >= 0) SetTabOnline(index, lParam == 1);
       return 0;
     }
-    case kMsgHook: os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall"); return 0;
+    case kMsgHook:
+      os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall");
+      return 0;
     case WM_DPICHANGED: {
       const int dpi = static_cast<int>(wParam & 0xFFFF);
       if (dpi < 48 || dpi > 480) return 0;
@@ -206,7 +218,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       os::Trace("界面 DPI 发生变化");
       return 0;
     }
-    case UIMSG_TRAYICON: OnTrayIcon(lParam); return 0;
+    case UIMSG_TRAYICON:
+      OnTrayIcon(lParam);
+      return 0;
     case WM_TIMER:
       if (wParam == kTimerAdjustDpi || wParam == kTimerTrayMenu || wParam == kTimerProfileCombo ||
           wParam == kTimerGameRestore) {
@@ -219,7 +233,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
       m_displayChanged = true;
       AdjustDpi();
       return 0;
-    default: break;
+    default:
+      break;
   }
   bHandled = FALSE;
   return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
@@ -246,9 +261,14 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       m_startSizeSet = true;
       InvalidateRect(GetHWND(), nullptr, true);
       return;
-    case kTimerTrayMenu: ShowTrayMenu(); return;
-    case kTimerGameRestore: RestoreAfterGameEvent(); return;
-    default: return;
+    case kTimerTrayMenu:
+      ShowTrayMenu();
+      return;
+    case kTimerGameRestore:
+      RestoreAfterGameEvent();
+      return;
+    default:
+      return;
   }
 }
 
@@ -256,8 +276,10 @@ void CMainWnd::OnTimer(UINT_PTR id) {
 
 void CMainWnd::ShowMainWindow() {
   int first = -1, count = 0;
-  if (CControlUI* hint = m_pm.FindControl("No_device_Link")) hint->SetVisible(!FirstVisibleTab(first, count));
-  ForEachPage({kMousePages, kKeyboardPages}, [](CTarnwellUSBDevice& p) { p.SetWindowHidden(false); });
+  if (CControlUI* hint = m_pm.FindControl("No_device_Link"))
+    hint->SetVisible(!FirstVisibleTab(first, count));
+  ForEachPage({kMousePages, kKeyboardPages},
+              [](CTarnwellUSBDevice& p) { p.SetWindowHidden(false); });
   ShowWindow(true);
   SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   SetForegroundWindow(GetHWND());
@@ -291,8 +313,12 @@ void CMainWnd::CloseChildWindows() {
 
 void CMainWnd::SetPagesWindowHidden(bool byMode) {
   // A page that streams its own effect keeps going while hidden; the others rest.
-  ForEachPage({kMousePages}, [&](CTarnwellUSBDevice& p) { p.SetWindowHidden(byMode && p.GetLightingState().mode != 11); });
-  ForEachPage({kKeyboardPages}, [&](CTarnwellUSBDevice& p) { p.SetWindowHidden(byMode && p.GetLightingState().mode != 29); });
+  ForEachPage({kMousePages}, [&](CTarnwellUSBDevice& p) {
+    p.SetWindowHidden(byMode && p.GetLightingState().mode != 11);
+  });
+  ForEachPage({kKeyboardPages}, [&](CTarnwellUSBDevice& p) {
+    p.SetWindowHidden(byMode && p.GetLightingState().mode != 29);
+  });
 }
 
 void CMainWnd::HideToTray() {
@@ -306,7 +332,8 @@ void CMainWnd::HideToTray() {
 void CMainWnd::OnTrayIcon(LPARAM lParam) {
   if (lParam == WM_LBUTTONUP) {
     int first = -1, count = 0;
-    if (CControlUI* hint = m_pm.FindControl("No_device_Link")) hint->SetVisible(!FirstVisibleTab(first, count));
+    if (CControlUI* hint = m_pm.FindControl("No_device_Link"))
+      hint->SetVisible(!FirstVisibleTab(first, count));
     const bool visible = IsWindowVisible(GetHWND()) && !IsIconic(GetHWND());
     CloseChildWindows();
     if (visible) {
@@ -353,7 +380,8 @@ RECT TaskbarRect(HWND window) {
   if (!GetMonitorRects(window, &monitor, &work)) return {};
   if (work.top > monitor.top) return {monitor.left, monitor.top, monitor.right, work.top};
   if (work.left > monitor.left) return {monitor.left, monitor.top, work.left, monitor.bottom};
-  if (work.bottom < monitor.bottom) return {monitor.left, work.bottom, monitor.right, monitor.bottom};
+  if (work.bottom < monitor.bottom)
+    return {monitor.left, work.bottom, monitor.right, monitor.bottom};
   if (work.right < monitor.right) return {work.right, monitor.top, monitor.right, monitor.bottom};
   return {};
 }
@@ -371,11 +399,12 @@ std::string CMainWnd::TrayMenuXml() const {
   for (const emu::Kind kind : emu::kAllKinds) {
     const std::string name(emu::KindName(kind));
     const bool cable = m_emulator->CablePlugged(kind);
-    items += "<MenuElement name=\"sim_cable_" + name + "\" height=\"30\" text=\"" + (cable ? "Unplug " : "Plug ") + name + "\"/>";
+    items += "<MenuElement name=\"sim_cable_" + name + "\" height=\"30\" text=\"" +
+             (cable ? "Unplug " : "Plug ") + name + "\"/>";
     if (kind == emu::Kind::Keyboard || kind == emu::Kind::Mouse) {
       const bool receiver = m_emulator->ReceiverPlugged(kind);
-      items += "<MenuElement name=\"sim_receiver_" + name + "\" height=\"30\" text=\"" + (receiver ? "Unplug " : "Plug ") +
-               name + " receiver\"/>";
+      items += "<MenuElement name=\"sim_receiver_" + name + "\" height=\"30\" text=\"" +
+               (receiver ? "Unplug " : "Plug ") + name + " receiver\"/>";
     }
   }
   items += "</MenuElement><MenuElement line=\"true\"/>";
@@ -413,7 +442,8 @@ void CMainWnd::OnSimulationCommand(const std::string& name) {
   const auto kind = emu::KindFromName(name.substr(receiver ? 13 : 10));
   if (!kind) return;
   if (receiver)
-    m_emulator->ReceiverPlugged(*kind) ? m_emulator->UnplugReceiver(*kind) : m_emulator->PlugReceiver(*kind);
+    m_emulator->ReceiverPlugged(*kind) ? m_emulator->UnplugReceiver(*kind)
+                                       : m_emulator->PlugReceiver(*kind);
   else
     m_emulator->CablePlugged(*kind) ? m_emulator->UnplugCable(*kind) : m_emulator->PlugCable(*kind);
 }
@@ -449,7 +479,8 @@ void CMainWnd::SetLightingControlOnPages() {
 
 void CMainWnd::ToggleLightingControl() {
   m_lightingControl = m_lightingControl ? 0 : 1;
-  os::bus::Broadcast(os::RegisteredMessageName(app::Messages().lightControlState), 1, m_lightingControl);
+  os::bus::Broadcast(os::RegisteredMessageName(app::Messages().lightControlState), 1,
+                     m_lightingControl);
   if (CControlUI* status = m_pm.FindControl("control_light_status"))
     status->SetText(m_lightingControl ? kLightControlOn : kLightControlOff);
   SetLightingControlOnPages();
@@ -468,8 +499,8 @@ void CMainWnd::ApplySameMode() {
   if (!effect) return;
   {
     std::lock_guard lock(m_syncMutex);
-    m_syncRecord = {*effect, state.brightness, state.speed, state.direction, state.multiColour,
-                    state.red, state.green, state.blue};
+    m_syncRecord = {*effect,           state.brightness, state.speed, state.direction,
+                    state.multiColour, state.red,        state.green, state.blue};
   }
   ForEachPage({kKeyboardPages, kMousePages, kPadPages, kHeadsetPages}, [&](CTarnwellUSBDevice& p) {
     if (!p.Channel().IsOpen()) return;
@@ -509,19 +540,23 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
     next += tick;
     const auto now = steady_clock::now();
     if (next < now) next = now;
-    if (stop.Wait(duration_cast<milliseconds>(next - now) + milliseconds(next - now > microseconds(0) ? 1 : 0))) break;
+    if (stop.Wait(duration_cast<milliseconds>(next - now) +
+                  milliseconds(next - now > microseconds(0) ? 1 : 0)))
+      break;
     if (++passes < devices::SyncStepTicks(record.speed)) continue;
     passes = 0;
     const auto colour = m_syncAnimator.Step(record, os::TickCount64());
     if (!colour) continue;
-    const std::uint32_t rgba = static_cast<std::uint32_t>(colour->red) | static_cast<std::uint32_t>(colour->green) << 8 |
+    const std::uint32_t rgba = static_cast<std::uint32_t>(colour->red) |
+                               static_cast<std::uint32_t>(colour->green) << 8 |
                                static_cast<std::uint32_t>(colour->blue) << 16 |
                                static_cast<std::uint32_t>(colour->brightness) << 24;
     // Mice, pads, headsets, then keyboards, as the devices expect to be lit.
     for (int type : {kMousePages, kPadPages, kHeadsetPages, kKeyboardPages})
       for (CTarnwellUSBDevice* page : syncing)
         if (page->GetLightTableIndex() == type && page->Channel().IsOpen() && page->LightSync())
-          for (std::size_t i = 0; i < page->LedCount(); ++i) page->SetLedColour(static_cast<int>(i), rgba);
+          for (std::size_t i = 0; i < page->LedCount(); ++i)
+            page->SetLedColour(static_cast<int>(i), rgba);
   }
   os::Trace("同步灯光线程设定退出");
 }
@@ -531,7 +566,8 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
 void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
   CTarnwellUSBDevice* page = CurrentPage();
   const int type = page ? page->GetLightTableIndex() : -1;
-  const bool known = wParam <= 2 && type >= 0 && type < 4 && lParam >= 0 && lParam < kModeCount[type];
+  const bool known =
+      wParam <= 2 && type >= 0 && type < 4 && lParam >= 0 && lParam < kModeCount[type];
   if (page && known) {
     // A page's first event remembers the user's lighting; the effect reaches the device, not the
     // profile. Each page keeps its own, so an event on another page loses nothing.
@@ -554,7 +590,8 @@ void CMainWnd::RestoreAfterGameEvent() {
 
 void CMainWnd::ShowLighting(CTarnwellUSBDevice& page, const devices::LightingState& state) {
   page.SetLightSync(0);
-  if (auto* combo = static_cast<CComboUI*>(m_pm.FindSubControlByName(&page, "light_combo_modeSelect"));
+  if (auto* combo =
+          static_cast<CComboUI*>(m_pm.FindSubControlByName(&page, "light_combo_modeSelect"));
       combo && combo->GetInterface("Combo"))
     combo->SelectItem(state.mode, false);
   page.SetLightingState(state);

@@ -23,10 +23,14 @@ struct PageLayout {
 };
 
 inline constexpr std::array<PageTemplate, 4> kPageTemplates = {{
-    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "mouse", 1, 0x320F, 0x221C, 2, 0},
-    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "keyboard", 0, 0x320F, 0x5055, 1, 0},
-    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "MousePad", 2, 0x320F, 0x1004, 3, 0},
-    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "HD", 3, 0xFFFF, 0xFFFF, 7, 0},
+    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "mouse",
+     1, 0x320F, 0x221C, 2, 0},
+    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch",
+     "keyboard", 0, 0x320F, 0x5055, 1, 0},
+    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch",
+     "MousePad", 2, 0x320F, 0x1004, 3, 0},
+    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "HD", 3,
+     0xFFFF, 0xFFFF, 7, 0},
 }};
 
 inline constexpr std::array<PageLayout, 4> kPageLayouts = {{

@@ -28,9 +28,9 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr std::array<const char*, 4> kFontFiles = {"Font/Simplified_Chinese.ttf", "Font/Display-Regular.otf",
-                                                  "Font/NotoSansThai-Regular.ttf",
-                                                  "Font/NotoSansCJKtc-Regular.otf"};
+constexpr std::array<const char*, 4> kFontFiles = {
+    "Font/Simplified_Chinese.ttf", "Font/Display-Regular.otf", "Font/NotoSansThai-Regular.ttf",
+    "Font/NotoSansCJKtc-Regular.otf"};
 
 // A run that ends by itself after its first paint (tests, timed starts) has nobody to answer a
 // message box: the box is traced and answered at once.
@@ -84,7 +84,8 @@ int main(int argc, char* argv[]) {
 
   // 1. Private fonts; a missing one is skipped without a word.
   std::array<int, kFontFiles.size()> fonts{};
-  for (std::size_t i = 0; i < kFontFiles.size(); ++i) fonts[i] = AddFontFileResource(program / kFontFiles[i]);
+  for (std::size_t i = 0; i < kFontFiles.size(); ++i)
+    fonts[i] = AddFontFileResource(program / kFontFiles[i]);
   const auto releaseFonts = [&] {
     for (auto it = fonts.rbegin(); it != fonts.rend(); ++it) RemoveFontFileResource(*it);
   };
@@ -92,7 +93,8 @@ int main(int argc, char* argv[]) {
   // 4. The product message.
   const auto& messages = app::Messages();
   os::TraceF("软件标示：%d", messages.product);
-  if (messages.product < os::kFirstRegisteredMessage || messages.product > os::kLastRegisteredMessage) {
+  if (messages.product < os::kFirstRegisteredMessage ||
+      messages.product > os::kLastRegisteredMessage) {
     releaseFonts();
     return 0;
   }
@@ -151,7 +153,8 @@ int main(int argc, char* argv[]) {
   auto* window = new CMainWnd;
   window->SetEmulator(emulator.get());
   window->Create(0, app::kMainWindowTitle,
-                 WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                 WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+                     WS_SYSMENU | WS_MINIMIZEBOX,
                  0, 0, 0, 800, 572);
   if (window->PaintManager().GetRoot() == nullptr) {
     // Well-formed, but nothing in it could be built.

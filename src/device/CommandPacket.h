@@ -19,8 +19,16 @@ struct CommandPacket {
   static constexpr std::size_t kData = 8;
   static constexpr std::size_t kMaxData = kSize - kData;
   static constexpr std::uint8_t kReportId = 0x04;
-  enum : std::size_t { Id = 0, SumLow = 1, SumHigh = 2, Command = 3, Length = 4, AddressLow = 5,
-                       AddressHigh = 6, Status = 7 };
+  enum : std::size_t {
+    Id = 0,
+    SumLow = 1,
+    SumHigh = 2,
+    Command = 3,
+    Length = 4,
+    AddressLow = 5,
+    AddressHigh = 6,
+    Status = 7
+  };
 
   std::array<std::uint8_t, kSize> bytes{};
 
@@ -28,7 +36,9 @@ struct CommandPacket {
   static CommandPacket Request(std::uint8_t command);
   void SetLength(std::uint8_t length) { bytes[Length] = length; }
   void SetAddress(std::uint16_t address);
-  std::span<std::uint8_t, kMaxData> Data() { return std::span<std::uint8_t, kMaxData>(bytes.data() + kData, kMaxData); }
+  std::span<std::uint8_t, kMaxData> Data() {
+    return std::span<std::uint8_t, kMaxData>(bytes.data() + kData, kMaxData);
+  }
   // Computes the checksum into bytes 1..2; call after every other byte is in place.
   void Seal();
   static std::uint16_t Checksum(std::span<const std::uint8_t, kSize> packet);

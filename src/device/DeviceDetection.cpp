@@ -52,7 +52,8 @@ bool SharedSlots::BackingOff(std::size_t index, std::chrono::steady_clock::time_
   return index < table.size() && now < notBefore_[index];
 }
 
-DeviceDetection::DeviceDetection(SharedSlots& shared, os::WindowHandle window, std::uint32_t productMessage)
+DeviceDetection::DeviceDetection(SharedSlots& shared, os::WindowHandle window,
+                                 std::uint32_t productMessage)
     : slots_(shared), window_(window), productMessage_(productMessage) {}
 
 void DeviceDetection::Run(os::Event& stop) {
@@ -75,7 +76,8 @@ void DeviceDetection::Pass() {
 }
 
 void DeviceDetection::Scan() {
-  // A failed enumeration is an ordinary hot-plug race: this pass sees nothing, the next one retries.
+  // A failed enumeration is an ordinary hot-plug race: this pass sees nothing, the next one
+  // retries.
   if (probe_.EnumerateHidPaths()) {
     std::set<std::string> present;
     while (const std::string* path = probe_.NextHidPath()) {
@@ -127,7 +129,8 @@ void DeviceDetection::Probe(const std::string& path) {
     std::lock_guard lock(slots_.mutex);
     const InterfaceEntry* row = nullptr;
     for (const InterfaceEntry& r : InterfaceTable()) {
-      if (SameInterface(r, candidate) && r.usagePage == candidate.usagePage && r.usage == candidate.usage) {
+      if (SameInterface(r, candidate) && r.usagePage == candidate.usagePage &&
+          r.usage == candidate.usage) {
         row = &r;
         break;
       }

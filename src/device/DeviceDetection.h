@@ -67,7 +67,7 @@ class DeviceDetection {
   const std::uint32_t productMessage_;
   bool firstPass_ = true;
   std::atomic<std::uint64_t> passes_{0};
-  HidDevice probe_;  // enumerates and probes; kept for the life of the thread
+  HidDevice probe_;                 // enumerates and probes; kept for the life of the thread
   std::set<std::string> rejected_;  // paths whose probe failed for their descriptor, traced once
 };
 

@@ -6,9 +6,9 @@
 namespace device {
 
 bool InterfaceEntry::EquivalentTo(const InterfaceEntry& o) const {
-  return VendorID == o.VendorID && ProductID == o.ProductID && interfaceNumber == o.interfaceNumber &&
-         collectionNumber == o.collectionNumber && kind == o.kind && role == o.role &&
-         usagePage == o.usagePage && usage == o.usage;
+  return VendorID == o.VendorID && ProductID == o.ProductID &&
+         interfaceNumber == o.interfaceNumber && collectionNumber == o.collectionNumber &&
+         kind == o.kind && role == o.role && usagePage == o.usagePage && usage == o.usage;
 }
 
 namespace {
@@ -47,11 +47,15 @@ const InterfaceRows& InterfaceTable() {
   return rows;
 }
 
-InterfaceSlots MakeInterfaceSlots() { return InterfaceTable(); }
+InterfaceSlots MakeInterfaceSlots() {
+  return InterfaceTable();
+}
 
 std::uint16_t ParsePathId(std::string_view path, std::string_view key) {
   if (key.empty() || path.size() < key.size()) return 0;
-  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  const auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   const auto it = std::search(path.begin(), path.end(), key.begin(), key.end(),
                               [&](char a, char b) { return lower(a) == lower(b); });
   if (it == path.end()) return 0;
@@ -59,8 +63,10 @@ std::uint16_t ParsePathId(std::string_view path, std::string_view key) {
   for (auto p = it + static_cast<long>(key.size()); p != path.end(); ++p) {
     const int c = std::tolower(static_cast<unsigned char>(*p));
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
     if (digit < 0) break;
     value = (value << 4) | static_cast<std::uint32_t>(digit);  // wraps like %x into 32 bits
   }
@@ -70,12 +76,17 @@ std::uint16_t ParsePathId(std::string_view path, std::string_view key) {
 int PageTypeOfKind(std::uint16_t kind) {
   switch (kind) {
     case kKindKeyboard:
-    case kKindKeyboardReceiver: return 0;
+    case kKindKeyboardReceiver:
+      return 0;
     case kKindMouse:
-    case kKindMouseReceiver: return 1;
-    case kKindMousePad: return 2;
-    case kKindHeadset: return 3;
-    default: return -1;
+    case kKindMouseReceiver:
+      return 1;
+    case kKindMousePad:
+      return 2;
+    case kKindHeadset:
+      return 3;
+    default:
+      return -1;
   }
 }
 

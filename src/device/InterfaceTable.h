@@ -1,5 +1,6 @@
 #pragma once
-// The supported HID interfaces of the family, and the runtime slots claimed by the detection thread.
+// The supported HID interfaces of the family, and the runtime slots claimed by the detection
+// thread.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -44,8 +44,8 @@ void LiveFrameSender::SetGaveUp(bool receiver, bool gaveUp) {
   g.slowFrames = 0;
 }
 
-int LiveFrameSender::Send(device::CommandChannel& channel, const LiveFrame& frame, std::uint8_t keyCount,
-                          std::uint8_t mode) {
+int LiveFrameSender::Send(device::CommandChannel& channel, const LiveFrame& frame,
+                          std::uint8_t keyCount, std::uint8_t mode) {
   if (!channel.IsOpen() || mode != kStreamingMode) return 1;
   // A device reporting more keys than a frame holds streams nothing.
   if (keyCount > kMaxKeys) return 1;
@@ -56,7 +56,8 @@ int LiveFrameSender::Send(device::CommandChannel& channel, const LiveFrame& fram
     std::lock_guard lock(mutex_);
     if ((receiver ? receiver_ : wired_).gaveUp || start < pausedUntil_) return 1;
   }
-  const int result = channel.StreamLightFrame(std::span<const std::uint8_t>(frame.data(), 3u * keyCount));
+  const int result =
+      channel.StreamLightFrame(std::span<const std::uint8_t>(frame.data(), 3u * keyCount));
   const std::uint64_t took = clock_() - start;
   const bool slow = receiver ? took >= 501 : took > 500;
   std::lock_guard lock(mutex_);

@@ -19,7 +19,9 @@ inline constexpr std::uint8_t kStreamingMode = 11;
 using LiveFrame = std::array<std::uint8_t, kFrameBytes>;
 
 // A slot is used only when its three bytes lie inside the frame.
-constexpr bool UsableSlot(std::size_t slot) { return 3 * slot + 2 < kFrameBytes; }
+constexpr bool UsableSlot(std::size_t slot) {
+  return 3 * slot + 2 < kFrameBytes;
+}
 
 // Red, green and blue of each LED scaled by its brightness, at 3 x its slot. Without a slot table
 // an LED's slot is its index; LED 170 and unusable slots are skipped.
@@ -32,7 +34,8 @@ class LiveFrameSender {
 
   // Streams the frame (3 x key count bytes) when the mode streams and the connection in use has
   // not given up. Result of the transfer, or 1 when nothing was due.
-  int Send(device::CommandChannel& channel, const LiveFrame& frame, std::uint8_t keyCount, std::uint8_t mode);
+  int Send(device::CommandChannel& channel, const LiveFrame& frame, std::uint8_t keyCount,
+           std::uint8_t mode);
 
   // Both connections stream again (on every attach and every cable/receiver switch).
   void ResetGiveUp();

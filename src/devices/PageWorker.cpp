@@ -19,9 +19,12 @@ struct PageWorker::State {
   bool running = false;  // a job is being run
 };
 
-PageWorker::PageWorker(std::string name) : state_(std::make_shared<State>()), thread_(std::move(name)) {}
+PageWorker::PageWorker(std::string name)
+    : state_(std::make_shared<State>()), thread_(std::move(name)) {}
 
-PageWorker::~PageWorker() { Stop(std::chrono::milliseconds(1000)); }
+PageWorker::~PageWorker() {
+  Stop(std::chrono::milliseconds(1000));
+}
 
 void PageWorker::SetTick(std::chrono::milliseconds period, std::function<void()> tick) {
   std::lock_guard lock(state_->mutex);

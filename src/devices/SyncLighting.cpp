@@ -7,15 +7,17 @@ namespace devices {
 namespace {
 // Rows: effect; columns: keyboard, mouse, mouse pad, headset.
 constexpr std::array<std::array<std::uint8_t, kSyncKinds>, 5> kModes = {{
-    {5, 2, 2, 2},     // breathing
-    {6, 3, 3, 3},     // steady
-    {23, 4, 4, 4},    // blinking
-    {4, 1, 1, 1},     // colour cycle
-    {28, 10, 8, 8},   // off
+    {5, 2, 2, 2},    // breathing
+    {6, 3, 3, 3},    // steady
+    {23, 4, 4, 4},   // blinking
+    {4, 1, 1, 1},    // colour cycle
+    {28, 10, 8, 8},  // off
 }};
 constexpr std::array<int, 5> kStepTicks = {28, 23, 18, 13, 7};
 
-LedColour Colour(const Rgb& c, std::uint8_t brightness) { return {c.red, c.green, c.blue, brightness}; }
+LedColour Colour(const Rgb& c, std::uint8_t brightness) {
+  return {c.red, c.green, c.blue, brightness};
+}
 }  // namespace
 
 std::optional<std::uint8_t> SyncEffectOfMode(int pageType, int mode) {
@@ -30,7 +32,9 @@ std::optional<std::uint8_t> ModeOfSyncEffect(int pageType, std::uint8_t effect) 
   return kModes[effect][static_cast<std::size_t>(pageType)];
 }
 
-int SyncStepTicks(std::uint8_t speed) { return speed < kStepTicks.size() ? kStepTicks[speed] : 0; }
+int SyncStepTicks(std::uint8_t speed) {
+  return speed < kStepTicks.size() ? kStepTicks[speed] : 0;
+}
 
 std::optional<LedColour> SyncAnimator::Step(const SyncRecord& r, std::uint64_t nowMs) {
   const std::uint8_t level = LevelBrightness(r.brightness);
@@ -38,16 +42,19 @@ std::optional<LedColour> SyncAnimator::Step(const SyncRecord& r, std::uint64_t n
   switch (static_cast<SyncEffect>(r.effect)) {
     case SyncEffect::Breathing: {
       phase = StepPhase(phase, static_cast<std::uint8_t>(kCurveSize), r.direction != 0);
-      if (r.multiColour && phase <= 1) wheelIndex = static_cast<std::uint8_t>((wheelIndex + 16) % kWheelSize);
+      if (r.multiColour && phase <= 1)
+        wheelIndex = static_cast<std::uint8_t>((wheelIndex + 16) % kWheelSize);
       const Rgb c = r.multiColour ? WheelColour(wheelIndex) : fixed;
       return Colour(c, static_cast<std::uint8_t>(level * BreathingCurve()[phase] / 256));
     }
-    case SyncEffect::Steady: return Colour(fixed, level);
+    case SyncEffect::Steady:
+      return Colour(fixed, level);
     case SyncEffect::Blinking: {
       if (nowMs - lastBlinkMs >= static_cast<std::uint64_t>(SyncStepTicks(r.speed)) * 200) {
         blinkLit = !blinkLit;
         lastBlinkMs = nowMs;
-        wheelIndex = static_cast<std::uint8_t>(static_cast<std::size_t>(wheelIndex) + 14 >= kWheelSize ? 0 : wheelIndex + 14);
+        wheelIndex = static_cast<std::uint8_t>(
+            static_cast<std::size_t>(wheelIndex) + 14 >= kWheelSize ? 0 : wheelIndex + 14);
       }
       if (!blinkLit) return LedColour{};
       return Colour(r.multiColour ? WheelColour(wheelIndex) : fixed, level);
@@ -55,7 +62,8 @@ std::optional<LedColour> SyncAnimator::Step(const SyncRecord& r, std::uint64_t n
     case SyncEffect::ColourCycle:
       wheelIndex = static_cast<std::uint8_t>((wheelIndex + 1) % kWheelSize);
       return Colour(WheelColour(wheelIndex), level);
-    case SyncEffect::Off: return LedColour{};
+    case SyncEffect::Off:
+      return LedColour{};
   }
   return std::nullopt;
 }

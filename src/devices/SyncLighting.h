@@ -8,7 +8,13 @@
 
 namespace devices {
 
-enum class SyncEffect : std::uint8_t { Breathing = 0, Steady = 1, Blinking = 2, ColourCycle = 3, Off = 4 };
+enum class SyncEffect : std::uint8_t {
+  Breathing = 0,
+  Steady = 1,
+  Blinking = 2,
+  ColourCycle = 3,
+  Off = 4
+};
 
 struct SyncRecord {
   std::uint8_t effect = 0;  // SyncEffect; above 4 nothing

@@ -124,7 +124,8 @@ void CTarnwellUSBDevice::RefreshLightButtons() {
     CDeviceKeyButtonUI* button = m_lightButtons[i];
     if (!button || !button->IsVisible()) continue;
     const devices::LedColour& c = colours[i];
-    const DWORD rgb = static_cast<DWORD>(c.red) | static_cast<DWORD>(c.green) << 8 | static_cast<DWORD>(c.blue) << 16;
+    const DWORD rgb = static_cast<DWORD>(c.red) | static_cast<DWORD>(c.green) << 8 |
+                      static_cast<DWORD>(c.blue) << 16;
     if (!button->SetLightColour(rgb, c.brightness, true, false)) continue;
     if (IsRectEmpty(dirty))
       dirty = button->GetPos();
@@ -164,7 +165,8 @@ void CTarnwellUSBDevice::CollectButtons() {
     if (!button) return false;
     if (const auto key = IndexAfter(c->GetName(), "key_"); key && *key < m_keyButtons.size()) {
       m_keyButtons[*key] = button;
-    } else if (const auto light = IndexAfter(c->GetName(), "light_"); light && *light < m_lightButtons.size()) {
+    } else if (const auto light = IndexAfter(c->GetName(), "light_");
+               light && *light < m_lightButtons.size()) {
       m_lightButtons[*light] = button;
       button->SetLightColour(0xFFFFFF, 255, true);
     }
@@ -198,20 +200,24 @@ void CTarnwellUSBDevice::SetLedCount(std::size_t count) {
   m_ledColours.assign(count, devices::LedColour{});
 }
 
-void CTarnwellUSBDevice::SetInterfaceEntry(const device::InterfaceEntry& entry) { m_entry = entry; }
+void CTarnwellUSBDevice::SetInterfaceEntry(const device::InterfaceEntry& entry) {
+  m_entry = entry;
+}
 
 void CTarnwellUSBDevice::SetLedColour(int index, std::uint32_t rgba) {
   std::lock_guard lock(m_pageLock);
   if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return;
-  m_ledColours[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
-                                                   static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+  m_ledColours[static_cast<std::size_t>(index)] = {
+      static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
+      static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
 }
 
 std::uint32_t CTarnwellUSBDevice::GetLedColour(int index) const {
   std::lock_guard lock(m_pageLock);
   if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return 0;
   const auto& c = m_ledColours[static_cast<std::size_t>(index)];
-  return static_cast<std::uint32_t>(c.red) | c.green << 8 | c.blue << 16 | static_cast<std::uint32_t>(c.brightness) << 24;
+  return static_cast<std::uint32_t>(c.red) | c.green << 8 | c.blue << 16 |
+         static_cast<std::uint32_t>(c.brightness) << 24;
 }
 
 void CTarnwellUSBDevice::AnimateBreathCycle() {
@@ -285,26 +291,38 @@ void CTarnwellUSBDevice::SelectFunctionPanel(int type) {
   m_functionPanel = type;
   CPaintManagerUI* pm = GetManager();
   if (!pm) return;
-  auto* functions = static_cast<CTabLayoutUI*>(pm->FindSubControlByName(this, "device_function_switch"));
-  auto* keys = static_cast<CTabLayoutUI*>(pm->FindSubControlByName(this, "device_key_function_switch"));
+  auto* functions =
+      static_cast<CTabLayoutUI*>(pm->FindSubControlByName(this, "device_function_switch"));
+  auto* keys =
+      static_cast<CTabLayoutUI*>(pm->FindSubControlByName(this, "device_key_function_switch"));
   const auto select = [](CTabLayoutUI* tabs, int index) {
     if (tabs && tabs->GetInterface("TabLayout")) tabs->SelectItem(index);
   };
   const int kind = m_entry.kind;
   switch (type) {
     case 2:
-    case 6: select(functions, 0), select(keys, 1); break;
+    case 6:
+      select(functions, 0), select(keys, 1);
+      break;
     case 3:
-    case 8: select(functions, 1); break;
+    case 8:
+      select(functions, 1);
+      break;
     case 4:
       if (kind == device::kKindKeyboard || kind == device::kKindMouse) {
         select(functions, 3);
         break;
       }
       [[fallthrough]];
-    case 7: select(functions, 0), select(keys, 2); break;
-    case 5: select(functions, 2); break;
-    default: select(functions, 0), select(keys, 0); break;
+    case 7:
+      select(functions, 0), select(keys, 2);
+      break;
+    case 5:
+      select(functions, 2);
+      break;
+    default:
+      select(functions, 0), select(keys, 0);
+      break;
   }
 }
 
@@ -319,7 +337,9 @@ std::filesystem::path CTarnwellUSBDevice::DataFolder() const {
   return folder;
 }
 
-std::filesystem::path CTarnwellUSBDevice::DefaultDataFolder() { return os::ProgramFolder() / "DefaultData"; }
+std::filesystem::path CTarnwellUSBDevice::DefaultDataFolder() {
+  return os::ProgramFolder() / "DefaultData";
+}
 
 std::filesystem::path CTarnwellUSBDevice::DefaultProfilePath() const {
   return DefaultDataFolder() / (m_kindName + ".Json");

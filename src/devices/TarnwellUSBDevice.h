@@ -23,7 +23,9 @@ class CDeviceKeyButtonUI;
 class CBasicProfiledata;
 struct KeyListEntry;
 
-class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CNotifyPump, public DuiLib::INotifyUI {
+class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
+                           public DuiLib::CNotifyPump,
+                           public DuiLib::INotifyUI {
  public:
   static constexpr std::size_t kKeyPositions = 170;
   static constexpr std::uint8_t kNone = 255;
@@ -72,7 +74,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
     return 0;
   }
   virtual void LoadNameTables() {}
-  virtual void SetKeyIndexMap(const std::array<std::uint8_t, kKeyPositions>& map) { m_keyToSlot = map; }
+  virtual void SetKeyIndexMap(const std::array<std::uint8_t, kKeyPositions>& map) {
+    m_keyToSlot = map;
+  }
   virtual void DecayKeyGlow(int slot, int mode);
   virtual void SaturateKeyGlow();
   virtual void RotateRipple(bool forward);
@@ -150,7 +154,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI, public DuiLib::CN
   devices::LightingState& Lighting() { return m_lighting; }
   const std::vector<CDeviceKeyButtonUI*>& KeyButtons() const { return m_keyButtons; }
   const std::vector<CDeviceKeyButtonUI*>& LightButtons() const { return m_lightButtons; }
-  std::uint8_t GlowLevel(std::size_t slot) const { return slot < kKeyPositions ? m_keyGlow[slot + 1] : 0; }
+  std::uint8_t GlowLevel(std::size_t slot) const {
+    return slot < kKeyPositions ? m_keyGlow[slot + 1] : 0;
+  }
   std::array<std::uint8_t, kKeyPositions>& KeyToDeviceKey() { return m_keyToDeviceKey; }
   std::array<std::uint8_t, kKeyPositions>& KeyToSlot() { return m_keyToSlot; }
   std::array<std::uint8_t, kGlowBytes>& KeyGlow() { return m_keyGlow; }

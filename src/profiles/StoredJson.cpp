@@ -152,7 +152,8 @@ bool Parse(std::string_view text, Json::Value& value, std::string* problem) {
 namespace {
 
 bool HasPaddedComment(const Json::Value& value) {
-  for (const auto placement : {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
+  for (const auto placement :
+       {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
     if (!value.hasComment(placement)) continue;
     const std::string comment = value.getComment(placement);
     if (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) return true;
@@ -166,7 +167,8 @@ bool HasPaddedComment(const Json::Value& value) {
 // The styled writer takes a trailing space for indentation already written and then puts the next
 // value on the comment's line, inside it; trailing blanks carry nothing, so they go.
 void TrimComments(Json::Value& value) {
-  for (const auto placement : {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
+  for (const auto placement :
+       {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
     if (!value.hasComment(placement)) continue;
     std::string comment = value.getComment(placement);
     const auto end = comment.find_last_not_of(" \t");

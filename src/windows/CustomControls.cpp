@@ -12,7 +12,9 @@ constexpr DWORD kTrack = 0xFF3A3F4B;
 constexpr DWORD kRecord = 0xFFEF4B4B;
 constexpr DWORD kText = 0xFFE8EAED;
 
-RECT Inset(RECT rc, int by) { return RECT{rc.left + by, rc.top + by, rc.right - by, rc.bottom - by}; }
+RECT Inset(RECT rc, int by) {
+  return RECT{rc.left + by, rc.top + by, rc.right - by, rc.bottom - by};
+}
 
 // A square centred in the rectangle.
 RECT Square(const RECT& rc) {
@@ -24,14 +26,15 @@ RECT Square(const RECT& rc) {
 }  // namespace
 
 // Class name, factory function and interface lookup of one control class.
-#define HALVEX_CONTROL_CLASS(Class, BaseClass, Name)           \
-  IMPLEMENT_DUICONTROL(Class)                                  \
-  std::string_view Class::GetClass() const { return #Class; }  \
-  void* Class::GetInterface(std::string_view name) {           \
-    if (EqualsAsciiNoCase(name, Name)) return this;            \
-    return BaseClass::GetInterface(name);                      \
+#define HALVEX_CONTROL_CLASS(Class, BaseClass, Name) \
+  IMPLEMENT_DUICONTROL(Class)                        \
+  std::string_view Class::GetClass() const {         \
+    return #Class;                                   \
+  }                                                  \
+  void* Class::GetInterface(std::string_view name) { \
+    if (EqualsAsciiNoCase(name, Name)) return this;  \
+    return BaseClass::GetInterface(name);            \
   }
-
 
 // ---- CCircleProgressUI ----
 HALVEX_CONTROL_CLASS(CCircleProgressUI, CProgressUI, "CircleProgress")
@@ -65,7 +68,8 @@ void CChartViewUI::SetAttribute(std::string_view name, std::string_view value) {
     std::string_view hex = value;
     if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
     DWORD color = 0;
-    if (std::from_chars(hex.data(), hex.data() + hex.size(), color, 16).ec == std::errc()) barColor_ = color;
+    if (std::from_chars(hex.data(), hex.data() + hex.size(), color, 16).ec == std::errc())
+      barColor_ = color;
     return;
   }
   CControlUI::SetAttribute(name, value);
@@ -79,7 +83,8 @@ void CChartViewUI::PaintStatusImage(HDC hDC) {
   const int slot = std::max(1, width / n);
   for (int i = 0; i < n; ++i) {
     const int top = m_rcItem.bottom - height * values_[static_cast<std::size_t>(i)] / 100;
-    const RECT bar{m_rcItem.left + i * slot + 1, top, m_rcItem.left + (i + 1) * slot - 1, m_rcItem.bottom};
+    const RECT bar{m_rcItem.left + i * slot + 1, top, m_rcItem.left + (i + 1) * slot - 1,
+                   m_rcItem.bottom};
     CRenderEngine::DrawColor(hDC, bar, barColor_);
   }
 }

@@ -10,7 +10,9 @@ constexpr int kLightRound = 6;
 
 IMPLEMENT_DUICONTROL(CDeviceKeyButtonUI)
 
-std::string_view CDeviceKeyButtonUI::GetClass() const { return "DeviceKeyButtonUI"; }
+std::string_view CDeviceKeyButtonUI::GetClass() const {
+  return "DeviceKeyButtonUI";
+}
 
 void* CDeviceKeyButtonUI::GetInterface(std::string_view name) {
   if (EqualsAsciiNoCase(name, "DeviceKeyButton")) return this;
@@ -66,15 +68,20 @@ void FillLight(HDC hDC, const RECT& rc, DWORD colour) {
     // The corner steps: one pixel further in for each row closer to the edge.
     const int in = r - i;
     CRenderEngine::DrawColor(hDC, {rc.left + in, rc.top + i, rc.left + r, rc.top + i + 1}, colour);
-    CRenderEngine::DrawColor(hDC, {rc.right - r, rc.top + i, rc.right - in, rc.top + i + 1}, colour);
-    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.bottom - i - 1, rc.left + r, rc.bottom - i}, colour);
-    CRenderEngine::DrawColor(hDC, {rc.right - r, rc.bottom - i - 1, rc.right - in, rc.bottom - i}, colour);
+    CRenderEngine::DrawColor(hDC, {rc.right - r, rc.top + i, rc.right - in, rc.top + i + 1},
+                             colour);
+    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.bottom - i - 1, rc.left + r, rc.bottom - i},
+                             colour);
+    CRenderEngine::DrawColor(hDC, {rc.right - r, rc.bottom - i - 1, rc.right - in, rc.bottom - i},
+                             colour);
   }
 }
 }  // namespace
 
 DWORD CDeviceKeyButtonUI::LightTint() const {
-  const auto scaled = [&](int shift) { return ((lightColour_ >> shift) & 0xFFu) * lightLevel_ / 255u; };
+  const auto scaled = [&](int shift) {
+    return ((lightColour_ >> shift) & 0xFFu) * lightLevel_ / 255u;
+  };
   return 0xFF000000u | scaled(0) << 16 | scaled(8) << 8 | scaled(16);
 }
 
@@ -82,8 +89,8 @@ void CDeviceKeyButtonUI::PaintStatusImage(HDC hDC) {
   CButtonUI::PaintStatusImage(hDC);
   if (lightShown_) {
     // Without an image the light is a plain shape, so a page shows the device's colours as is.
-    if (lightImage_.empty() ||
-        !CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, lightImage_, {}, LightTint()))
+    if (lightImage_.empty() || !CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint,
+                                                               lightImage_, {}, LightTint()))
       FillLight(hDC, m_rcItem, LightTint());
   }
   if (!keySetImageHidden_ && !keySetImage_.empty()) DrawImage(hDC, keySetImage_);
@@ -99,7 +106,8 @@ bool CDeviceKeyButtonUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStop
   if (pStopControl == this) return false;
   RECT visible;
   if (!IntersectRect(&visible, rcPaint, m_rcItem)) return true;
-  cache_.Paint(hDC, m_rcItem, [this](HDC cacheDC) { CButtonUI::DoPaint(cacheDC, m_rcItem, nullptr); });
+  cache_.Paint(hDC, m_rcItem,
+               [this](HDC cacheDC) { CButtonUI::DoPaint(cacheDC, m_rcItem, nullptr); });
   m_rcPaint = visible;
   return true;
 }
@@ -115,7 +123,8 @@ void CDeviceKeyButtonUI::SetPos(RECT rc, bool bNeedInvalidate) {
 }
 
 void CDeviceKeyButtonUI::DoEvent(TEventUI& event) {
-  if (event.Type == UIEVENT_DBLCLICK && IsEnabled() && IsMouseEnabled() && PtInRect(m_rcItem, event.ptMouse)) {
+  if (event.Type == UIEVENT_DBLCLICK && IsEnabled() && IsMouseEnabled() &&
+      PtInRect(m_rcItem, event.ptMouse)) {
     if (m_pManager != nullptr) m_pManager->SendNotify(this, "dbclick");
     Invalidate();
     return;

@@ -36,9 +36,11 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   void PaintStatusImage(DuiLib::HDC hDC) override;
   // A key without a light is drawn from a picture while nothing about it changes: the lights
   // around it animate many times a second.
-  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint, DuiLib::CControlUI* pStopControl) override;
+  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
+               DuiLib::CControlUI* pStopControl) override;
   void Invalidate() override;
-  void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;  // a layout may bring new fonts
+  void SetPos(DuiLib::RECT rc,
+              bool bNeedInvalidate = true) override;  // a layout may bring new fonts
   bool IsPictureCached() const { return cache_.IsValid(); }
   void DoEvent(DuiLib::TEventUI& event) override;
 

@@ -34,7 +34,8 @@ void CDeviceOptionUI::DoEvent(TEventUI& event) {
 void CDeviceOptionUI::FindChildren() {
   if (m_select || !m_pManager) return;
   m_select = static_cast<COptionUI*>(m_pManager->FindSubControlByName(this, "device_select"));
-  m_synchro = static_cast<COptionUI*>(m_pManager->FindSubControlByName(this, "synchro_device_select"));
+  m_synchro =
+      static_cast<COptionUI*>(m_pManager->FindSubControlByName(this, "synchro_device_select"));
   m_name = m_pManager->FindSubControlByName(this, "device_select_name");
   if (m_select && !m_select->GetInterface("Option")) m_select = nullptr;
   if (m_synchro && !m_synchro->GetInterface("Option")) m_synchro = nullptr;
@@ -42,13 +43,19 @@ void CDeviceOptionUI::FindChildren() {
 
 std::string CDeviceOptionUI::ImageStem(int kind, int variant) {
   switch (kind) {
-    case 1: return "kb";
-    case 2: return "ms";
-    case 3: return variant == 0 ? "hard_mp" : variant == 1 ? "soft_mp" : std::string();
+    case 1:
+      return "kb";
+    case 2:
+      return "ms";
+    case 3:
+      return variant == 0 ? "hard_mp" : variant == 1 ? "soft_mp" : std::string();
     case 4:
-    case 7: return "hd";
-    case 5: return "hub";
-    default: return "unknow";
+    case 7:
+      return "hd";
+    case 5:
+      return "hub";
+    default:
+      return "unknow";
   }
 }
 

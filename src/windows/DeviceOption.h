@@ -27,7 +27,9 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   void StartTimer(DuiLib::UINT id, DuiLib::UINT ms);
   void StopTimer(DuiLib::UINT id);
   // What the tab's timers do to its page; the window that built the tab decides.
-  void SetTimerHandler(std::function<void(CDeviceOptionUI&, DuiLib::UINT)> handler) { m_onTimer = std::move(handler); }
+  void SetTimerHandler(std::function<void(CDeviceOptionUI&, DuiLib::UINT)> handler) {
+    m_onTimer = std::move(handler);
+  }
 
   // The four images for a device kind (and the mouse pad's variant); unknown kinds get the
   // "unknow" set, a mouse pad of another variant keeps its images.
@@ -39,7 +41,9 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   void SetPage(CTarnwellUSBDevice* page, int index) { m_page = page, m_pageIndex = index; }
   CTarnwellUSBDevice* GetPage() const { return m_page; }
   int GetPageIndex() const { return m_pageIndex; }
-  void SetPowerSwitch(std::string name, int index) { m_powerSwitch = std::move(name), m_powerIndex = index; }
+  void SetPowerSwitch(std::string name, int index) {
+    m_powerSwitch = std::move(name), m_powerIndex = index;
+  }
   const std::string& GetPowerSwitch() const { return m_powerSwitch; }
   int GetPowerIndex() const { return m_powerIndex; }
   void SetTabVisible(bool visible) { m_visible = visible; }

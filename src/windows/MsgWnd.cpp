@@ -23,7 +23,8 @@ bool TitleBarClick(CWindowWnd& window, const CControlUI* sender, CControlUI* clo
   }
   if (Is(sender, min, "minbtn")) return window.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0), true;
   if (Is(sender, max, "maxbtn")) return window.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0), true;
-  if (Is(sender, restore, "restorebtn")) return window.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0), true;
+  if (Is(sender, restore, "restorebtn"))
+    return window.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0), true;
   return false;
 }
 }  // namespace
@@ -37,8 +38,8 @@ int CheckedDpi(int dpi, const char* trace) {
 
 int CMsgWnd::Run(const os::MessageBoxRequest& request) {
   auto* window = new CMsgWnd;  // deletes itself when its window ends
-  if (!window->Create(request.owner, "msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, CW_USEDEFAULT,
-                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT)) {
+  if (!window->Create(request.owner, "msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT)) {
     delete window;
     return 0;
   }
@@ -109,11 +110,13 @@ os::MessageBoxAnswer MsgWndProvider::Show(const os::MessageBoxRequest& request) 
     case os::MessageBoxButtons::Ok:
     case os::MessageBoxButtons::OkCancel:
       return confirmed ? os::MessageBoxAnswer::Ok : os::MessageBoxAnswer::Cancel;
-    default: return confirmed ? os::MessageBoxAnswer::Yes : os::MessageBoxAnswer::No;
+    default:
+      return confirmed ? os::MessageBoxAnswer::Yes : os::MessageBoxAnswer::No;
   }
 }
 
-int ShowMessage(HWND owner, std::string_view title, std::string_view text, int dpi, int textFlag, int buttons) {
+int ShowMessage(HWND owner, std::string_view title, std::string_view text, int dpi, int textFlag,
+                int buttons) {
   os::MessageBoxRequest request;
   request.owner = owner;
   request.caption = std::string(title);
@@ -134,7 +137,8 @@ void CAboutWnd::InitWindow() {
     probe->SetText("software_rev_text");
     version = probe->GetText();
   }
-  if (CControlUI* label = m_pm.FindControl("software_ver_label")) label->SetText(version + kVersion);
+  if (CControlUI* label = m_pm.FindControl("software_ver_label"))
+    label->SetText(version + kVersion);
 }
 
 void CAboutWnd::Notify(TNotifyUI& msg) {

@@ -17,8 +17,8 @@ class CMsgWnd : public DuiLib::WindowImplBase {
   std::string GetSkinFile() override { return "XML_MSG"; }
   void InitWindow() override;
   void Notify(DuiLib::TNotifyUI& msg) override;
-  DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
-                                      DuiLib::BOOL& bHandled) override;
+  DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                      DuiLib::LPARAM lParam, DuiLib::BOOL& bHandled) override;
   void OnFinalMessage(DuiLib::HWND hWnd) override;
 
  private:
@@ -40,8 +40,8 @@ class MsgWndProvider final : public os::MessageBoxProvider {
 // The program's message box (owner, title, text key, DPI, text flag, buttons: 0 confirm only,
 // 1 confirm and cancel, other values the layout's buttons, which are both). Goes through the
 // message-box provider, so tests can answer it. 1 when confirmed, 0 for cancel and close.
-int ShowMessage(DuiLib::HWND owner, std::string_view title, std::string_view text, int dpi, int textFlag,
-                int buttons);
+int ShowMessage(DuiLib::HWND owner, std::string_view title, std::string_view text, int dpi,
+                int textFlag, int buttons);
 
 // The DPI values a window accepts; anything else is traced and taken as 96.
 int CheckedDpi(int dpi, const char* trace);

@@ -14,14 +14,16 @@ constexpr DWORD kAccentVeil = 0x3322C7E8;
 // edges are inclusive: a button touched only by the rectangle's edge counts.
 bool Touches(const RECT& selection, const RECT& button) {
   if (IsRectEmpty(button)) return false;
-  return button.left <= selection.right && selection.left < button.right && button.top <= selection.bottom &&
-         selection.top < button.bottom;
+  return button.left <= selection.right && selection.left < button.right &&
+         button.top <= selection.bottom && selection.top < button.bottom;
 }
 }  // namespace
 
 IMPLEMENT_DUICONTROL(CSelectPanelUI)
 
-std::string_view CSelectPanelUI::GetClass() const { return "SelectPanelUI"; }
+std::string_view CSelectPanelUI::GetClass() const {
+  return "SelectPanelUI";
+}
 
 void* CSelectPanelUI::GetInterface(std::string_view name) {
   if (EqualsAsciiNoCase(name, "SelectPanel")) return this;
@@ -63,7 +65,9 @@ void CSelectPanelUI::DoEvent(TEventUI& event) {
 void CSelectPanelUI::SelectTouchedButtons() {
   for (int i = 0; i < GetCount(); ++i) {
     CControlUI* child = GetItemAt(i);
-    auto* button = child != nullptr ? static_cast<CDeviceKeyButtonUI*>(child->GetInterface("DeviceKeyButton")) : nullptr;
+    auto* button = child != nullptr
+                       ? static_cast<CDeviceKeyButtonUI*>(child->GetInterface("DeviceKeyButton"))
+                       : nullptr;
     if (button != nullptr) button->SetSelected(Touches(selection_, button->GetPos()));
   }
 }

@@ -10,7 +10,8 @@ class CSelectPanelUI : public DuiLib::CVerticalLayoutUI {
   void* GetInterface(std::string_view name) override;
 
   void DoEvent(DuiLib::TEventUI& event) override;
-  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint, DuiLib::CControlUI* pStopControl) override;
+  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
+               DuiLib::CControlUI* pStopControl) override;
 
   bool IsDragging() const { return dragging_; }
   // Between the press point and the pointer, whichever way the drag went.

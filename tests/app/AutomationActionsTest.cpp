@@ -29,8 +29,10 @@ class AutomationActions : public Windows {
   void SetUp() override {
     Windows::SetUp();
     main_ = new CMainWnd;
-    ASSERT_NE(main_->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return main_->WorkerRunning(CMainWnd::kDetectionSlot); }));
+    ASSERT_NE(main_->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572),
+              0u);
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return main_->WorkerRunning(CMainWnd::kDetectionSlot); }));
     automation_ = std::make_unique<app::Automation>(*main_, nullptr);
     window_ = duitest::Open(kControls, 400, 300);
     window_->Clear();
@@ -58,7 +60,8 @@ class AutomationActions : public Windows {
 TEST_F(AutomationActions, ActionsCauseTheNotificationsOfUserInput) {
   EXPECT_TRUE(Do(R"({"op": "click", "control": "press"})")["ok"].asBool());
   EXPECT_TRUE(Do(R"({"op": "check", "control": "flag", "value": true})")["ok"].asBool());
-  EXPECT_TRUE(Do(R"({"op": "check", "control": "flag", "value": true})")["ok"].asBool());  // already so
+  EXPECT_TRUE(
+      Do(R"({"op": "check", "control": "flag", "value": true})")["ok"].asBool());  // already so
   EXPECT_TRUE(window_->Find<COptionUI>("flag")->IsSelected());
   EXPECT_TRUE(Do(R"({"op": "select", "control": "choice", "index": 2})")["ok"].asBool());
   EXPECT_EQ(window_->Find<CComboUI>("choice")->GetCurSel(), 2);
@@ -68,15 +71,19 @@ TEST_F(AutomationActions, ActionsCauseTheNotificationsOfUserInput) {
   duitest::Settle();
   EXPECT_EQ(window_->Find<CEditUI>("words")->GetText(), "hello");
 
-  EXPECT_TRUE(Do(R"({"op": "drag", "control": "panel", "from": [5, 5], "to": [45, 45]})")["ok"].asBool());
+  EXPECT_TRUE(
+      Do(R"({"op": "drag", "control": "panel", "from": [5, 5], "to": [45, 45]})")["ok"].asBool());
   EXPECT_TRUE(window_->Find<CDeviceKeyButtonUI>("key_0")->IsSelected());
   EXPECT_FALSE(window_->Find<CDeviceKeyButtonUI>("key_1")->IsSelected());
 
   const auto log = window_->Log();
-  const auto has = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) != log.end(); };
+  const auto has = [&](const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  };
   EXPECT_TRUE(has("click:press"));
   EXPECT_TRUE(has("selectchanged:flag"));
-  EXPECT_EQ(std::count(log.begin(), log.end(), "selectchanged:flag"), 1);  // the second check changed nothing
+  EXPECT_EQ(std::count(log.begin(), log.end(), "selectchanged:flag"),
+            1);  // the second check changed nothing
   EXPECT_TRUE(has("itemselect:choice"));
   EXPECT_TRUE(has("valuechanged:level"));
   EXPECT_TRUE(has("killfocus:words"));
@@ -87,20 +94,20 @@ TEST_F(AutomationActions, ActionsCauseTheNotificationsOfUserInput) {
   EXPECT_EQ(combo["cursel"].asInt(), 2);
   ASSERT_EQ(combo["items"].size(), 3u);
   EXPECT_EQ(combo["items"][1].asString(), "one");
-  EXPECT_EQ(Do(R"({"op": "get", "control": "level"})")["value"].asInt(), window_->Find<CSliderUI>("level")->GetValue());
+  EXPECT_EQ(Do(R"({"op": "get", "control": "level"})")["value"].asInt(),
+            window_->Find<CSliderUI>("level")->GetValue());
   EXPECT_TRUE(Do(R"({"op": "get", "control": "flag"})")["selected"].asBool());
 }
 
 TEST_F(AutomationActions, OutOfRangeAndUnfitActionsAreRefused) {
-  for (const char* request : {R"({"op": "select", "control": "choice", "index": 3})",
-                              R"({"op": "select", "control": "press", "index": 0})",
-                              R"({"op": "slide", "control": "level", "value": 101})",
-                              R"({"op": "check", "control": "press", "value": true})",
-                              R"({"op": "type", "control": "press", "text": "x"})",
-                              R"({"op": "click", "control": "hidden"})",
-                              R"({"op": "click", "control": "nowhere"})",
-                              R"({"op": "drag", "control": "press", "from": [1]})",
-                              R"({"op": "get"})"}) {
+  for (const char* request :
+       {R"({"op": "select", "control": "choice", "index": 3})",
+        R"({"op": "select", "control": "press", "index": 0})",
+        R"({"op": "slide", "control": "level", "value": 101})",
+        R"({"op": "check", "control": "press", "value": true})",
+        R"({"op": "type", "control": "press", "text": "x"})",
+        R"({"op": "click", "control": "hidden"})", R"({"op": "click", "control": "nowhere"})",
+        R"({"op": "drag", "control": "press", "from": [1]})", R"({"op": "get"})"}) {
     SCOPED_TRACE(request);
     const Json::Value reply = Do(request);
     EXPECT_FALSE(reply["ok"].asBool());

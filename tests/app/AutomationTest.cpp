@@ -36,7 +36,8 @@ class Automation : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QDir(dir_.path()).mkdir("run");
-    QFile::setPermissions(dir_.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir_.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert("XDG_RUNTIME_DIR", dir_.path() + "/run");
     env_.insert("XDG_DATA_HOME", dir_.path() + "/data");
@@ -63,7 +64,9 @@ class Automation : public testing::Test {
     program_.start(HALVEX_DEVICE, {});
     ASSERT_TRUE(program_.waitForStarted(10000));
     // Ready once its window can be found.
-    for (int i = 0; i < 100 && Ctl({"windows"})["error"].asString().find("not running") != std::string::npos; ++i)
+    for (int i = 0;
+         i < 100 && Ctl({"windows"})["error"].asString().find("not running") != std::string::npos;
+         ++i)
       QThread::msleep(100);
   }
 
@@ -78,13 +81,15 @@ class Automation : public testing::Test {
     Json::CharReaderBuilder builder;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(out.constData(), out.constData() + out.size(), &reply, &errors)) reply = Json::Value();
+    if (!reader->parse(out.constData(), out.constData() + out.size(), &reply, &errors))
+      reply = Json::Value();
     reply["exit"] = ctl.exitCode();
     return reply;
   }
   bool Ok(const QStringList& arguments) {
     const Json::Value reply = Ctl(arguments);
-    EXPECT_TRUE(reply["ok"].asBool()) << arguments.join(' ').toStdString() << ": " << reply["error"].asString();
+    EXPECT_TRUE(reply["ok"].asBool())
+        << arguments.join(' ').toStdString() << ": " << reply["error"].asString();
     return reply["ok"].asBool();
   }
   void Idle() { Ok({"wait", "timeout_ms=10000"}); }
@@ -120,7 +125,9 @@ TEST_F(Automation, DevicesComeAndGoAsTheUserSeesThem) {
   // Each kind attaches and detaches with its tab.
   for (const char* kind : {"mouse", "mousepad", "headset"}) {
     SCOPED_TRACE(kind);
-    const std::string tab = std::string(kind) == "mousepad" ? "MousePad" : std::string(kind) == "headset" ? "HD" : kind;
+    const std::string tab = std::string(kind) == "mousepad"  ? "MousePad"
+                            : std::string(kind) == "headset" ? "HD"
+                                                             : kind;
     ASSERT_TRUE(Ok({"plug", QString("kind=") + kind}));
     ASSERT_TRUE(WaitTab(tab, true));
     ASSERT_TRUE(Ok({"unplug", QString("kind=") + kind}));
@@ -140,7 +147,8 @@ TEST_F(Automation, DevicesComeAndGoAsTheUserSeesThem) {
   const Json::Value traffic = Ctl({"traffic", "kind=mouse", "side=receiver"})["traffic"];
   bool linkQuery = false;
   for (const Json::Value& record : traffic)
-    linkQuery |= record["direction"].asString() == "request" && record["command"].asInt() == kLinkQuery;
+    linkQuery |=
+        record["direction"].asString() == "request" && record["command"].asInt() == kLinkQuery;
   EXPECT_TRUE(linkQuery) << traffic.size() << " records";
 
   // Everything goes: the hint comes back.
@@ -155,7 +163,8 @@ TEST_F(Automation, DevicesComeAndGoAsTheUserSeesThem) {
   const QString shot = dir_.path() + "/shot.png";
   ASSERT_TRUE(Ok({"screenshot", "path=" + shot}));
   EXPECT_FALSE(QImage(shot).isNull());
-  EXPECT_EQ(Ctl({"datafolder"})["folder"].asString(), (dir_.path() + "/data/Halvex Keyboard Device").toStdString());
+  EXPECT_EQ(Ctl({"datafolder"})["folder"].asString(),
+            (dir_.path() + "/data/Halvex Keyboard Device").toStdString());
 }
 
 TEST_F(Automation, BadRequestsGetClearErrorsAndChangeNothing) {
@@ -181,7 +190,8 @@ TEST_F(Automation, BadRequestsGetClearErrorsAndChangeNothing) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     const Json::Value reply = Ctl(c.arguments);
     EXPECT_FALSE(reply["ok"].asBool());
-    EXPECT_NE(reply["error"].asString().find(c.error), std::string::npos) << reply["error"].asString();
+    EXPECT_NE(reply["error"].asString().find(c.error), std::string::npos)
+        << reply["error"].asString();
     EXPECT_EQ(reply["exit"].asInt(), 1);
   }
   EXPECT_TRUE(TabOf("mouse")["visible"].asBool());
@@ -215,7 +225,8 @@ TEST_F(Automation, TerminationSignalsEndTheProgramCleanlyWithASilentReceiver) {
     ASSERT_TRUE(program_.waitForFinished(10000));
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0);
-    EXPECT_TRUE(bus.entryList({"*.sock"}, QDir::System).isEmpty()) << bus.entryList(QDir::System).join(' ').toStdString();
+    EXPECT_TRUE(bus.entryList({"*.sock"}, QDir::System).isEmpty())
+        << bus.entryList(QDir::System).join(' ').toStdString();
   }
 }
 

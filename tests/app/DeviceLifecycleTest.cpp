@@ -38,8 +38,10 @@ class Devices : public Windows {
 
   CMainWnd& Open() {
     window_ = new CMainWnd;
-    EXPECT_NE(window_->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return window_->WorkerRunning(CMainWnd::kDetectionSlot); }));
+    EXPECT_NE(
+        window_->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+    EXPECT_TRUE(
+        testsupport::PumpUntil([&] { return window_->WorkerRunning(CMainWnd::kDetectionSlot); }));
     return *window_;
   }
   CTarnwellUSBDevice* Page(int type) const {
@@ -57,7 +59,9 @@ class Devices : public Windows {
     return testsupport::PumpUntil([&] { return Attached(type); }, bound);
   }
   bool WaitOffline(int type) {
-    return testsupport::PumpUntil([&] { return Page(type) && !Page(type)->Channel().IsOpen() && !Tab(Page(type))->IsTabVisible(); });
+    return testsupport::PumpUntil([&] {
+      return Page(type) && !Page(type)->Channel().IsOpen() && !Tab(Page(type))->IsTabVisible();
+    });
   }
 
   std::unique_ptr<emu::Emulator> emulator_;
@@ -114,13 +118,15 @@ TEST_F(Devices, CableAndReceiverHandTheMousePageOver) {
 
   // The cable goes: the page moves to the receiver instead of going offline.
   emulator_->UnplugCable(emu::Kind::Mouse);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->OnReceiver() && mouse->Channel().IsOpen(); }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return mouse->OnReceiver() && mouse->Channel().IsOpen(); }));
   EXPECT_TRUE(Attached(kMouse));
   EXPECT_EQ(window_->Pages(kMouse).size(), 1u);
 
   // The cable comes back: the page moves to it.
   emulator_->PlugCable(emu::Kind::Mouse);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !mouse->OnReceiver() && mouse->Channel().IsOpen(); }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return !mouse->OnReceiver() && mouse->Channel().IsOpen(); }));
   EXPECT_TRUE(Attached(kMouse));
 
   // The receiver goes while the cable is attached: nothing changes on the page.
@@ -180,7 +186,8 @@ TEST_F(Devices, AFrameTimerPaintsTheLightButtonsFromTheLedColours) {
   ASSERT_TRUE(WaitAttached(kMouse));
   CTarnwellUSBDevice* mouse = Page(kMouse);
   mouse->SetLedColour(3, 0x80FF2010);  // red 0x10, green 0x20, blue 0xFF, brightness 0x80
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->LightButtons()[3]->GetLightColour() == 0xFF2010u; }));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return mouse->LightButtons()[3]->GetLightColour() == 0xFF2010u; }));
   EXPECT_EQ(mouse->LightButtons()[3]->GetLightLevel(), 0x80);
 }
 
@@ -203,7 +210,8 @@ TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
   }
   EXPECT_EQ(keyboard->LightSync(), 1);
   EXPECT_EQ(mouse->LightSync(), 1);
-  EXPECT_EQ(Tab(mouse)->SelectButton()->GetNormalImage(), "common/device_ico/ms_device_synchro_normal.png");
+  EXPECT_EQ(Tab(mouse)->SelectButton()->GetNormalImage(),
+            "common/device_ico/ms_device_synchro_normal.png");
   devices::LightingState red;
   red.mode = 6;  // steady
   red.brightness = 4;
@@ -214,7 +222,9 @@ TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
   window_->ApplySameMode();
   EXPECT_EQ(mouse->GetLightingState().mode, 3);
   EXPECT_EQ(window_->SyncRecord().effect, 1);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->GetLedColour(0) == 0xFF0000FFu && keyboard->GetLedColour(169) == 0xFF0000FFu; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return mouse->GetLedColour(0) == 0xFF0000FFu && keyboard->GetLedColour(169) == 0xFF0000FFu;
+  }));
 
   // One device leaves: nobody synchronises any more.
   emulator_->UnplugCable(emu::Kind::Mouse);
@@ -240,7 +250,8 @@ TEST_F(Devices, ApplySameModeMapsTheEffectToEachKind) {
     int keyboardMode, mouse, pad, headset;
   };
   // Breathing, steady, blinking, colour cycle, off.
-  for (const Case& c : {Case{5, 2, 2, 2}, Case{6, 3, 3, 3}, Case{23, 4, 4, 4}, Case{4, 1, 1, 1}, Case{28, 10, 8, 8}}) {
+  for (const Case& c : {Case{5, 2, 2, 2}, Case{6, 3, 3, 3}, Case{23, 4, 4, 4}, Case{4, 1, 1, 1},
+                        Case{28, 10, 8, 8}}) {
     SCOPED_TRACE(c.keyboardMode);
     devices::LightingState state;
     state.mode = static_cast<std::uint8_t>(c.keyboardMode);
@@ -377,12 +388,13 @@ TEST_F(Devices, ShutdownWithDevicesAttachedEndsEveryThread) {
 
 TEST_F(Devices, TheWorkToolGetsTheModelTable) {
   std::vector<std::uint8_t> received;
-  const os::WindowHandle tool = os::CreateWindowHandle([&](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
-    if (msg != os::kMsgCopyData) return 0;
-    const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
-    if (data->id == 5) received.assign(data->bytes.begin(), data->bytes.end());
-    return 1;
-  });
+  const os::WindowHandle tool =
+      os::CreateWindowHandle([&](std::uint32_t msg, os::WParam, os::LParam lParam) -> os::LResult {
+        if (msg != os::kMsgCopyData) return 0;
+        const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
+        if (data->id == 5) received.assign(data->bytes.begin(), data->bytes.end());
+        return 1;
+      });
   ASSERT_TRUE(os::bus::RegisterTopLevel(tool, "AnyClass", "WorkTool"));
   Open();
   os::SendMessage(window_->GetHWND(), app::Messages().deviceTableRequest, 0, 0);
@@ -391,8 +403,8 @@ TEST_F(Devices, TheWorkToolGetsTheModelTable) {
   std::vector<std::uint32_t> words(received.size() / 4);
   std::memcpy(words.data(), received.data(), received.size());
   const std::vector<std::uint32_t> head(words.begin(), words.begin() + 17);
-  EXPECT_EQ(head, (std::vector<std::uint32_t>{2, 3, 0, 2, 4, 0x320F, 0x221C, 2, 0x320F, 0x5055, 1, 0x320F, 0x1004, 3,
-                                              0xFFFF, 0xFFFF, 7}));
+  EXPECT_EQ(head, (std::vector<std::uint32_t>{2, 3, 0, 2, 4, 0x320F, 0x221C, 2, 0x320F, 0x5055, 1,
+                                              0x320F, 0x1004, 3, 0xFFFF, 0xFFFF, 7}));
   EXPECT_TRUE(std::all_of(words.begin() + 17, words.end(), [](std::uint32_t w) { return w == 0; }));
   os::bus::UnregisterTopLevel(tool);
   os::DestroyWindowHandle(tool);
@@ -405,10 +417,12 @@ TEST_F(Devices, WithSimulatedDevicesTheTrayMenuPlugsAndUnplugsThem) {
   CMenuWnd* menu = CMenuWnd::CreateMenu(nullptr, xml, POINT{10, 10}, &window_->PaintManager());
   ASSERT_NE(menu, nullptr);
   std::vector<std::string> names;
-  for (CMenuElementUI* item : static_cast<CMenuElementUI*>(menu->GetMenuUI()->GetItemAt(0))->SubItems())
+  for (CMenuElementUI* item :
+       static_cast<CMenuElementUI*>(menu->GetMenuUI()->GetItemAt(0))->SubItems())
     names.push_back(item->GetName());
-  EXPECT_EQ(names, (std::vector<std::string>{"sim_cable_keyboard", "sim_receiver_keyboard", "sim_cable_mouse",
-                                             "sim_receiver_mouse", "sim_cable_mousepad", "sim_cable_headset"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"sim_cable_keyboard", "sim_receiver_keyboard",
+                                             "sim_cable_mouse", "sim_receiver_mouse",
+                                             "sim_cable_mousepad", "sim_cable_headset"}));
   EXPECT_NE(menu->GetManager()->FindControl("exit"), nullptr);
   CMenuWnd::DestroyMenu();
   testsupport::PumpFor(50ms);
@@ -417,7 +431,8 @@ TEST_F(Devices, WithSimulatedDevicesTheTrayMenuPlugsAndUnplugsThem) {
   ASSERT_TRUE(WaitAttached(kMouse));
   EXPECT_TRUE(Page(kMouse)->OnReceiver());
   window_->OnSimulationCommand("sim_cable_mouse");
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Page(kMouse)->OnReceiver() && Page(kMouse)->Channel().IsOpen(); }));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return !Page(kMouse)->OnReceiver() && Page(kMouse)->Channel().IsOpen(); }));
   window_->OnSimulationCommand("sim_receiver_mouse");
   window_->OnSimulationCommand("sim_cable_mouse");
   ASSERT_TRUE(WaitOffline(kMouse));
@@ -456,7 +471,8 @@ TEST_F(Devices, AnInterfaceThatCannotBeOpenedForWritingBacksOffAndLetsTheWindowH
   ::HidDevice enumerator;
   ASSERT_TRUE(enumerator.EnumerateHidPaths());
   while (const std::string* p = enumerator.NextHidPath())
-    if (device::ParsePathId(*p, "pid_") == emu::IdsOf(emu::Kind::Keyboard).cable && device::ParsePathId(*p, "&col") == 4)
+    if (device::ParsePathId(*p, "pid_") == emu::IdsOf(emu::Kind::Keyboard).cable &&
+        device::ParsePathId(*p, "&col") == 4)
       path = *p;
   hid::OpenError error{};
   auto holder = hid::Open(path, hid::kAccessRead | hid::kAccessWrite, hid::kShareRead, &error);
@@ -487,7 +503,8 @@ TEST_F(Devices, OneBadReceiverReplyHidesNothingAndADeviceThatComesBackTakesTheVi
 
   // One reply with status 0xFF to a link check: the tab stays, and so does the view.
   emulator_->ReceiverOf(emu::Kind::Mouse)->InjectFault({emu::FaultKind::StatusError, 1});
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return emulator_->ReceiverOf(emu::Kind::Mouse)->Traffic().size() > 0; }));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return emulator_->ReceiverOf(emu::Kind::Mouse)->Traffic().size() > 0; }));
   emulator_->ReceiverOf(emu::Kind::Mouse)->ClearTraffic();
   testsupport::PumpFor(4500ms);  // a check with the fault and the checks after it
   EXPECT_TRUE(Tab(mouse)->IsTabVisible());
@@ -526,7 +543,8 @@ TEST_F(Devices, ABurstOfCablePlugsLeavesTheWirelessDevicesOnTheirReceivers) {
   burst.join();
   for (const int type : {kKeyboard, kMouse}) {
     SCOPED_TRACE(type == kKeyboard ? "keyboard" : "mouse");
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return Attached(type) && Page(type)->OnReceiver(); }, 15s));
+    EXPECT_TRUE(
+        testsupport::PumpUntil([&] { return Attached(type) && Page(type)->OnReceiver(); }, 15s));
   }
 }
 
@@ -628,7 +646,9 @@ TEST_F(Devices, ADeviceTheUserMayNotWriteIsNamedOnceWithTheFix) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return notice->IsVisible(); }));
   EXPECT_FALSE(Attached(kKeyboard));
   const std::string text = window.PaintManager().FindControl("device_access_text")->GetText();
-  EXPECT_EQ(text.rfind(CResourceManager::GetInstance()->GetText("kb_device_name_text") + ": ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind(CResourceManager::GetInstance()->GetText("kb_device_name_text") + ": ", 0),
+            0u)
+      << text;
   // Dismissed, it stays away while the device keeps failing.
   notice->SetVisible(false);
   testsupport::PumpFor(1500ms);

@@ -16,7 +16,8 @@ TEST_F(Windows, AdjustDpiSizesTheWindowForItsMonitor) {
   ASSERT_NE(expected, nullptr) << "run by ctest with a screen configuration";
   const int dpi = std::atoi(expected);
   auto* window = new CMainWnd;
-  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572),
+            0u);
   window->AdjustDpi();
   EXPECT_EQ(window->Dpi(), dpi);
   RECT rc{};

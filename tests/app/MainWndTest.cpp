@@ -10,14 +10,14 @@
 #include "app/ControlClasses.h"
 #include "app/Language.h"
 #include "app/MainWnd.h"
+#include "app/WindowFixture.h"
+#include "devices/TarnwellUSBDevice.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
-#include "devices/TarnwellUSBDevice.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Settings.h"
 #include "support/EventLoop.h"
 #include "windows/MsgWnd.h"
-#include "app/WindowFixture.h"
 
 using namespace DuiLib;
 using namespace std::chrono_literals;
@@ -59,7 +59,8 @@ TEST_F(Windows, FontTableIsRebuiltAroundLanguagesZeroTwoAndFifteen) {
   EXPECT_EQ(pm.GetDefaultFontInfo()->sFontName, "Verdana Unicode MS");
 
   // Index: whether the table is built again when moving there from the previous one.
-  const std::pair<int, bool> steps[] = {{1, true}, {3, false}, {2, true}, {4, true}, {5, false}, {15, true}, {6, true}};
+  const std::pair<int, bool> steps[] = {{1, true},  {3, false}, {2, true}, {4, true},
+                                        {5, false}, {15, true}, {6, true}};
   for (const auto& [index, rebuilt] : steps) {
     pm.RemoveFont(50, true);
     window->ApplyLanguage(index);
@@ -71,8 +72,10 @@ TEST_F(Windows, FontTableIsRebuiltAroundLanguagesZeroTwoAndFifteen) {
 
 TEST_F(Windows, TearDownRemovesTheTrayIconBeforeStoppingTheWorkers) {
   auto* window = new CMainWnd;
-  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); }));
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572),
+            0u);
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); }));
   EXPECT_TRUE(window->TrayIcon().Enabled());
   EXPECT_FALSE(window->WorkerRunning(1));  // the other slots have no thread
   DestroyWindow(window->GetHWND());
@@ -84,7 +87,8 @@ TEST_F(Windows, TearDownRemovesTheTrayIconBeforeStoppingTheWorkers) {
 
 TEST_F(Windows, TheOfflineMouseAndKeyboardPagesAreBuiltWithHiddenTabs) {
   auto* window = new CMainWnd;
-  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572),
+            0u);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->Pages(1).empty(); }));
   ASSERT_EQ(window->Pages(0).size(), 1u);  // keyboard
   ASSERT_EQ(window->Pages(1).size(), 1u);  // mouse
@@ -120,10 +124,12 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   emu::Emulator emulator;
   emulator.PlugCable(emu::Kind::Keyboard);
   auto* window = new CMainWnd;
-  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+  ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572),
+            0u);
   // The tab follows the connection's report of the attach.
   ASSERT_TRUE(testsupport::PumpUntil([&] {
-    return !window->Pages(0).empty() && window->Pages(0)[0]->Channel().IsOpen() && window->VisibleTabs() == 1;
+    return !window->Pages(0).empty() && window->Pages(0)[0]->Channel().IsOpen() &&
+           window->VisibleTabs() == 1;
   }));
   CTarnwellUSBDevice* keyboard = window->Pages(0)[0];
   auto* pages = static_cast<CTabLayoutUI*>(window->PaintManager().FindControl("device_switch"));
@@ -134,7 +140,8 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   EXPECT_EQ(window->VisibleTabs(), 1);
 
   emulator.UnplugCable(emu::Kind::Keyboard);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !keyboard->Channel().IsOpen() && window->VisibleTabs() == 0; }));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return !keyboard->Channel().IsOpen() && window->VisibleTabs() == 0; }));
   EXPECT_FALSE(keyboard->SelectorTab()->IsVisible());
   EXPECT_EQ(window->VisibleTabs(), 0);
   EXPECT_EQ(pages->GetCurSel(), 0);
@@ -142,7 +149,8 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   EXPECT_EQ(window->Pages(0).size(), 1u);  // the page stays, offline
 
   emulator.PlugCable(emu::Kind::Keyboard);  // and comes back on the same page
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return keyboard->Channel().IsOpen() && window->VisibleTabs() == 1; }));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return keyboard->Channel().IsOpen() && window->VisibleTabs() == 1; }));
   EXPECT_EQ(window->Pages(0).size(), 1u);
   EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
   Destroy(window);
@@ -171,7 +179,9 @@ TEST_F(Windows, MessageBoxCloseCodesAndDpi) {
     int buttons;
     int code;
     bool cancelShown;
-  } cases[] = {{"confirm_btn", 1, 1, true}, {"cancel_btn", 1, 0, true}, {"closebtn", 1, 0, true},
+  } cases[] = {{"confirm_btn", 1, 1, true},
+               {"cancel_btn", 1, 0, true},
+               {"closebtn", 1, 0, true},
                {"confirm_btn", 0, 1, false}};
   os::SetMessageBoxProvider(std::make_unique<MsgWndProvider>());
   for (const Case& c : cases) {

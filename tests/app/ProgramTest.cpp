@@ -26,7 +26,8 @@ class Program : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QDir(dir_.path()).mkdir("run");
-    QFile::setPermissions(dir_.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir_.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
   QProcessEnvironment Environment() const {
@@ -50,7 +51,8 @@ class Program : public testing::Test {
     fs::copy(from / "skin", to / "skin", fs::copy_options::recursive);
     fs::copy(from / "DefaultData", to / "DefaultData", fs::copy_options::recursive);
     if (fonts) fs::copy(from / "Font", to / "Font", fs::copy_options::recursive);
-    if (!languageConfig.empty()) std::ofstream(to / "DefaultData" / "Language.config", std::ios::trunc) << languageConfig;
+    if (!languageConfig.empty())
+      std::ofstream(to / "DefaultData" / "Language.config", std::ios::trunc) << languageConfig;
     return QString::fromStdString((to / "halvex-device").string());
   }
 
@@ -82,7 +84,8 @@ TEST_F(Program, SecondStartHandsOverAndExitsZero) {
   first.start(HALVEX_DEVICE, {});
   ASSERT_TRUE(first.waitForStarted(5000));
   QDir bus(dir_.path() + "/run/halvex/bus");
-  for (int i = 0; i < 400 && bus.entryList({"*.sock"}, QDir::System).isEmpty(); ++i) first.waitForFinished(25);
+  for (int i = 0; i < 400 && bus.entryList({"*.sock"}, QDir::System).isEmpty(); ++i)
+    first.waitForFinished(25);
   ASSERT_FALSE(bus.entryList({"*.sock"}, QDir::System).isEmpty());
 
   QProcess second;
@@ -117,8 +120,10 @@ TEST_F(Program, ADamagedLanguageListStartsInTheBaseLanguage) {
       {"not json {", 0},  // not JSON
       {R"({"Language": 5})", 0},
       {R"({"Language": [{"Language_ID": "x", "Language_file": 7, "Language_name": []}]})", 0},
-      {R"({"Language": [{"Language_ID": 9, "Language_file": "../../etc/passwd", "Language_name": "x"}]})", 9},
-      {R"({"Language": [{"Language_ID": 9, "Language_file": "/etc/passwd", "Language_name": "x"}]})", 9},
+      {R"({"Language": [{"Language_ID": 9, "Language_file": "../../etc/passwd", "Language_name": "x"}]})",
+       9},
+      {R"({"Language": [{"Language_ID": 9, "Language_file": "/etc/passwd", "Language_name": "x"}]})",
+       9},
   };
   for (const auto& [config, id] : cases) {
     SCOPED_TRACE(config);
@@ -143,7 +148,8 @@ TEST_F(Program, FirstStartCreatesTheSettingsKeyAndStoresTheLanguage) {
   EXPECT_EQ(RunOnce(HALVEX_DEVICE), 0);
   EXPECT_EQ(Settings()["LANGUAGE"]["value"].asUInt(), 2052u);
   // The user's copy of the audio-light settings is made from the default.
-  EXPECT_TRUE(fs::exists(dir_.path().toStdString() + "/data/Halvex Keyboard Device/AudioFile.json"));
+  EXPECT_TRUE(
+      fs::exists(dir_.path().toStdString() + "/data/Halvex Keyboard Device/AudioFile.json"));
 }
 
 TEST_F(Program, SimulatedDevicesArePluggedInAtStartAndFound) {

@@ -19,7 +19,8 @@ inline std::string FindPath(std::uint16_t product, std::uint16_t collection) {
   if (!enumerator.EnumerateHidPaths()) return {};
   while (const auto* path = enumerator.NextHidPath()) {
     const std::string p(*path);
-    if (device::ParsePathId(p, "pid_") == product && device::ParsePathId(p, "&col") == collection) return p;
+    if (device::ParsePathId(p, "pid_") == product && device::ParsePathId(p, "&col") == collection)
+      return p;
   }
   return {};
 }

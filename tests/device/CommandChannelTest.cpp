@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include "ChannelFixture.h"
 #include "device/CommandPacket.h"
 #include "device/MacroImage.h"
-#include "ChannelFixture.h"
 
 using namespace std::chrono_literals;
 using device::CommandChannel;
@@ -55,7 +55,8 @@ TEST(MacroImage, TwoMacrosOfThreeAndOneEvents) {
   const auto image = device::BuildMacroImage({{down, up, down}, {up}});
   ASSERT_EQ(image.size(), 44u);
   EXPECT_EQ(device::MacroImageLength({{down, up, down}, {up}}), 44u);
-  const std::vector<std::uint8_t> header{0xAA, 0x55, 44, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 36, 0};
+  const std::vector<std::uint8_t> header{0xAA, 0x55, 44, 0, 2, 0, 0,  0, 0,  0,
+                                         0,    0,    0,  0, 0, 0, 20, 0, 36, 0};
   EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.begin() + 20), header);
   EXPECT_EQ(std::vector<std::uint8_t>(image.begin() + 20, image.begin() + 28),
             (std::vector<std::uint8_t>{3, 0, 0, 0, 0x2C, 0x01, 0x81, 0x04}));
@@ -107,7 +108,8 @@ TEST_P(KeyMapTest, BlockSizeBytesInChunksOfTheConnection) {
   const auto map = Pattern(3 * 104, 7);
   ASSERT_EQ(channel_.WriteKeyMap(map, 0), 1);
   EXPECT_EQ(Firmware(Kind::Keyboard).Memory(0x07), map);
-  const emu::Firmware& log = receiver ? *emulator_.ReceiverOf(Kind::Keyboard) : Firmware(Kind::Keyboard);
+  const emu::Firmware& log =
+      receiver ? *emulator_.ReceiverOf(Kind::Keyboard) : Firmware(Kind::Keyboard);
   const auto chunks = Chunks(Requests(log));
   const std::size_t size = receiver ? 24 : 56;
   ASSERT_EQ(chunks.size(), (312 + size - 1) / size);
@@ -141,7 +143,8 @@ TEST_F(ChannelTest, BlockSizeRulesAndKeyMapEdgeCases) {
   std::vector<std::uint8_t> leds(512, 0xEE);
   ASSERT_TRUE(channel_.SetBlockSize(3 * 104));
   ASSERT_EQ(channel_.ReadLedMap(leds), 1);
-  EXPECT_EQ(std::vector<std::uint8_t>(leds.begin(), leds.begin() + 104), Firmware(Kind::Keyboard).Memory(0x1B));
+  EXPECT_EQ(std::vector<std::uint8_t>(leds.begin(), leds.begin() + 104),
+            Firmware(Kind::Keyboard).Memory(0x1B));
   EXPECT_EQ(leds[104], 0xEE);
 }
 
@@ -151,7 +154,8 @@ TEST_F(ChannelTest, LedMapOfBlockSizeThreeHundredReadsOneHundredBytes) {
   Firmware(Kind::Keyboard).ClearTraffic();
   std::vector<std::uint8_t> leds(512, 0);
   ASSERT_EQ(channel_.ReadLedMap(leds), 1);
-  EXPECT_EQ(Chunks(Requests(Firmware(Kind::Keyboard))), (std::vector<Chunk>{{0x1B, 56, 0}, {0x1B, 44, 56}}));
+  EXPECT_EQ(Chunks(Requests(Firmware(Kind::Keyboard))),
+            (std::vector<Chunk>{{0x1B, 56, 0}, {0x1B, 44, 56}}));
 }
 
 TEST_F(ChannelTest, AddressedWritesLandWhereTheyBelong) {
@@ -167,7 +171,8 @@ TEST_F(ChannelTest, AddressedWritesLandWhereTheyBelong) {
   EXPECT_EQ(std::vector<std::uint8_t>(slots.begin() + 1536, slots.begin() + 1536 + 312), colours);
   std::array<std::uint8_t, 6> status{};
   ASSERT_EQ(channel_.ReadMemory(status, 0), 1);
-  EXPECT_EQ(std::vector<std::uint8_t>(status.begin(), status.end()), Firmware(Kind::Keyboard).Memory(0x1A));
+  EXPECT_EQ(std::vector<std::uint8_t>(status.begin(), status.end()),
+            Firmware(Kind::Keyboard).Memory(0x1A));
 }
 
 TEST_F(ChannelTest, MacroImagesChunkByConnectionOrAlwaysByFiftySix) {
@@ -176,8 +181,13 @@ TEST_F(ChannelTest, MacroImagesChunkByConnectionOrAlwaysByFiftySix) {
   ASSERT_EQ(channel_.WriteMacroImage(image), 1);
   ASSERT_EQ(channel_.WriteMacroImageFixed(image), 1);
   EXPECT_EQ(Chunks(Requests(*emulator_.ReceiverOf(Kind::Mouse))),
-            (std::vector<Chunk>{{0x15, 24, 0}, {0x15, 24, 24}, {0x15, 24, 48}, {0x15, 24, 72}, {0x15, 4, 96},
-                                {0x17, 56, 0}, {0x17, 44, 56}}));
+            (std::vector<Chunk>{{0x15, 24, 0},
+                                {0x15, 24, 24},
+                                {0x15, 24, 48},
+                                {0x15, 24, 72},
+                                {0x15, 4, 96},
+                                {0x17, 56, 0},
+                                {0x17, 44, 56}}));
   const auto fixed = Firmware(Kind::Mouse).Memory(0x17);
   EXPECT_EQ(std::vector<std::uint8_t>(fixed.begin(), fixed.begin() + 100), image);
 }

@@ -4,8 +4,8 @@
 
 #include "emulator/Descriptors.h"
 #include "emulator/Emulator.h"
-#include "platform/hid/Virtual.h"
 #include "platform/hid/Hid.h"
+#include "platform/hid/Virtual.h"
 #include "platform/os/WorkerThread.h"
 #include "support/EventLoop.h"
 
@@ -25,11 +25,12 @@ class Detection : public testing::Test {
   const std::uint32_t product_ = os::RegisterMessage("Halvex R40 GamingDevice");
   std::vector<std::pair<std::uint32_t, os::WParam>> seen_;
   std::function<void(std::uint32_t, os::WParam)> onMessage_;
-  const os::WindowHandle window_ = os::CreateWindowHandle([this](std::uint32_t m, os::WParam w, os::LParam) {
-    seen_.emplace_back(m, w);
-    if (onMessage_) onMessage_(m, w);
-    return os::LResult{0};
-  });
+  const os::WindowHandle window_ =
+      os::CreateWindowHandle([this](std::uint32_t m, os::WParam w, os::LParam) {
+        seen_.emplace_back(m, w);
+        if (onMessage_) onMessage_(m, w);
+        return os::LResult{0};
+      });
   device::SharedSlots slots_;
   emu::Emulator emulator_;
   device::DeviceDetection detection_{slots_, window_, product_};
@@ -79,8 +80,12 @@ TEST_F(Detection, CableAndReceiverClaimTheirOwnRows) {
   detection_.Pass();
   auto seen = Take();
   std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, (Seen{{kMsgSlotConnected, 4}, {kMsgSlotConnected, 5}, {kMsgSlotConnected, 6},
-                        {kMsgSlotConnected, 7}, {kMsgSlotConnected, 8}, {kMsgSlotConnected, 9},
+  EXPECT_EQ(seen, (Seen{{kMsgSlotConnected, 4},
+                        {kMsgSlotConnected, 5},
+                        {kMsgSlotConnected, 6},
+                        {kMsgSlotConnected, 7},
+                        {kMsgSlotConnected, 8},
+                        {kMsgSlotConnected, 9},
                         {kMsgSlotConnected, 10}}));
   EXPECT_EQ(device::ParsePathId(slots_.Get(6).path, "pid_"), 0x221D);
 }
@@ -109,13 +114,15 @@ TEST_F(Detection, ASecondIdenticalDeviceClaimsNothingUntilTheFirstGoes) {
 // A path without "&col" is collection 0: only a row with collection 0 can take it.
 TEST_F(Detection, AnInterfaceWithOneCollectionMatchesOnlyRowsWithoutCollections) {
   struct Silent : hid::virt::Device {
-    hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface&, std::span<const std::uint8_t>, bool) override {
+    hid::virt::OutputAnswer OnOutputReport(hid::virt::Interface&, std::span<const std::uint8_t>,
+                                           bool) override {
       return hid::virt::OutputAnswer::Accept;
     }
   };
   auto& bus = hid::virt::Bus::Instance();
   // The keyboard's ids on interface 1, but with its consumer collection alone.
-  const auto lone = bus.Plug({0x320F, 0x5055, 0x0100, 1, emu::HeadsetDescriptor(), "lone"}, std::make_shared<Silent>());
+  const auto lone = bus.Plug({0x320F, 0x5055, 0x0100, 1, emu::HeadsetDescriptor(), "lone"},
+                             std::make_shared<Silent>());
   ASSERT_NE(lone, nullptr);
   ASSERT_EQ(lone->paths().size(), 1u);
   EXPECT_EQ(device::ParsePathId(lone->paths()[0], "&col"), 0);
@@ -133,7 +140,9 @@ TEST_F(Detection, ASlotReleasedAfterAFailedAttachIsProbedAgain) {
   detection_.Pass();
   detection_.Pass();
   const auto seen = Take();
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<std::uint32_t, os::WParam>{kMsgSlotConnected, 8}), 2);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(),
+                       std::pair<std::uint32_t, os::WParam>{kMsgSlotConnected, 8}),
+            2);
   EXPECT_EQ(slots_.Get(8).connected, 1);
 }
 
@@ -142,11 +151,13 @@ TEST_F(Detection, TheThreadReportsThroughSendsAndStopsPromptly) {
   thread.Start([this](os::Event& stop) { detection_.Run(stop); });
   emulator_.PlugCable(emu::Kind::MousePad);
   ASSERT_TRUE(testsupport::PumpUntil([&] {
-    return std::count(seen_.begin(), seen_.end(), std::pair<std::uint32_t, os::WParam>{kMsgSlotConnected, 9}) > 0;
+    return std::count(seen_.begin(), seen_.end(),
+                      std::pair<std::uint32_t, os::WParam>{kMsgSlotConnected, 9}) > 0;
   }));
   emulator_.UnplugCable(emu::Kind::MousePad);
   ASSERT_TRUE(testsupport::PumpUntil([&] {
-    return std::count(seen_.begin(), seen_.end(), std::pair<std::uint32_t, os::WParam>{kMsgSlotLost, 9}) > 0;
+    return std::count(seen_.begin(), seen_.end(),
+                      std::pair<std::uint32_t, os::WParam>{kMsgSlotLost, 9}) > 0;
   }));
   EXPECT_TRUE(thread.Stop(1000ms));
 }

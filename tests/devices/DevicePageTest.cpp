@@ -50,8 +50,10 @@ TEST_F(DevicePage, InitPageCollectsTheKeyAndLightButtonsByIndex) {
   ASSERT_EQ(page_->LightButtons().size(), 170u);
   for (int i : {0, 40, 108, 169}) {
     ASSERT_NE(page_->KeyButtons()[static_cast<std::size_t>(i)], nullptr) << i;
-    EXPECT_EQ(page_->KeyButtons()[static_cast<std::size_t>(i)]->GetName(), "key_" + std::to_string(i));
-    EXPECT_EQ(page_->LightButtons()[static_cast<std::size_t>(i)]->GetName(), "light_" + std::to_string(i));
+    EXPECT_EQ(page_->KeyButtons()[static_cast<std::size_t>(i)]->GetName(),
+              "key_" + std::to_string(i));
+    EXPECT_EQ(page_->LightButtons()[static_cast<std::size_t>(i)]->GetName(),
+              "light_" + std::to_string(i));
     EXPECT_TRUE(page_->LightButtons()[static_cast<std::size_t>(i)]->IsLightShown());
   }
   // Fewer buttons than the picture holds: the rest are not taken.
@@ -83,8 +85,9 @@ TEST_F(DevicePage, LedColoursAreKeptInRangeAndAnimated) {
 TEST_F(DevicePage, KeyGlowDecaysByBandAndTheRippleRotates) {
   struct Case {
     int level, mode, after;
-  } cases[] = {{200, 0, 160}, {200, 11, 155}, {130, 29, 90}, {100, 5, 70}, {70, 11, 50}, {40, 0, 25},
-               {40, 29, 30},  {20, 3, 12},    {20, 11, 15},  {10, 0, 9},   {0, 0, 0}};
+  } cases[] = {{200, 0, 160}, {200, 11, 155}, {130, 29, 90}, {100, 5, 70},
+               {70, 11, 50},  {40, 0, 25},    {40, 29, 30},  {20, 3, 12},
+               {20, 11, 15},  {10, 0, 9},     {0, 0, 0}};
   for (const auto& c : cases) {
     page_->KeyGlow()[5] = static_cast<std::uint8_t>(c.level);
     page_->DecayKeyGlow(4, c.mode);

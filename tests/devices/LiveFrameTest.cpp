@@ -48,7 +48,8 @@ class Streaming : public testsupport::ChannelTest {
     if (!inTransfer_) now_ += transferTakes_;
     return now_;
   }};
-  devices::LiveFrame frame_ = BuildLiveFrame(std::vector<LedColour>(104, LedColour{255, 255, 255, 255}));
+  devices::LiveFrame frame_ =
+      BuildLiveFrame(std::vector<LedColour>(104, LedColour{255, 255, 255, 255}));
 
   int Frames() { return Firmware(Kind::Keyboard).FramesCompleted(); }
 };
@@ -76,8 +77,10 @@ TEST_F(Streaming, TwoSlowFramesGiveUpAFastOneForgivesAndAnAttachResets) {
   } cases[] = {{false, 501, 500}, {true, 501, 500}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.receiver ? "receiver" : "wired");
-    if (c.receiver) Open(Kind::Mouse, true);
-    else Open(Kind::Keyboard, false);
+    if (c.receiver)
+      Open(Kind::Mouse, true);
+    else
+      Open(Kind::Keyboard, false);
     sender_.ResetGiveUp();
     transferTakes_ = c.slow;
     sender_.Send(channel_, frame_, 8, 11);

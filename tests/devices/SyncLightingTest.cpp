@@ -17,7 +17,8 @@ TEST(SyncModes, EveryKindMapsItsModesToTheSameEffects) {
       EXPECT_EQ(devices::ModeOfSyncEffect(kind, effect), table[effect][kind]);
       EXPECT_EQ(devices::SyncEffectOfMode(kind, table[effect][kind]), effect);
     }
-  EXPECT_FALSE(devices::SyncEffectOfMode(0, 11));  // the keyboard's reactive mode has no counterpart
+  EXPECT_FALSE(
+      devices::SyncEffectOfMode(0, 11));  // the keyboard's reactive mode has no counterpart
   EXPECT_FALSE(devices::SyncEffectOfMode(1, 6));
   EXPECT_FALSE(devices::SyncEffectOfMode(4, 2));
   EXPECT_FALSE(devices::ModeOfSyncEffect(0, 5));
@@ -25,7 +26,8 @@ TEST(SyncModes, EveryKindMapsItsModesToTheSameEffects) {
 
 TEST(SyncModes, StepTicksBySpeed) {
   const int ticks[] = {28, 23, 18, 13, 7, 0, 0};
-  for (std::uint8_t speed = 0; speed < 7; ++speed) EXPECT_EQ(devices::SyncStepTicks(speed), ticks[speed]);
+  for (std::uint8_t speed = 0; speed < 7; ++speed)
+    EXPECT_EQ(devices::SyncStepTicks(speed), ticks[speed]);
 }
 
 TEST(SyncAnimator, BreathingMovesTheWheelOnPhasesZeroAndOne) {

@@ -94,7 +94,8 @@ TEST(Firmware, SettingsAndKeyMapWritesAreReadBack) {
   const auto map = keyboard->Memory(0x07);
   EXPECT_EQ(std::vector<std::uint8_t>(map.begin() + 6, map.begin() + 9),
             (std::vector<std::uint8_t>{0x70, 0x00, 0x01}));
-  EXPECT_EQ(Data(Reply(*keyboard, Request(0x07, 3, 6)), 3), (std::vector<std::uint8_t>{0x70, 0, 1}));
+  EXPECT_EQ(Data(Reply(*keyboard, Request(0x07, 3, 6)), 3),
+            (std::vector<std::uint8_t>{0x70, 0, 1}));
   EXPECT_EQ(keyboard->Memory(0x1B).size(), 104u);
   EXPECT_EQ(Data(Reply(*keyboard, Request(0x1A, 6, 0)), 6), keyboard->Memory(0x1A));
 }
@@ -180,7 +181,8 @@ TEST(Receiver, AnswersTheLinkQueryAndForwardsOnlyWhileReachable) {
 }
 
 TEST(Models, MouseInformationAndSettingsLayout) {
-  auto mouse = emu::MakeMouse({.keys = 8, .macroUnits = 4, .sensor = 0x3325, .step = 50, .steps = 120, .base = 50});
+  auto mouse = emu::MakeMouse(
+      {.keys = 8, .macroUnits = 4, .sensor = 0x3325, .step = 50, .steps = 120, .base = 50});
   const auto info = mouse->Memory(0x03);
   EXPECT_EQ(info[9] | (info[10] << 8), 0x3325);
   EXPECT_EQ(info[11], 50);

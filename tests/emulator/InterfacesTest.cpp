@@ -21,7 +21,8 @@ std::vector<std::string> Paths() {
 
 std::string PathOf(std::uint16_t product, std::uint16_t collection) {
   for (const auto& p : Paths())
-    if (device::ParsePathId(p, "pid_") == product && device::ParsePathId(p, "&col") == collection) return p;
+    if (device::ParsePathId(p, "pid_") == product && device::ParsePathId(p, "&col") == collection)
+      return p;
   return {};
 }
 
@@ -40,7 +41,8 @@ TEST_F(Interfaces, EveryRowOfTheTableHasItsInterface) {
     SCOPED_TRACE(row.ProductID);
     std::string found;
     for (const auto& p : Paths()) {
-      if (device::ParsePathId(p, "vid_") == row.VendorID && device::ParsePathId(p, "pid_") == row.ProductID &&
+      if (device::ParsePathId(p, "vid_") == row.VendorID &&
+          device::ParsePathId(p, "pid_") == row.ProductID &&
           device::ParsePathId(p, "&mi_") == row.interfaceNumber &&
           device::ParsePathId(p, "&col") == row.collectionNumber)
         found = p;

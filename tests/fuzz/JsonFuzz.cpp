@@ -65,10 +65,11 @@ void ReadEverything(const Json::Value& value) {
 bool WellFormed(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0               ? 3
-                               : lead >= 0xF0 && lead < 0xF5               ? 4
-                                                                           : 0;
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
     if (length == 0 || i + length > text.size()) return false;
     std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -77,7 +78,8 @@ bool WellFormed(std::string_view text) {
       code = code << 6 | (next & 0x3F);
     }
     static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
     i += length;
   }
   return true;
@@ -137,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What SaveJsonFile would write is read back.
   Json::Value again;
-  if (!storedjson::Parse(storedjson::StyledText(value), again))
-    Fail("written text not read back");
+  if (!storedjson::Parse(storedjson::StyledText(value), again)) Fail("written text not read back");
   if (Writable(value) && again != value) Fail("written text read back as another value");
   return 0;
 }

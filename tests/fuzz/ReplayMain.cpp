@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 constexpr std::size_t kEveryByte = 256;
 constexpr std::size_t kSpreadBytes = 64;
-}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {

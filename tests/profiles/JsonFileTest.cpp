@@ -20,9 +20,12 @@ class JsonFile : public testing::Test {
 };
 
 TEST_F(JsonFile, BadFilesReadAsNull) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", ""}, {"not json", "{\"a\": "}, {"only a zero", std::string("\0{}", 3)}, {"garbage", "\xff\xfe\x01"}};
-  for (const auto& [what, bytes] : cases) EXPECT_TRUE(LoadJsonFile(Write("f.json", bytes)).isNull()) << what;
+  const std::pair<const char*, std::string> cases[] = {{"empty", ""},
+                                                       {"not json", "{\"a\": "},
+                                                       {"only a zero", std::string("\0{}", 3)},
+                                                       {"garbage", "\xff\xfe\x01"}};
+  for (const auto& [what, bytes] : cases)
+    EXPECT_TRUE(LoadJsonFile(Write("f.json", bytes)).isNull()) << what;
   EXPECT_TRUE(LoadJsonFile(fs::path(dir_.path().toStdString()) / "missing.json").isNull());
   EXPECT_EQ(readjsonFile(fs::path(dir_.path().toStdString()) / "missing.json"), "");
 }
@@ -46,7 +49,8 @@ TEST_F(JsonFile, SaveWritesStyledTextWithSortedMembersAndReadsBack) {
   EXPECT_NE(text.find("\n   \"a\""), std::string::npos);  // three-space indentation
   EXPECT_EQ(LoadJsonFile(path), value);
   // A failed write reports nothing and leaves no file behind.
-  EXPECT_EQ(SaveJsonFile(fs::path(dir_.path().toStdString()) / "no" / "such" / "dir.json", value), 0);
+  EXPECT_EQ(SaveJsonFile(fs::path(dir_.path().toStdString()) / "no" / "such" / "dir.json", value),
+            0);
   EXPECT_FALSE(fs::exists(fs::path(dir_.path().toStdString()) / "no"));
 }
 

@@ -45,7 +45,8 @@ class Skin : public testing::Test {
     window->Create(0, "skin", WS_POPUP, 0, 0, 0, width, height);
     window->ShowWindow(true, true);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window->host()));
-    testsupport::PumpUntil([&] { return !window->order.empty() && window->order.back() == "windowinit"; });
+    testsupport::PumpUntil(
+        [&] { return !window->order.empty() && window->order.back() == "windowinit"; });
     Settle();
     return window;
   }
@@ -63,7 +64,8 @@ void ForEachVisible(CControlUI* control, const RECT& room, const Visit& visit) {
   if (container == nullptr) return;
   const RECT& rc = control->GetPos();
   const RECT inset = container->GetInset();
-  const RECT content{rc.left + inset.left, rc.top + inset.top, rc.right - inset.right, rc.bottom - inset.bottom};
+  const RECT content{rc.left + inset.left, rc.top + inset.top, rc.right - inset.right,
+                     rc.bottom - inset.bottom};
   for (int i = 0; i < container->GetCount(); ++i) {
     CControlUI* child = container->GetItemAt(i);
     ForEachVisible(child, child->IsFloat() ? rc : content, visit);
@@ -76,8 +78,8 @@ bool Inside(const RECT& inner, const RECT& outer) {
 }
 
 std::string Describe(const RECT& rc) {
-  return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
-         std::to_string(rc.bottom);
+  return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) +
+         "," + std::to_string(rc.bottom);
 }
 
 struct PageCase {
@@ -112,17 +114,21 @@ TEST_F(Skin, EveryPageBuildsItsDeviceClassWithItsButtonsAndFitsTheWindow) {
     page->InitPage();
     ASSERT_EQ(page->KeyButtons().size(), c.keys);
     ASSERT_EQ(page->LightButtons().size(), c.lights);
-    for (std::size_t i = 0; i < c.keys; ++i) EXPECT_NE(page->KeyButtons()[i], nullptr) << "key_" << i;
-    for (std::size_t i = 0; i < c.lights; ++i) EXPECT_NE(page->LightButtons()[i], nullptr) << "light_" << i;
+    for (std::size_t i = 0; i < c.keys; ++i)
+      EXPECT_NE(page->KeyButtons()[i], nullptr) << "key_" << i;
+    for (std::size_t i = 0; i < c.lights; ++i)
+      EXPECT_NE(page->LightButtons()[i], nullptr) << "light_" << i;
     // No button past the counts: the page would never drive it.
     EXPECT_EQ(window->Find("key_" + std::to_string(c.keys)), nullptr);
     EXPECT_EQ(window->Find("light_" + std::to_string(c.lights)), nullptr);
 
     // Everything shown has room inside the page area, margins included; the lights lie apart.
-    ForEachVisible(root, RECT{0, 0, kPageWidth, kPageHeight}, [&](CControlUI* control, const RECT& room) {
-      EXPECT_TRUE(Inside(control->GetPos(), room))
-          << control->GetName() << " at " << Describe(control->GetPos()) << " has " << Describe(room);
-    });
+    ForEachVisible(root, RECT{0, 0, kPageWidth, kPageHeight},
+                   [&](CControlUI* control, const RECT& room) {
+                     EXPECT_TRUE(Inside(control->GetPos(), room))
+                         << control->GetName() << " at " << Describe(control->GetPos()) << " has "
+                         << Describe(room);
+                   });
     std::vector<RECT> lights;
     for (CDeviceKeyButtonUI* light : page->LightButtons()) {
       if (light == nullptr || !light->IsVisible()) continue;
@@ -130,7 +136,8 @@ TEST_F(Skin, EveryPageBuildsItsDeviceClassWithItsButtonsAndFitsTheWindow) {
       EXPECT_FALSE(IsRectEmpty(rc)) << light->GetName();
       for (const RECT& other : lights) {
         RECT overlap;
-        EXPECT_FALSE(IntersectRect(&overlap, rc, other)) << light->GetName() << " covers " << Describe(other);
+        EXPECT_FALSE(IntersectRect(&overlap, rc, other))
+            << light->GetName() << " covers " << Describe(other);
       }
       lights.push_back(rc);
     }
@@ -155,7 +162,8 @@ TEST_F(Skin, TrayMenuOffersAboutSettingsAndExitInEveryLanguage) {
       names.push_back(item->GetName());
       // The text comes from the language file, not the key standing in for it.
       EXPECT_FALSE(item->GetText().empty()) << item->GetName();
-      EXPECT_EQ(item->GetText().find("_text"), std::string::npos) << item->GetName() << ": " << item->GetText();
+      EXPECT_EQ(item->GetText().find("_text"), std::string::npos)
+          << item->GetName() << ": " << item->GetText();
       EXPECT_FALSE(item->HasSubMenu()) << item->GetName();
     }
     EXPECT_EQ(names, (std::vector<std::string>{"about_menu", "setwnd_menu", "exit"}));

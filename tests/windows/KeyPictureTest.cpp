@@ -61,21 +61,23 @@ TEST(SelectPanel, DragSelectsTheKeysTheRectangleTouches) {
   // key_0 covers pixels 20..59 in both directions; each case replaces the last selection.
   const Case cases[] = {
       {{10, 10}, {70, 70}, {"key_0"}},
-      {{70, 70}, {10, 10}, {"key_0"}},  // bottom-right to top-left: the same key
+      {{70, 70}, {10, 10}, {"key_0"}},   // bottom-right to top-left: the same key
       {{130, 10}, {70, 70}, {"key_1"}},  // right to left
-      {{10, 130}, {130, 70}, {"key_2", "key_3"}},  // bottom to top; a disabled key is still selected
+      {{10, 130},
+       {130, 70},
+       {"key_2", "key_3"}},  // bottom to top; a disabled key is still selected
       {{130, 70}, {10, 130}, {"key_2", "key_3"}},
       {{10, 10}, {130, 130}, {"key_0", "key_1", "key_2", "key_3"}},
-      {{10, 10}, {20, 70}, {"key_0"}},   // ends on the key's first column: touched at its edge
-      {{10, 10}, {19, 70}, {}},          // one pixel short: nothing, but the drag still ends
-      {{59, 10}, {70, 70}, {"key_0"}},   // starts on the key's last column
-      {{60, 10}, {70, 70}, {}},          // one pixel past it
-      {{10, 70}, {130, 79}, {}},         // between the rows
+      {{10, 10}, {20, 70}, {"key_0"}},  // ends on the key's first column: touched at its edge
+      {{10, 10}, {19, 70}, {}},         // one pixel short: nothing, but the drag still ends
+      {{59, 10}, {70, 70}, {"key_0"}},  // starts on the key's last column
+      {{60, 10}, {70, 70}, {}},         // one pixel past it
+      {{10, 70}, {130, 79}, {}},        // between the rows
       {{10, 70}, {130, 80}, {"key_2", "key_3"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "drag (" << c.from.x() << "," << c.from.y() << ") to (" << c.to.x() << ","
-                                    << c.to.y() << ")");
+    SCOPED_TRACE(testing::Message() << "drag (" << c.from.x() << "," << c.from.y() << ") to ("
+                                    << c.to.x() << "," << c.to.y() << ")");
     window->Clear();
     Drag(*window, c.from, c.to);
     EXPECT_EQ(Selected(*window), c.selected);
@@ -136,7 +138,7 @@ TEST(SelectPanel, DrawsTheRectangleOnlyWhileDragging) {
   EXPECT_GT(qBlue(dragging.pixel(gap)), qBlue(before) + 10);
   EXPECT_GT(qGreen(dragging.pixel(gap)), qGreen(before) + 10);
   EXPECT_EQ(dragging.pixel(10, 40), 0xFF22C7E8u);  // the outline at the left edge
-  EXPECT_EQ(dragging.pixel(5, 40), before);         // outside the rectangle
+  EXPECT_EQ(dragging.pixel(5, 40), before);        // outside the rectangle
 
   Release(*window, {130, 130});
   EXPECT_EQ(RenderToImage(&window->pm(), SIZE{200, 150}).pixel(gap), before);
@@ -170,13 +172,15 @@ namespace {
 constexpr QRgb kBackground = 0xFF102030;
 
 // One 40 x 40 key button on a plain background, painted after the given set-up.
-QImage PaintButton(const std::string& attributes, const std::function<void(CDeviceKeyButtonUI&)>& setUp) {
+QImage PaintButton(const std::string& attributes,
+                   const std::function<void(CDeviceKeyButtonUI&)>& setUp) {
   RegisterKeyPictureControls();
   CPaintManagerUI pm;
   pm.SetInitSize(60, 60);
   CDialogBuilder builder;
   CControlUI* root = builder.Create(
-      "<Window><SelectPanel bkcolor=\"#FF102030\"><DeviceKeyButton name=\"k\" float=\"true\" pos=\"10,10,50,50\" " +
+      "<Window><SelectPanel bkcolor=\"#FF102030\"><DeviceKeyButton name=\"k\" float=\"true\" "
+      "pos=\"10,10,50,50\" " +
           attributes + "/></SelectPanel></Window>",
       {}, nullptr, &pm);
   EXPECT_NE(root, nullptr);
@@ -210,11 +214,12 @@ TEST(DeviceKeyButton, LightIsDrawnInTheLiveColour) {
   };
   const Case cases[] = {
       {"red", "lightimage=\"white.png\"", 0x0000FF, 255, true, 0xFFFF0000},
-      {"blue: the colour's bytes are red, green, blue from the low end", "lightimage=\"white.png\"", 0xFF0000, 255,
-       true, 0xFF0000FF},
+      {"blue: the colour's bytes are red, green, blue from the low end", "lightimage=\"white.png\"",
+       0xFF0000, 255, true, 0xFF0000FF},
       {"a mixed colour", "lightimage=\"white.png\"", 0x336699, 255, true, qRgb(0x99, 0x66, 0x33)},
       {"half level", "lightimage=\"white.png\"", 0x00FF00, 128, true, qRgb(0, 128, 0)},
-      {"the image's own shade is kept", "lightimage=\"grey.png\"", 0xFFFFFF, 255, true, qRgb(128, 128, 128)},
+      {"the image's own shade is kept", "lightimage=\"grey.png\"", 0xFFFFFF, 255, true,
+       qRgb(128, 128, 128)},
       {"level 0 is dark", "lightimage=\"white.png\"", 0xFFFFFF, 0, true, qRgb(0, 0, 0)},
       {"not shown", "lightimage=\"white.png\"", 0x0000FF, 255, false, kBackground},
       {"no image: the light is drawn as a shape", "", 0x00FFFF, 255, true, qRgb(0xFF, 0xFF, 0)},
@@ -223,7 +228,8 @@ TEST(DeviceKeyButton, LightIsDrawnInTheLiveColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QImage image = PaintButton(c.attributes, [&](CDeviceKeyButtonUI& b) { b.SetLightColour(c.colour, c.level, c.shown); });
+    const QImage image = PaintButton(
+        c.attributes, [&](CDeviceKeyButtonUI& b) { b.SetLightColour(c.colour, c.level, c.shown); });
     EXPECT_TRUE(Near(image.pixel(30, 30), c.centre)) << std::hex << image.pixel(30, 30);
     EXPECT_EQ(image.pixel(5, 5), kBackground);  // nothing outside the button
   }

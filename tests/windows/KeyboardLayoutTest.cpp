@@ -31,7 +31,8 @@ std::unique_ptr<TestWindow> OpenKeyboardPage() {
   window->Create(0, "keyboard", WS_POPUP, 0, 0, 0, 1040, 400);
   window->ShowWindow(true, true);
   EXPECT_TRUE(QTest::qWaitForWindowExposed(window->host()));
-  testsupport::PumpUntil([&] { return !window->order.empty() && window->order.back() == "windowinit"; });
+  testsupport::PumpUntil(
+      [&] { return !window->order.empty() && window->order.back() == "windowinit"; });
   Settle();
   return window;
 }
@@ -62,7 +63,8 @@ TEST(KeyboardLayout, BuildsEveryKeyAndLightInOnePanel) {
   ASSERT_NE(panel, nullptr);
   ASSERT_NE(window->Find("keyboard_device_key_light"), nullptr);
   EXPECT_EQ(panel->GetCount(), 2 * kPositions);
-  for (int i = 0; i < panel->GetCount(); ++i) EXPECT_NE(panel->GetItemAt(i)->GetInterface("DeviceKeyButton"), nullptr);
+  for (int i = 0; i < panel->GetCount(); ++i)
+    EXPECT_NE(panel->GetItemAt(i)->GetInterface("DeviceKeyButton"), nullptr);
 
   const Buttons b = Collect(*window);
   int visible = 0;
@@ -103,8 +105,19 @@ TEST(KeyboardLayout, LooksLikeAKeyboard) {
     int position;
     const char* text;
   };
-  for (const Legend& l : {Legend{0, "Esc"}, {1, "F1"}, {12, "F12"}, {22, "1"}, {43, "Q"}, {64, "A"}, {85, "Z"},
-                          {84, "Shift"}, {105, "Ctrl"}, {110, "Fn"}, {120, "M1"}, {96, "↑"}, {118, "Ent"}})
+  for (const Legend& l : {Legend{0, "Esc"},
+                          {1, "F1"},
+                          {12, "F12"},
+                          {22, "1"},
+                          {43, "Q"},
+                          {64, "A"},
+                          {85, "Z"},
+                          {84, "Shift"},
+                          {105, "Ctrl"},
+                          {110, "Fn"},
+                          {120, "M1"},
+                          {96, "↑"},
+                          {118, "Ent"}})
     EXPECT_EQ(b.keys[l.position]->GetText(), l.text) << l.position;
 
   // Rows: Esc over ` over Tab over Caps over Shift over Ctrl, 40 px apart or more.
@@ -149,7 +162,8 @@ TEST(KeyboardLayout, DragOverThePictureSelectsItsKeysAndLightsShowTheirColour) {
     if (b.keys[i]->IsSelected()) selected.insert(i);
     EXPECT_EQ(b.keys[i]->IsSelected(), b.lights[i]->IsSelected()) << i;
   }
-  EXPECT_EQ(selected, (std::set<int>{63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 119, 122}));
+  EXPECT_EQ(selected, (std::set<int>{63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78,
+                                     119, 122}));
   EXPECT_EQ(window->Log().back(), "click_select_end:device_key_light");
 
   // The light shows around the cap in the live colour once the page sets it.

@@ -74,22 +74,25 @@ CWindowWnd::~CWindowWnd() {
   }
 }
 
-HWND CWindowWnd::Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT rc,
-                        HMENU hMenu) {
-  return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, RectWidth(rc), RectHeight(rc), hMenu);
+HWND CWindowWnd::Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle,
+                        const RECT rc, HMENU hMenu) {
+  return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, RectWidth(rc),
+                RectHeight(rc), hMenu);
 }
 
-HWND CWindowWnd::CreateDuiWindow(HWND hwndParent, std::string_view pstrWindowName, DWORD dwStyle, DWORD dwExStyle) {
+HWND CWindowWnd::CreateDuiWindow(HWND hwndParent, std::string_view pstrWindowName, DWORD dwStyle,
+                                 DWORD dwExStyle) {
   return Create(hwndParent, pstrWindowName, dwStyle, dwExStyle, 0, 0, 0, 0, nullptr);
 }
 
-HWND CWindowWnd::Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y,
-                        int cx, int cy, HMENU) {
+HWND CWindowWnd::Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle,
+                        int x, int y, int cx, int cy, HMENU) {
   if (m_hWnd != 0) return m_hWnd;
   m_dwStyle = dwStyle;
   m_hWndOwner = hwndParent;
-  m_hWnd = os::CreateWindowHandle(
-      [this](std::uint32_t msg, os::WParam wParam, os::LParam lParam) { return FromQueue(msg, wParam, lParam); });
+  m_hWnd = os::CreateWindowHandle([this](std::uint32_t msg, os::WParam wParam, os::LParam lParam) {
+    return FromQueue(msg, wParam, lParam);
+  });
   Windows()[m_hWnd] = this;
 
   QWidget* parentWidget = nullptr;
@@ -98,17 +101,21 @@ HWND CWindowWnd::Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyl
     parentWidget = FindHost(hwndParent);
     flags = Qt::Widget;
   } else {
-    if ((dwExStyle & WS_EX_DUI_POPUP) != 0) flags = Qt::Popup;
-    else if ((dwExStyle & WS_EX_TOOLWINDOW) != 0) flags = Qt::Tool;
+    if ((dwExStyle & WS_EX_DUI_POPUP) != 0)
+      flags = Qt::Popup;
+    else if ((dwExStyle & WS_EX_TOOLWINDOW) != 0)
+      flags = Qt::Tool;
     if ((dwStyle & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
     if ((dwExStyle & WS_EX_TOPMOST) != 0) flags |= Qt::WindowStaysOnTopHint;
   }
   m_pHost = new HostWidget(this, m_hWnd, parentWidget, flags);
-  m_pHost->setWindowTitle(QString::fromUtf8(pstrName.data(), static_cast<qsizetype>(pstrName.size())));
+  m_pHost->setWindowTitle(
+      QString::fromUtf8(pstrName.data(), static_cast<qsizetype>(pstrName.size())));
   if (parentWidget == nullptr && hwndParent != 0) {
     if (HostWidget* owner = FindHost(hwndParent)) {
       m_pHost->winId();
-      if (QWindow* window = m_pHost->windowHandle()) window->setTransientParent(owner->windowHandle());
+      if (QWindow* window = m_pHost->windowHandle())
+        window->setTransientParent(owner->windowHandle());
     }
   }
   if (cx != CW_USEDEFAULT && cy != CW_USEDEFAULT && cx > 0 && cy > 0) m_pHost->resize(cx, cy);
@@ -139,11 +146,20 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM) {
     case WM_SYSCOMMAND:
       if (m_pHost == nullptr) return 0;
       switch (wParam & 0xFFF0) {
-        case SC_MINIMIZE: m_pHost->showMinimized(); break;
-        case SC_MAXIMIZE: m_pHost->showMaximized(); break;
-        case SC_RESTORE: m_pHost->showNormal(); break;
-        case SC_CLOSE: SendMessage(WM_CLOSE); break;
-        default: break;
+        case SC_MINIMIZE:
+          m_pHost->showMinimized();
+          break;
+        case SC_MAXIMIZE:
+          m_pHost->showMaximized();
+          break;
+        case SC_RESTORE:
+          m_pHost->showNormal();
+          break;
+        case SC_CLOSE:
+          SendMessage(WM_CLOSE);
+          break;
+        default:
+          break;
       }
       return 0;
     case WM_NCHITTEST:
@@ -170,8 +186,10 @@ void CWindowWnd::Destroy() {
     m_pHost = nullptr;
     host->Detach();
     host->hide();
-    if (host->Dispatching()) host->deleteLater();
-    else delete host;
+    if (host->Dispatching())
+      host->deleteLater();
+    else
+      delete host;
   }
   Windows().erase(hwnd);
   os::DestroyWindowHandle(hwnd);
@@ -195,8 +213,10 @@ void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
     m_pHost->hide();
     return;
   }
-  if (bTakeFocus && (m_pHost->isMinimized() || m_pHost->isMaximized())) m_pHost->showNormal();
-  else m_pHost->show();
+  if (bTakeFocus && (m_pHost->isMinimized() || m_pHost->isMaximized()))
+    m_pHost->showNormal();
+  else
+    m_pHost->show();
   if (bTakeFocus && m_pHost->isWindow()) {
     if (CanRaise()) m_pHost->raise();
     m_pHost->activateWindow();
@@ -229,7 +249,8 @@ void CWindowWnd::Close(UINT nRet) {
 void CWindowWnd::CenterWindow() {
   if (m_pHost == nullptr || !m_pHost->isWindow()) return;
   QRect area = AvailableScreenArea();
-  if (HostWidget* owner = FindHost(m_hWndOwner); owner != nullptr && owner->isVisible() && !owner->isMinimized())
+  if (HostWidget* owner = FindHost(m_hWndOwner);
+      owner != nullptr && owner->isVisible() && !owner->isMinimized())
     area = owner->frameGeometry();
   const QSize size = m_pHost->frameGeometry().size();
   QPoint topLeft(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
@@ -265,9 +286,14 @@ void CWindowWnd::ResizeClient(int cx, int cy) {
 // ---- CNotifyPump ----
 
 const DUI_MSGMAP_ENTRY CNotifyPump::_messageEntries[] = {{nullptr, nullptr, DuiSig_end, nullptr}};
-const DUI_MSGMAP CNotifyPump::messageMap = {&CNotifyPump::_GetBaseMessageMap, &CNotifyPump::_messageEntries[0]};
-const DUI_MSGMAP* CNotifyPump::_GetBaseMessageMap() { return nullptr; }
-const DUI_MSGMAP* CNotifyPump::GetMessageMap() const { return &CNotifyPump::messageMap; }
+const DUI_MSGMAP CNotifyPump::messageMap = {&CNotifyPump::_GetBaseMessageMap,
+                                            &CNotifyPump::_messageEntries[0]};
+const DUI_MSGMAP* CNotifyPump::_GetBaseMessageMap() {
+  return nullptr;
+}
+const DUI_MSGMAP* CNotifyPump::GetMessageMap() const {
+  return &CNotifyPump::messageMap;
+}
 
 bool CNotifyPump::AddVirtualWnd(std::string_view strName, CNotifyPump* pObject) {
   if (pObject == nullptr) return false;
@@ -333,7 +359,9 @@ std::vector<CWindowWnd*> AllWindows() {
   return windows;
 }
 
-bool IsWindow(HWND hWnd) { return hWnd != 0 && Windows().count(hWnd) != 0; }
+bool IsWindow(HWND hWnd) {
+  return hWnd != 0 && Windows().count(hWnd) != 0;
+}
 
 bool IsWindowVisible(HWND hWnd) {
   HostWidget* host = FindHost(hWnd);
@@ -355,13 +383,23 @@ bool ShowWindow(HWND hWnd, int nCmdShow) {
   if (host == nullptr) return false;
   const bool wasVisible = host->isVisible();
   switch (nCmdShow) {
-    case SW_HIDE: host->hide(); break;
+    case SW_HIDE:
+      host->hide();
+      break;
     case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE: host->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: host->showMaximized(); break;
+    case SW_MINIMIZE:
+      host->showMinimized();
+      break;
+    case SW_SHOWMAXIMIZED:
+      host->showMaximized();
+      break;
     case SW_SHOWNORMAL:
-    case SW_RESTORE: host->showNormal(); break;
-    default: host->show(); break;
+    case SW_RESTORE:
+      host->showNormal();
+      break;
+    default:
+      host->show();
+      break;
   }
   return wasVisible;
 }
@@ -382,7 +420,8 @@ bool IsWindowEnabled(HWND hWnd) {
 bool GetWindowRect(HWND hWnd, RECT* rc) {
   HostWidget* host = FindHost(hWnd);
   if (host == nullptr || rc == nullptr) return false;
-  const QRect r = host->isWindow() ? host->frameGeometry() : QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
+  const QRect r = host->isWindow() ? host->frameGeometry()
+                                   : QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
   *rc = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   return true;
 }
@@ -428,8 +467,10 @@ bool ScreenToClient(HWND hWnd, POINT* pt) {
 bool InvalidateRect(HWND hWnd, const RECT* rc, bool) {
   HostWidget* host = FindHost(hWnd);
   if (host == nullptr) return false;
-  if (rc == nullptr) host->update();
-  else host->update(QRect(rc->left, rc->top, RectWidth(*rc), RectHeight(*rc)));
+  if (rc == nullptr)
+    host->update();
+  else
+    host->update(QRect(rc->left, rc->top, RectWidth(*rc), RectHeight(*rc)));
   return true;
 }
 
@@ -473,13 +514,17 @@ bool GetMonitorRects(HWND hWnd, RECT* monitor, RECT* workArea) {
   }
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return false;
-  const auto toRect = [](const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; };
+  const auto toRect = [](const QRect& r) {
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  };
   if (monitor) *monitor = toRect(screen->geometry());
   if (workArea) *workArea = toRect(screen->availableGeometry());
   return true;
 }
 
-void SetIconResource(UINT nRes, std::string_view file) { Icons()[nRes] = std::string(file); }
+void SetIconResource(UINT nRes, std::string_view file) {
+  Icons()[nRes] = std::string(file);
+}
 
 std::string GetIconResource(UINT nRes) {
   const auto it = Icons().find(nRes);

@@ -34,12 +34,13 @@ class CWindowWnd {
 
   // Creates the window: WM_CREATE is handled before this returns; WS_VISIBLE shows it.
   // hwndParent owns the window (modal windows disable it); with WS_CHILD the window is embedded.
-  HWND Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT rc,
-              HMENU hMenu = nullptr);
   HWND Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle,
-              int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT,
-              HMENU hMenu = nullptr);
-  HWND CreateDuiWindow(HWND hwndParent, std::string_view pstrWindowName, DWORD dwStyle = 0, DWORD dwExStyle = 0);
+              const RECT rc, HMENU hMenu = nullptr);
+  HWND Create(HWND hwndParent, std::string_view pstrName, DWORD dwStyle, DWORD dwExStyle,
+              int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT,
+              int cy = CW_USEDEFAULT, HMENU hMenu = nullptr);
+  HWND CreateDuiWindow(HWND hwndParent, std::string_view pstrWindowName, DWORD dwStyle = 0,
+                       DWORD dwExStyle = 0);
 
   void ShowWindow(bool bShow = true, bool bTakeFocus = true);
   // Shows the window, disables its owner and runs a nested loop until the window is destroyed.
@@ -139,28 +140,36 @@ class CNotifyPump {
 };
 
 // Handlers are named with their class: DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, CMyWnd::OnClick).
-#define DUI_DECLARE_MESSAGE_MAP()                                   \
- private:                                                           \
-  static const ::DuiLib::DUI_MSGMAP_ENTRY _messageEntries[];        \
-                                                                    \
- protected:                                                         \
-  static const ::DuiLib::DUI_MSGMAP messageMap;                     \
-  static const ::DuiLib::DUI_MSGMAP* _GetBaseMessageMap();          \
+#define DUI_DECLARE_MESSAGE_MAP()                            \
+ private:                                                    \
+  static const ::DuiLib::DUI_MSGMAP_ENTRY _messageEntries[]; \
+                                                             \
+ protected:                                                  \
+  static const ::DuiLib::DUI_MSGMAP messageMap;              \
+  static const ::DuiLib::DUI_MSGMAP* _GetBaseMessageMap();   \
   const ::DuiLib::DUI_MSGMAP* GetMessageMap() const override;
 
-#define DUI_BEGIN_MESSAGE_MAP(theClass, baseClass)                                                   \
-  const ::DuiLib::DUI_MSGMAP* theClass::_GetBaseMessageMap() { return &baseClass::messageMap; }     \
-  const ::DuiLib::DUI_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; }     \
-  const ::DuiLib::DUI_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap,                  \
-                                                     &theClass::_messageEntries[0]};                \
+#define DUI_BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
+  const ::DuiLib::DUI_MSGMAP* theClass::_GetBaseMessageMap() {                       \
+    return &baseClass::messageMap;                                                   \
+  }                                                                                  \
+  const ::DuiLib::DUI_MSGMAP* theClass::GetMessageMap() const {                      \
+    return &theClass::messageMap;                                                    \
+  }                                                                                  \
+  const ::DuiLib::DUI_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap,  \
+                                                     &theClass::_messageEntries[0]}; \
   const ::DuiLib::DUI_MSGMAP_ENTRY theClass::_messageEntries[] = {
-#define DUI_END_MESSAGE_MAP() {nullptr, nullptr, ::DuiLib::DuiSig_end, nullptr}};
+#define DUI_END_MESSAGE_MAP()                         \
+  { nullptr, nullptr, ::DuiLib::DuiSig_end, nullptr } \
+  }                                                   \
+  ;
 
 #define DUI_ON_MSGTYPE(msgtype, memberFxn) \
   {msgtype, "", ::DuiLib::DuiSig_vn, &::DuiLib::DuiHandlerThunk<&memberFxn>::Call},
 #define DUI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn) \
   {msgtype, ctrname, ::DuiLib::DuiSig_vn, &::DuiLib::DuiHandlerThunk<&memberFxn>::Call},
-#define DUI_ON_CLICK_CTRNAME(ctrname, memberFxn) DUI_ON_MSGTYPE_CTRNAME(::DuiLib::DUI_MSGTYPE_CLICK, ctrname, memberFxn)
+#define DUI_ON_CLICK_CTRNAME(ctrname, memberFxn) \
+  DUI_ON_MSGTYPE_CTRNAME(::DuiLib::DUI_MSGTYPE_CLICK, ctrname, memberFxn)
 #define DUI_ON_SELECTCHANGED_CTRNAME(ctrname, memberFxn) \
   DUI_ON_MSGTYPE_CTRNAME(::DuiLib::DUI_MSGTYPE_SELECTCHANGED, ctrname, memberFxn)
 #define DUI_ON_KILLFOCUS_CTRNAME(ctrname, memberFxn) \

@@ -12,11 +12,15 @@
 namespace DuiLib {
 namespace {
 
-QRect ToQRect(const RECT& rc) { return QRect(rc.left, rc.top, RectWidth(rc), RectHeight(rc)); }
+QRect ToQRect(const RECT& rc) {
+  return QRect(rc.left, rc.top, RectWidth(rc), RectHeight(rc));
+}
 
 }  // namespace
 
-std::string_view CColorPaletteUI::GetClass() const { return "ColorPaletteUI"; }
+std::string_view CColorPaletteUI::GetClass() const {
+  return "ColorPaletteUI";
+}
 
 void* CColorPaletteUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ColorPalette") return this;
@@ -81,8 +85,10 @@ void CColorPaletteUI::DoEvent(TEventUI& event) {
   switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
       if (IsEnabled()) {
-        if (PtInRect(PalletRect(), event.ptMouse)) m_nCapture = 1;
-        else if (PtInRect(BarRect(), event.ptMouse)) m_nCapture = 2;
+        if (PtInRect(PalletRect(), event.ptMouse))
+          m_nCapture = 1;
+        else if (PtInRect(BarRect(), event.ptMouse))
+          m_nCapture = 2;
         Track(event.ptMouse);
       }
       return;
@@ -93,7 +99,8 @@ void CColorPaletteUI::DoEvent(TEventUI& event) {
       if (m_nCapture != 0) {
         Track(event.ptMouse);
         m_nCapture = 0;
-        if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_COLORCHANGED, GetSelectColor(), 0);
+        if (m_pManager != nullptr)
+          m_pManager->SendNotify(this, DUI_MSGTYPE_COLORCHANGED, GetSelectColor(), 0);
       }
       return;
     default:
@@ -104,10 +111,14 @@ void CColorPaletteUI::DoEvent(TEventUI& event) {
 
 void CColorPaletteUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("palletheight")) SetPalletHeight(ParseInt(value));
-  else if (is("barheight")) SetBarHeight(ParseInt(value));
-  else if (is("thumbimage")) SetThumbImage(value);
-  else CControlUI::SetAttribute(name, value);
+  if (is("palletheight"))
+    SetPalletHeight(ParseInt(value));
+  else if (is("barheight"))
+    SetBarHeight(ParseInt(value));
+  else if (is("thumbimage"))
+    SetThumbImage(value);
+  else
+    CControlUI::SetAttribute(name, value);
 }
 
 void CColorPaletteUI::PaintBkColor(HDC hDC) {
@@ -146,13 +157,14 @@ void CColorPaletteUI::PaintStatusImage(HDC hDC) {
     TDrawInfo info = TDrawInfo::Parse(m_sThumbImage);
     info.bDest = true;
     info.bDestPixels = true;
-    info.rcDest = RECT{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top, thumb.right - m_rcItem.left,
-                       thumb.bottom - m_rcItem.top};
+    info.rcDest = RECT{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top,
+                       thumb.right - m_rcItem.left, thumb.bottom - m_rcItem.top};
     CRenderEngine::DrawImageInfo(hDC, m_pManager, m_rcItem, m_rcPaint, info);
   } else if (!IsRectEmpty(pallet)) {
     CRenderEngine::DrawEllipse(hDC, thumb, 2, 0xFFFFFFFF);
   }
-  if (!IsRectEmpty(bar)) CRenderEngine::DrawRect(hDC, RECT{bx - 2, bar.top, bx + 2, bar.bottom}, 1, 0xFFFFFFFF);
+  if (!IsRectEmpty(bar))
+    CRenderEngine::DrawRect(hDC, RECT{bx - 2, bar.top, bx + 2, bar.bottom}, 1, 0xFFFFFFFF);
 }
 
 }  // namespace DuiLib

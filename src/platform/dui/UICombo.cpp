@@ -124,7 +124,8 @@ void CComboWnd::EnsureVisible(int iIndex) {
 void CComboWnd::Notify(TNotifyUI& msg) {
   if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
     EnsureVisible(m_iOldSel);
-  } else if (msg.sType == DUI_MSGTYPE_CLICK && m_pOwner != nullptr && m_pOwner->GetManager() != nullptr) {
+  } else if (msg.sType == DUI_MSGTYPE_CLICK && m_pOwner != nullptr &&
+             m_pOwner->GetManager() != nullptr) {
     // Buttons inside items report to the combo's window, with themselves as sender.
     m_pOwner->GetManager()->SendNotify(msg.pSender, DUI_MSGTYPE_CLICK, 0, 0);
   }
@@ -154,7 +155,8 @@ LRESULT CComboWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       CControlUI* control = m_pm.FindControl(pt);
       LRESULT result = 0;
       m_pm.MessageHandler(uMsg, wParam, lParam, result);
-      if (control != nullptr && control->GetInterface("ScrollBar") == nullptr) PostMessage(WM_CLOSE);
+      if (control != nullptr && control->GetInterface("ScrollBar") == nullptr)
+        PostMessage(WM_CLOSE);
       return 0;
     }
     case WM_KEYDOWN:
@@ -179,7 +181,8 @@ LRESULT CComboWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
       TEventUI event;
       event.Type = UIEVENT_SCROLLWHEEL;
-      event.wParam = static_cast<WPARAM>(MAKELPARAM(GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? SB_LINEDOWN : SB_LINEUP, 0));
+      event.wParam = static_cast<WPARAM>(
+          MAKELPARAM(GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? SB_LINEDOWN : SB_LINEUP, 0));
       event.pSender = m_pOwner;
       m_pOwner->DoEvent(event);
       EnsureVisible(m_pOwner->GetCurSel());
@@ -200,9 +203,13 @@ CComboUI::CComboUI() {
   m_ListInfo.rcTextPadding = RECT{8, 0, 8, 0};
 }
 
-CComboUI::~CComboUI() { CloseDropDown(); }
+CComboUI::~CComboUI() {
+  CloseDropDown();
+}
 
-std::string_view CComboUI::GetClass() const { return "ComboUI"; }
+std::string_view CComboUI::GetClass() const {
+  return "ComboUI";
+}
 
 void* CComboUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Combo") return this;
@@ -256,15 +263,19 @@ bool CComboUI::Activate() {
 
 void CComboUI::RenumberFrom(int iIndex) {
   for (int i = std::max(0, iIndex); i < GetCount(); ++i)
-    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem"))) item->SetIndex(i);
+    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem")))
+      item->SetIndex(i);
 }
 
-bool CComboUI::Add(CControlUI* pControl) { return CComboUI::AddAt(pControl, GetCount()); }
+bool CComboUI::Add(CControlUI* pControl) {
+  return CComboUI::AddAt(pControl, GetCount());
+}
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
   CloseDropDown();
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
-  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface("ListItem"))) item->SetOwner(this);
+  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface("ListItem")))
+    item->SetOwner(this);
   RenumberFrom(iIndex);
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   pControl->SetPos(RECT{}, false);
@@ -301,7 +312,8 @@ bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   const int oldSel = m_iCurSel;
   if (m_iCurSel >= 0) {
     if (CControlUI* old = GetItemAt(m_iCurSel)) {
-      if (auto* item = static_cast<IListItemUI*>(old->GetInterface("ListItem"))) item->Select(false);
+      if (auto* item = static_cast<IListItemUI*>(old->GetInterface("ListItem")))
+        item->Select(false);
     }
     m_iCurSel = -1;
   }
@@ -320,8 +332,12 @@ bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   return true;
 }
 
-SIZE CComboUI::GetDropBoxSize() const { return Dpi().Scale(m_szDropBox); }
-RECT CComboUI::GetTextPadding() const { return Scale(m_rcTextPadding); }
+SIZE CComboUI::GetDropBoxSize() const {
+  return Dpi().Scale(m_szDropBox);
+}
+RECT CComboUI::GetTextPadding() const {
+  return Scale(m_rcTextPadding);
+}
 
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
   if (m_pWindow == nullptr)
@@ -329,7 +345,9 @@ void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
 }
 
-void CComboUI::Move(SIZE szOffset, bool bNeedInvalidate) { CControlUI::Move(szOffset, bNeedInvalidate); }
+void CComboUI::Move(SIZE szOffset, bool bNeedInvalidate) {
+  CControlUI::Move(szOffset, bNeedInvalidate);
+}
 
 SIZE CComboUI::EstimateSize(SIZE szAvailable) {
   if (m_cxyFixed.cy != 0) return CControlUI::EstimateSize(szAvailable);
@@ -339,8 +357,10 @@ SIZE CComboUI::EstimateSize(SIZE szAvailable) {
 
 void CComboUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent != nullptr) m_pParent->DoEvent(event);
-    else CContainerUI::DoEvent(event);
+    if (m_pParent != nullptr)
+      m_pParent->DoEvent(event);
+    else
+      CContainerUI::DoEvent(event);
     return;
   }
   switch (event.Type) {
@@ -365,14 +385,29 @@ void CComboUI::DoEvent(TEventUI& event) {
       return;
     case UIEVENT_KEYDOWN:
       switch (event.chKey) {
-        case VK_F4: Activate(); return;
-        case VK_UP: SelectItem(FindSelectable(m_iCurSel - 1, false)); return;
-        case VK_DOWN: SelectItem(FindSelectable(m_iCurSel + 1, true)); return;
-        case VK_PRIOR: SelectItem(FindSelectable(m_iCurSel - 1, false)); return;
-        case VK_NEXT: SelectItem(FindSelectable(m_iCurSel + 1, true)); return;
-        case VK_HOME: SelectItem(FindSelectable(0, false)); return;
-        case VK_END: SelectItem(FindSelectable(GetCount() - 1, true)); return;
-        default: break;
+        case VK_F4:
+          Activate();
+          return;
+        case VK_UP:
+          SelectItem(FindSelectable(m_iCurSel - 1, false));
+          return;
+        case VK_DOWN:
+          SelectItem(FindSelectable(m_iCurSel + 1, true));
+          return;
+        case VK_PRIOR:
+          SelectItem(FindSelectable(m_iCurSel - 1, false));
+          return;
+        case VK_NEXT:
+          SelectItem(FindSelectable(m_iCurSel + 1, true));
+          return;
+        case VK_HOME:
+          SelectItem(FindSelectable(0, false));
+          return;
+        case VK_END:
+          SelectItem(FindSelectable(GetCount() - 1, true));
+          return;
+        default:
+          break;
       }
       break;
     case UIEVENT_SCROLLWHEEL:
@@ -397,17 +432,29 @@ void CComboUI::DoEvent(TEventUI& event) {
 void CComboUI::SetAttribute(std::string_view name, std::string_view value) {
   if (m_ListInfo.SetAttribute(name, value)) return;
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  const auto has = [&](std::string_view word) { return value.find(word) != std::string_view::npos; };
-  if (is("textpadding")) SetTextPadding(ParseRect(value));
-  else if (is("normalimage")) SetNormalImage(value);
-  else if (is("hotimage")) SetHotImage(value);
-  else if (is("pushedimage")) SetPushedImage(value);
-  else if (is("focusedimage")) SetFocusedImage(value);
-  else if (is("disabledimage")) SetDisabledImage(value);
-  else if (is("dropbox")) SetDropBoxAttributeList(value);
-  else if (is("dropboxsize")) SetDropBoxSize(ParseSize(value));
-  else if (is("scrollselect")) m_bScrollSelect = ParseBool(value);
-  else if (is("font")) m_iFont = ParseInt(value);
+  const auto has = [&](std::string_view word) {
+    return value.find(word) != std::string_view::npos;
+  };
+  if (is("textpadding"))
+    SetTextPadding(ParseRect(value));
+  else if (is("normalimage"))
+    SetNormalImage(value);
+  else if (is("hotimage"))
+    SetHotImage(value);
+  else if (is("pushedimage"))
+    SetPushedImage(value);
+  else if (is("focusedimage"))
+    SetFocusedImage(value);
+  else if (is("disabledimage"))
+    SetDisabledImage(value);
+  else if (is("dropbox"))
+    SetDropBoxAttributeList(value);
+  else if (is("dropboxsize"))
+    SetDropBoxSize(ParseSize(value));
+  else if (is("scrollselect"))
+    m_bScrollSelect = ParseBool(value);
+  else if (is("font"))
+    m_iFont = ParseInt(value);
   else if (is("textcolor")) {
     if (const auto c = ParseColor(value)) m_dwTextColor = *c;
   } else if (is("disabledtextcolor")) {
@@ -416,7 +463,8 @@ void CComboUI::SetAttribute(std::string_view name, std::string_view value) {
     if (has("left")) m_uTextStyle = (m_uTextStyle & ~(DT_CENTER | DT_RIGHT)) | DT_LEFT;
     if (has("center")) m_uTextStyle = (m_uTextStyle & ~(DT_LEFT | DT_RIGHT)) | DT_CENTER;
     if (has("right")) m_uTextStyle = (m_uTextStyle & ~(DT_LEFT | DT_CENTER)) | DT_RIGHT;
-  } else CContainerUI::SetAttribute(name, value);
+  } else
+    CContainerUI::SetAttribute(name, value);
 }
 
 CControlUI* CComboUI::FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) {
@@ -430,7 +478,9 @@ bool CComboUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
 }
 
 void CComboUI::PaintStatusImage(HDC hDC) {
-  const auto draw = [&](const std::string& image) { return !image.empty() && DrawImage(hDC, image); };
+  const auto draw = [&](const std::string& image) {
+    return !image.empty() && DrawImage(hDC, image);
+  };
   if (!IsEnabled()) {
     if (draw(m_sDisabledImage)) return;
   } else if ((m_uButtonState & UISTATE_PUSHED) != 0) {
@@ -460,8 +510,9 @@ void CComboUI::PaintText(HDC hDC) {
                 : (m_pManager != nullptr ? m_pManager->GetDefaultDisabledColor() : 0xFFA7A6AA);
   } else {
     color = m_dwTextColor != 0 ? m_dwTextColor
-            : m_ListInfo.dwTextColor != 0 ? m_ListInfo.dwTextColor
-                                          : (m_pManager != nullptr ? m_pManager->GetDefaultFontColor() : 0xFF000000);
+            : m_ListInfo.dwTextColor != 0
+                ? m_ListInfo.dwTextColor
+                : (m_pManager != nullptr ? m_pManager->GetDefaultFontColor() : 0xFF000000);
   }
   const int font = m_iFont == -2 ? m_ListInfo.nFont : m_iFont;
   CRenderEngine::DrawText(hDC, m_pManager, rc, text, color, font, m_uTextStyle);

@@ -44,12 +44,30 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   SIZE GetDropBoxSize() const;  // scaled
   void SetDropBoxSize(SIZE szDropBox) { m_szDropBox = szDropBox; }
   RECT GetTextPadding() const;  // scaled
-  void SetTextPadding(RECT rc) { m_rcTextPadding = rc; Invalidate(); }
-  void SetNormalImage(std::string_view pStrImage) { m_sNormalImage = pStrImage; Invalidate(); }
-  void SetHotImage(std::string_view pStrImage) { m_sHotImage = pStrImage; Invalidate(); }
-  void SetPushedImage(std::string_view pStrImage) { m_sPushedImage = pStrImage; Invalidate(); }
-  void SetFocusedImage(std::string_view pStrImage) { m_sFocusedImage = pStrImage; Invalidate(); }
-  void SetDisabledImage(std::string_view pStrImage) { m_sDisabledImage = pStrImage; Invalidate(); }
+  void SetTextPadding(RECT rc) {
+    m_rcTextPadding = rc;
+    Invalidate();
+  }
+  void SetNormalImage(std::string_view pStrImage) {
+    m_sNormalImage = pStrImage;
+    Invalidate();
+  }
+  void SetHotImage(std::string_view pStrImage) {
+    m_sHotImage = pStrImage;
+    Invalidate();
+  }
+  void SetPushedImage(std::string_view pStrImage) {
+    m_sPushedImage = pStrImage;
+    Invalidate();
+  }
+  void SetFocusedImage(std::string_view pStrImage) {
+    m_sFocusedImage = pStrImage;
+    Invalidate();
+  }
+  void SetDisabledImage(std::string_view pStrImage) {
+    m_sDisabledImage = pStrImage;
+    Invalidate();
+  }
 
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void Move(SIZE szOffset, bool bNeedInvalidate = true) override;

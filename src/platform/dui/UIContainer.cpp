@@ -13,9 +13,13 @@ constexpr int kDefaultScrollStep = 30;
 constexpr int kDefaultScrollBarSize = 8;
 constexpr int kMinThumb = 16;
 
-int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+int Clamp(int value, int low, int high) {
+  return std::max(low, std::min(value, high));
+}
 
-bool IsMouseEvent(int type) { return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND; }
+bool IsMouseEvent(int type) {
+  return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND;
+}
 
 }  // namespace
 
@@ -28,7 +32,9 @@ CContainerUI::~CContainerUI() {
   delete m_pHorizontalScrollBar;
 }
 
-std::string_view CContainerUI::GetClass() const { return "ContainerUI"; }
+std::string_view CContainerUI::GetClass() const {
+  return "ContainerUI";
+}
 
 void* CContainerUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "IContainer") return static_cast<IContainerUI*>(this);
@@ -56,9 +62,13 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iIndex) {
   return true;
 }
 
-int CContainerUI::GetCount() const { return static_cast<int>(m_items.size()); }
+int CContainerUI::GetCount() const {
+  return static_cast<int>(m_items.size());
+}
 
-bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, static_cast<int>(m_items.size())); }
+bool CContainerUI::Add(CControlUI* pControl) {
+  return AddAt(pControl, static_cast<int>(m_items.size()));
+}
 
 // The base operations work on this container's own children, whatever a derived class means by
 // its items (a list's items live in its body).
@@ -107,12 +117,16 @@ void CContainerUI::RemoveAll() {
   NeedUpdate();
 }
 
-RECT CContainerUI::GetInset() const { return Scale(m_rcInset); }
+RECT CContainerUI::GetInset() const {
+  return Scale(m_rcInset);
+}
 void CContainerUI::SetInset(RECT rcInset) {
   m_rcInset = rcInset;
   NeedUpdate();
 }
-int CContainerUI::GetChildPadding() const { return Scale(m_iChildPadding); }
+int CContainerUI::GetChildPadding() const {
+  return Scale(m_iChildPadding);
+}
 void CContainerUI::SetChildPadding(int iPadding) {
   m_iChildPadding = iPadding;
   NeedUpdate();
@@ -124,7 +138,8 @@ int CContainerUI::FindSelectable(int iIndex, bool bForward) const {
   iIndex = Clamp(iIndex, 0, count - 1);
   const auto selectable = [&](int i) {
     CControlUI* item = GetItemAt(i);
-    return item != nullptr && item->GetInterface("ListItem") != nullptr && item->IsVisible() && item->IsEnabled();
+    return item != nullptr && item->GetInterface("ListItem") != nullptr && item->IsVisible() &&
+           item->IsEnabled();
   };
   if (bForward) {
     for (int i = iIndex; i < count; ++i)
@@ -186,8 +201,8 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
     if (cy == 0) cy = RectHeight(area) - pad.top - pad.bottom;
     cx = Clamp(cx, item->GetMinWidth(), item->GetMaxWidth());
     cy = Clamp(cy, item->GetMinHeight(), item->GetMaxHeight());
-    const RECT child{area.left + pad.left, area.top + pad.top, area.left + pad.left + std::max(0, cx),
-                     area.top + pad.top + std::max(0, cy)};
+    const RECT child{area.left + pad.left, area.top + pad.top,
+                     area.left + pad.left + std::max(0, cx), area.top + pad.top + std::max(0, cy)};
     item->SetPos(child, false);
   }
 }
@@ -230,10 +245,18 @@ void CContainerUI::LayoutLinear(bool bVertical) {
   CScrollBarUI* bar = bVertical ? m_pVerticalScrollBar : m_pHorizontalScrollBar;
 
   const auto mainOf = [&](SIZE sz) { return bVertical ? sz.cy : sz.cx; };
-  const auto padMain = [&](const RECT& pad) { return bVertical ? pad.top + pad.bottom : pad.left + pad.right; };
-  const auto padCross = [&](const RECT& pad) { return bVertical ? pad.left + pad.right : pad.top + pad.bottom; };
-  const auto minMain = [&](CControlUI* c) { return bVertical ? c->GetMinHeight() : c->GetMinWidth(); };
-  const auto maxMain = [&](CControlUI* c) { return bVertical ? c->GetMaxHeight() : c->GetMaxWidth(); };
+  const auto padMain = [&](const RECT& pad) {
+    return bVertical ? pad.top + pad.bottom : pad.left + pad.right;
+  };
+  const auto padCross = [&](const RECT& pad) {
+    return bVertical ? pad.left + pad.right : pad.top + pad.bottom;
+  };
+  const auto minMain = [&](CControlUI* c) {
+    return bVertical ? c->GetMinHeight() : c->GetMinWidth();
+  };
+  const auto maxMain = [&](CControlUI* c) {
+    return bVertical ? c->GetMaxHeight() : c->GetMaxWidth();
+  };
 
   struct Entry {
     CControlUI* control;
@@ -268,13 +291,15 @@ void CContainerUI::LayoutLinear(bool bVertical) {
 
   // Flexible children share what is left; the last one takes the remainder. Limits apply after.
   const int expand = flexCount > 0 ? std::max(0, (availMain - fixedTotal) / flexCount) : 0;
-  const int remainder = flexCount > 0 ? std::max(0, availMain - fixedTotal - expand * (flexCount - 1)) : 0;
+  const int remainder =
+      flexCount > 0 ? std::max(0, availMain - fixedTotal - expand * (flexCount - 1)) : 0;
   int seen = 0;
   int total = fixedTotal;
   for (Entry& entry : flow) {
     if (!entry.flexible) continue;
     ++seen;
-    entry.size = Clamp(seen == flexCount ? remainder : expand, minMain(entry.control), maxMain(entry.control));
+    entry.size = Clamp(seen == flexCount ? remainder : expand, minMain(entry.control),
+                       maxMain(entry.control));
     total += entry.size;
   }
 
@@ -324,8 +349,10 @@ void CContainerUI::LayoutLinear(bool bVertical) {
     if (fixedCross) {
       const UINT align = bVertical ? m_uChildAlign : m_uChildVAlign;
       const int room = availCross - padCross(pad) - cross;
-      if (bVertical ? (align & DT_CENTER) : (align & DT_VCENTER)) crossPos += room / 2;
-      else if (bVertical ? (align & DT_RIGHT) : (align & DT_BOTTOM)) crossPos += room;
+      if (bVertical ? (align & DT_CENTER) : (align & DT_VCENTER))
+        crossPos += room / 2;
+      else if (bVertical ? (align & DT_RIGHT) : (align & DT_BOTTOM))
+        crossPos += room;
     }
     const int mainPos = pos + (bVertical ? pad.top : pad.left);
     const RECT child = bVertical ? RECT{crossPos, mainPos, crossPos + cross, mainPos + entry.size}
@@ -347,8 +374,10 @@ void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
 
 void CContainerUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (m_pParent != nullptr) m_pParent->DoEvent(event);
-    else CControlUI::DoEvent(event);
+    if (m_pParent != nullptr)
+      m_pParent->DoEvent(event);
+    else
+      CControlUI::DoEvent(event);
     return;
   }
   if (event.Type == UIEVENT_SETFOCUS) {
@@ -359,26 +388,53 @@ void CContainerUI::DoEvent(TEventUI& event) {
     m_bFocused = false;
     return;
   }
-  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible() && m_pVerticalScrollBar->IsEnabled()) {
+  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible() &&
+      m_pVerticalScrollBar->IsEnabled()) {
     if (event.Type == UIEVENT_KEYDOWN) {
       switch (event.chKey) {
-        case VK_DOWN: LineDown(); return;
-        case VK_UP: LineUp(); return;
-        case VK_NEXT: PageDown(); return;
-        case VK_PRIOR: PageUp(); return;
-        case VK_HOME: HomeUp(); return;
-        case VK_END: EndDown(); return;
-        default: break;
+        case VK_DOWN:
+          LineDown();
+          return;
+        case VK_UP:
+          LineUp();
+          return;
+        case VK_NEXT:
+          PageDown();
+          return;
+        case VK_PRIOR:
+          PageUp();
+          return;
+        case VK_HOME:
+          HomeUp();
+          return;
+        case VK_END:
+          EndDown();
+          return;
+        default:
+          break;
       }
     } else if (event.Type == UIEVENT_SCROLLWHEEL) {
-      if (LOWORD(event.wParam) == SB_LINEUP) { LineUp(); return; }
-      if (LOWORD(event.wParam) == SB_LINEDOWN) { LineDown(); return; }
+      if (LOWORD(event.wParam) == SB_LINEUP) {
+        LineUp();
+        return;
+      }
+      if (LOWORD(event.wParam) == SB_LINEDOWN) {
+        LineDown();
+        return;
+      }
     }
   }
-  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible() && m_pHorizontalScrollBar->IsEnabled()) {
+  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible() &&
+      m_pHorizontalScrollBar->IsEnabled()) {
     if (event.Type == UIEVENT_SCROLLWHEEL) {
-      if (LOWORD(event.wParam) == SB_LINEUP) { LineLeft(); return; }
-      if (LOWORD(event.wParam) == SB_LINEDOWN) { LineRight(); return; }
+      if (LOWORD(event.wParam) == SB_LINEUP) {
+        LineLeft();
+        return;
+      }
+      if (LOWORD(event.wParam) == SB_LINEDOWN) {
+        LineRight();
+        return;
+      }
     }
   }
   CControlUI::DoEvent(event);
@@ -403,13 +459,19 @@ void CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
   } else if (is("childpadding")) {
     SetChildPadding(ParseInt(value));
   } else if (is("childalign")) {
-    if (value.find("left") != std::string_view::npos) m_uChildAlign = DT_LEFT;
-    else if (value.find("center") != std::string_view::npos) m_uChildAlign = DT_CENTER;
-    else if (value.find("right") != std::string_view::npos) m_uChildAlign = DT_RIGHT;
+    if (value.find("left") != std::string_view::npos)
+      m_uChildAlign = DT_LEFT;
+    else if (value.find("center") != std::string_view::npos)
+      m_uChildAlign = DT_CENTER;
+    else if (value.find("right") != std::string_view::npos)
+      m_uChildAlign = DT_RIGHT;
   } else if (is("childvalign")) {
-    if (value.find("top") != std::string_view::npos) m_uChildVAlign = DT_TOP;
-    else if (value.find("vcenter") != std::string_view::npos) m_uChildVAlign = DT_VCENTER;
-    else if (value.find("bottom") != std::string_view::npos) m_uChildVAlign = DT_BOTTOM;
+    if (value.find("top") != std::string_view::npos)
+      m_uChildVAlign = DT_TOP;
+    else if (value.find("vcenter") != std::string_view::npos)
+      m_uChildVAlign = DT_VCENTER;
+    else if (value.find("bottom") != std::string_view::npos)
+      m_uChildVAlign = DT_BOTTOM;
   } else if (is("scrollstepsize")) {
     SetScrollStepSize(ParseInt(value));
   } else {
@@ -434,8 +496,10 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, void* pData, UINT uF
 
   CControlUI* result = nullptr;
   if ((uFlags & UIFIND_ME_FIRST) != 0 && (!hitTest || IsMouseEnabled())) result = Proc(this, pData);
-  if (result == nullptr && m_pVerticalScrollBar != nullptr) result = m_pVerticalScrollBar->FindControl(Proc, pData, uFlags);
-  if (result == nullptr && m_pHorizontalScrollBar != nullptr) result = m_pHorizontalScrollBar->FindControl(Proc, pData, uFlags);
+  if (result == nullptr && m_pVerticalScrollBar != nullptr)
+    result = m_pVerticalScrollBar->FindControl(Proc, pData, uFlags);
+  if (result == nullptr && m_pHorizontalScrollBar != nullptr)
+    result = m_pHorizontalScrollBar->FindControl(Proc, pData, uFlags);
   if (result != nullptr) return result;
 
   if (!hitTest || IsMouseChildEnabled()) {
@@ -492,15 +556,19 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
 
 SIZE CContainerUI::GetScrollPos() const {
   SIZE sz;
-  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible()) sz.cy = m_pVerticalScrollBar->GetScrollPos();
-  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible()) sz.cx = m_pHorizontalScrollBar->GetScrollPos();
+  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+    sz.cy = m_pVerticalScrollBar->GetScrollPos();
+  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+    sz.cx = m_pHorizontalScrollBar->GetScrollPos();
   return sz;
 }
 
 SIZE CContainerUI::GetScrollRange() const {
   SIZE sz;
-  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible()) sz.cy = m_pVerticalScrollBar->GetScrollRange();
-  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible()) sz.cx = m_pHorizontalScrollBar->GetScrollRange();
+  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+    sz.cy = m_pVerticalScrollBar->GetScrollRange();
+  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+    sz.cx = m_pHorizontalScrollBar->GetScrollRange();
   return sz;
 }
 
@@ -574,7 +642,8 @@ void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal)
     m_pVerticalScrollBar->SetOwner(this);
     m_pVerticalScrollBar->SetVisibleQuiet(false);
     m_pVerticalScrollBar->SetManager(m_pManager, this, false);
-    if (!m_sVerticalScrollBarStyle.empty()) m_pVerticalScrollBar->ApplyAttributeList(m_sVerticalScrollBarStyle);
+    if (!m_sVerticalScrollBarStyle.empty())
+      m_pVerticalScrollBar->ApplyAttributeList(m_sVerticalScrollBarStyle);
   } else if (!bEnableVertical && m_pVerticalScrollBar != nullptr) {
     if (m_pManager != nullptr) m_pManager->ReapObjects(m_pVerticalScrollBar);
     delete m_pVerticalScrollBar;
@@ -586,7 +655,8 @@ void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal)
     m_pHorizontalScrollBar->SetOwner(this);
     m_pHorizontalScrollBar->SetVisibleQuiet(false);
     m_pHorizontalScrollBar->SetManager(m_pManager, this, false);
-    if (!m_sHorizontalScrollBarStyle.empty()) m_pHorizontalScrollBar->ApplyAttributeList(m_sHorizontalScrollBarStyle);
+    if (!m_sHorizontalScrollBarStyle.empty())
+      m_pHorizontalScrollBar->ApplyAttributeList(m_sHorizontalScrollBarStyle);
   } else if (!bEnableHorizontal && m_pHorizontalScrollBar != nullptr) {
     if (m_pManager != nullptr) m_pManager->ReapObjects(m_pHorizontalScrollBar);
     delete m_pHorizontalScrollBar;
@@ -597,18 +667,26 @@ void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal)
 
 // ---- CScrollBarUI ----
 
-CScrollBarUI::CScrollBarUI() { m_bKeyboardEnabled = false; }
+CScrollBarUI::CScrollBarUI() {
+  m_bKeyboardEnabled = false;
+}
 
-std::string_view CScrollBarUI::GetClass() const { return "ScrollBarUI"; }
+std::string_view CScrollBarUI::GetClass() const {
+  return "ScrollBarUI";
+}
 
 void* CScrollBarUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ScrollBar") return this;
   return CControlUI::GetInterface(pstrName);
 }
 
-void CScrollBarUI::SetVisibleQuiet(bool bVisible) { m_bVisible = bVisible; }
+void CScrollBarUI::SetVisibleQuiet(bool bVisible) {
+  m_bVisible = bVisible;
+}
 
-void CScrollBarUI::SetHorizontal(bool bHorizontal) { m_bHorizontal = bHorizontal; }
+void CScrollBarUI::SetHorizontal(bool bHorizontal) {
+  m_bHorizontal = bHorizontal;
+}
 
 void CScrollBarUI::SetScrollRange(int nRange) {
   m_nRange = std::max(0, nRange);
@@ -622,7 +700,9 @@ void CScrollBarUI::SetScrollPos(int nPos) {
   Invalidate();
 }
 
-int CScrollBarUI::GetLineSize() const { return Scale(m_nLineSize); }
+int CScrollBarUI::GetLineSize() const {
+  return Scale(m_nLineSize);
+}
 
 int CScrollBarUI::GetThickness() const {
   const int fixed = m_bHorizontal ? GetFixedHeight() : GetFixedWidth();
@@ -633,7 +713,8 @@ RECT CScrollBarUI::GetThumbRect() const {
   RECT thumb = m_rcItem;
   const int length = m_bHorizontal ? RectWidth(m_rcItem) : RectHeight(m_rcItem);
   if (length <= 0) return thumb;
-  const int size = std::min(length, std::max(Scale(kMinThumb), length * length / (length + std::max(1, m_nRange))));
+  const int size = std::min(
+      length, std::max(Scale(kMinThumb), length * length / (length + std::max(1, m_nRange))));
   const int offset = m_nRange > 0 ? (length - size) * m_nScrollPos / m_nRange : 0;
   if (m_bHorizontal) {
     thumb.left = m_rcItem.left + offset;
@@ -665,7 +746,8 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
         m_ptLastMouse = event.ptMouse;
         m_nLastScrollPos = m_nScrollPos;
       } else if (m_pOwner != nullptr) {
-        const bool before = m_bHorizontal ? event.ptMouse.x < thumb.left : event.ptMouse.y < thumb.top;
+        const bool before =
+            m_bHorizontal ? event.ptMouse.x < thumb.left : event.ptMouse.y < thumb.top;
         if (m_bHorizontal) {
           SIZE sz = m_pOwner->GetScrollPos();
           sz.cx += before ? -RectWidth(m_rcItem) : RectWidth(m_rcItem);
@@ -689,7 +771,8 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
       const int length = m_bHorizontal ? RectWidth(m_rcItem) : RectHeight(m_rcItem);
       const int free = length - (m_bHorizontal ? RectWidth(thumb) : RectHeight(thumb));
       if (free <= 0) return;
-      const int delta = m_bHorizontal ? event.ptMouse.x - m_ptLastMouse.x : event.ptMouse.y - m_ptLastMouse.y;
+      const int delta =
+          m_bHorizontal ? event.ptMouse.x - m_ptLastMouse.x : event.ptMouse.y - m_ptLastMouse.y;
       ownerScrollTo(m_nLastScrollPos + delta * m_nRange / free);
       return;
     }
@@ -732,24 +815,28 @@ void CScrollBarUI::SetAttribute(std::string_view name, std::string_view value) {
   }
 }
 
-void CScrollBarUI::PaintBkColor(HDC hDC) { CControlUI::PaintBkColor(hDC); }
+void CScrollBarUI::PaintBkColor(HDC hDC) {
+  CControlUI::PaintBkColor(hDC);
+}
 
 void CScrollBarUI::PaintStatusImage(HDC hDC) {
   const RECT thumb = GetThumbRect();
   const bool hot = (m_uThumbState & (UISTATE_HOT | UISTATE_PUSHED)) != 0;
-  const std::string& image = (m_uThumbState & UISTATE_PUSHED) && !m_sThumbPushedImage.empty() ? m_sThumbPushedImage
-                             : hot && !m_sThumbHotImage.empty()                               ? m_sThumbHotImage
-                                                                                              : m_sThumbImage;
+  const std::string& image = (m_uThumbState & UISTATE_PUSHED) && !m_sThumbPushedImage.empty()
+                                 ? m_sThumbPushedImage
+                             : hot && !m_sThumbHotImage.empty() ? m_sThumbHotImage
+                                                                : m_sThumbImage;
   if (!image.empty()) {
     TDrawInfo info = TDrawInfo::Parse(image);
-    info.rcDest = RECT{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top, thumb.right - m_rcItem.left,
-                       thumb.bottom - m_rcItem.top};
+    info.rcDest = RECT{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top,
+                       thumb.right - m_rcItem.left, thumb.bottom - m_rcItem.top};
     info.bDest = true;
     info.bDestPixels = true;
     if (CRenderEngine::DrawImageInfo(hDC, m_pManager, m_rcItem, m_rcPaint, info)) return;
   }
   const int radius = std::min(RectWidth(thumb), RectHeight(thumb)) / 2;
-  CRenderEngine::FillRoundRect(hDC, thumb, radius * 2, radius * 2, hot ? m_dwThumbHotColor : m_dwThumbColor);
+  CRenderEngine::FillRoundRect(hDC, thumb, radius * 2, radius * 2,
+                               hot ? m_dwThumbHotColor : m_dwThumbColor);
 }
 
 }  // namespace DuiLib

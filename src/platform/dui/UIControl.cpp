@@ -24,7 +24,9 @@ const CDPI& CControlUI::Dpi() const {
   return m_pManager != nullptr ? *m_pManager->GetDPIObj() : kDefaultDpi;
 }
 
-const std::string& CControlUI::GetName() const { return m_sName; }
+const std::string& CControlUI::GetName() const {
+  return m_sName;
+}
 
 void CControlUI::SetName(std::string_view pstrName) {
   if (m_sName == pstrName) return;
@@ -33,18 +35,26 @@ void CControlUI::SetName(std::string_view pstrName) {
   if (m_pManager != nullptr) m_pManager->GetImpl()->RenameControl(this, old, m_sName);
 }
 
-std::string_view CControlUI::GetClass() const { return "ControlUI"; }
+std::string_view CControlUI::GetClass() const {
+  return "ControlUI";
+}
 
 void* CControlUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Control") return this;
   return nullptr;
 }
 
-UINT CControlUI::GetControlFlags() const { return 0; }
+UINT CControlUI::GetControlFlags() const {
+  return 0;
+}
 
-bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
+bool CControlUI::Activate() {
+  return IsVisible() && IsEnabled();
+}
 
-CPaintManagerUI* CControlUI::GetManager() const { return m_pManager; }
+CPaintManagerUI* CControlUI::GetManager() const {
+  return m_pManager;
+}
 
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
   m_pManager = pManager;
@@ -55,7 +65,9 @@ void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool
   }
 }
 
-CControlUI* CControlUI::GetParent() const { return m_pParent; }
+CControlUI* CControlUI::GetParent() const {
+  return m_pParent;
+}
 
 std::string CControlUI::GetText() const {
   if (!m_bResourceText) return m_sText;
@@ -68,7 +80,9 @@ void CControlUI::SetText(std::string_view pstrText) {
   Invalidate();
 }
 
-bool CControlUI::IsResourceText() const { return m_bResourceText; }
+bool CControlUI::IsResourceText() const {
+  return m_bResourceText;
+}
 
 void CControlUI::SetResourceText(bool bResource) {
   if (m_bResourceText == bResource) return;
@@ -76,49 +90,66 @@ void CControlUI::SetResourceText(bool bResource) {
   Invalidate();
 }
 
-DWORD CControlUI::GetBkColor() const { return m_dwBackColor; }
+DWORD CControlUI::GetBkColor() const {
+  return m_dwBackColor;
+}
 void CControlUI::SetBkColor(DWORD dwBackColor) {
   if (m_dwBackColor == dwBackColor) return;
   m_dwBackColor = dwBackColor;
   Invalidate();
 }
-DWORD CControlUI::GetBkColor2() const { return m_dwBackColor2; }
+DWORD CControlUI::GetBkColor2() const {
+  return m_dwBackColor2;
+}
 void CControlUI::SetBkColor2(DWORD dwBackColor) {
   m_dwBackColor2 = dwBackColor;
   Invalidate();
 }
-const std::string& CControlUI::GetBkImage() const { return m_sBkImage; }
+const std::string& CControlUI::GetBkImage() const {
+  return m_sBkImage;
+}
 void CControlUI::SetBkImage(std::string_view pStrImage) {
   if (m_sBkImage == pStrImage) return;
   m_sBkImage = pStrImage;
   Invalidate();
 }
-DWORD CControlUI::GetBorderColor() const { return m_dwBorderColor; }
+DWORD CControlUI::GetBorderColor() const {
+  return m_dwBorderColor;
+}
 void CControlUI::SetBorderColor(DWORD dwBorderColor) {
   m_dwBorderColor = dwBorderColor;
   Invalidate();
 }
-DWORD CControlUI::GetFocusBorderColor() const { return m_dwFocusBorderColor; }
+DWORD CControlUI::GetFocusBorderColor() const {
+  return m_dwFocusBorderColor;
+}
 void CControlUI::SetFocusBorderColor(DWORD dwBorderColor) {
   m_dwFocusBorderColor = dwBorderColor;
   Invalidate();
 }
-int CControlUI::GetBorderSize() const { return Scale(m_nBorderSize); }
+int CControlUI::GetBorderSize() const {
+  return Scale(m_nBorderSize);
+}
 void CControlUI::SetBorderSize(int nSize) {
   m_nBorderSize = std::max(0, nSize);
   Invalidate();
 }
-SIZE CControlUI::GetBorderRound() const { return Dpi().Scale(m_cxyBorderRound); }
+SIZE CControlUI::GetBorderRound() const {
+  return Dpi().Scale(m_cxyBorderRound);
+}
 void CControlUI::SetBorderRound(SIZE cxyRound) {
   m_cxyBorderRound = cxyRound;
   Invalidate();
 }
 
 bool CControlUI::DrawImage(HDC hDC, std::string_view pStrImage, std::string_view pStrModify) {
-  return CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify);
+  return CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage,
+                                        pStrModify);
 }
 
-const RECT& CControlUI::GetPos() const { return m_rcItem; }
+const RECT& CControlUI::GetPos() const {
+  return m_rcItem;
+}
 
 RECT CControlUI::GetRelativePos() const {
   RECT rc = m_rcItem;
@@ -161,105 +192,163 @@ void CControlUI::Move(SIZE szOffset, bool bNeedInvalidate) {
   }
 }
 
-int CControlUI::GetWidth() const { return m_rcItem.right - m_rcItem.left; }
-int CControlUI::GetHeight() const { return m_rcItem.bottom - m_rcItem.top; }
-int CControlUI::GetX() const { return m_rcItem.left; }
-int CControlUI::GetY() const { return m_rcItem.top; }
+int CControlUI::GetWidth() const {
+  return m_rcItem.right - m_rcItem.left;
+}
+int CControlUI::GetHeight() const {
+  return m_rcItem.bottom - m_rcItem.top;
+}
+int CControlUI::GetX() const {
+  return m_rcItem.left;
+}
+int CControlUI::GetY() const {
+  return m_rcItem.top;
+}
 
-RECT CControlUI::GetPadding() const { return Scale(m_rcPadding); }
+RECT CControlUI::GetPadding() const {
+  return Scale(m_rcPadding);
+}
 void CControlUI::SetPadding(RECT rcPadding) {
   m_rcPadding = rcPadding;
   NeedParentUpdate();
 }
 
-SIZE CControlUI::GetFixedXY() const { return Dpi().Scale(m_cXY); }
+SIZE CControlUI::GetFixedXY() const {
+  return Dpi().Scale(m_cXY);
+}
 void CControlUI::SetFixedXY(SIZE szXY) {
   m_cXY = szXY;
   NeedParentUpdate();
 }
 
-int CControlUI::GetFixedWidth() const { return Scale(m_cxyFixed.cx); }
+int CControlUI::GetFixedWidth() const {
+  return Scale(m_cxyFixed.cx);
+}
 void CControlUI::SetFixedWidth(int cx) {
   if (cx < 0 || m_cxyFixed.cx == cx) return;
   m_cxyFixed.cx = cx;
   NeedParentUpdate();
 }
-int CControlUI::GetFixedHeight() const { return Scale(m_cxyFixed.cy); }
+int CControlUI::GetFixedHeight() const {
+  return Scale(m_cxyFixed.cy);
+}
 void CControlUI::SetFixedHeight(int cy) {
   if (cy < 0 || m_cxyFixed.cy == cy) return;
   m_cxyFixed.cy = cy;
   NeedParentUpdate();
 }
-int CControlUI::GetMinWidth() const { return Scale(m_cxyMin.cx); }
+int CControlUI::GetMinWidth() const {
+  return Scale(m_cxyMin.cx);
+}
 void CControlUI::SetMinWidth(int cx) {
   if (cx < 0) return;
   m_cxyMin.cx = cx;
   NeedParentUpdate();
 }
-int CControlUI::GetMaxWidth() const { return Scale(m_cxyMax.cx); }
+int CControlUI::GetMaxWidth() const {
+  return Scale(m_cxyMax.cx);
+}
 void CControlUI::SetMaxWidth(int cx) {
   if (cx < 0) return;
   m_cxyMax.cx = cx;
   NeedParentUpdate();
 }
-int CControlUI::GetMinHeight() const { return Scale(m_cxyMin.cy); }
+int CControlUI::GetMinHeight() const {
+  return Scale(m_cxyMin.cy);
+}
 void CControlUI::SetMinHeight(int cy) {
   if (cy < 0) return;
   m_cxyMin.cy = cy;
   NeedParentUpdate();
 }
-int CControlUI::GetMaxHeight() const { return Scale(m_cxyMax.cy); }
+int CControlUI::GetMaxHeight() const {
+  return Scale(m_cxyMax.cy);
+}
 void CControlUI::SetMaxHeight(int cy) {
   if (cy < 0) return;
   m_cxyMax.cy = cy;
   NeedParentUpdate();
 }
 
-SIZE CControlUI::EstimateSize(SIZE) { return SIZE{GetFixedWidth(), GetFixedHeight()}; }
+SIZE CControlUI::EstimateSize(SIZE) {
+  return SIZE{GetFixedWidth(), GetFixedHeight()};
+}
 
 std::string CControlUI::GetToolTip() const {
   if (!m_bResourceText) return m_sToolTip;
   return CResourceManager::GetInstance()->GetText(m_sToolTip);
 }
-void CControlUI::SetToolTip(std::string_view pstrText) { m_sToolTip = pstrText; }
-bool CControlUI::IsContextMenuUsed() const { return m_bMenuUsed; }
-void CControlUI::SetContextMenuUsed(bool bMenuUsed) { m_bMenuUsed = bMenuUsed; }
-const std::string& CControlUI::GetUserData() const { return m_sUserData; }
-void CControlUI::SetUserData(std::string_view pstrText) { m_sUserData = pstrText; }
-UINT_PTR CControlUI::GetTag() const { return m_pTag; }
-void CControlUI::SetTag(UINT_PTR pTag) { m_pTag = pTag; }
+void CControlUI::SetToolTip(std::string_view pstrText) {
+  m_sToolTip = pstrText;
+}
+bool CControlUI::IsContextMenuUsed() const {
+  return m_bMenuUsed;
+}
+void CControlUI::SetContextMenuUsed(bool bMenuUsed) {
+  m_bMenuUsed = bMenuUsed;
+}
+const std::string& CControlUI::GetUserData() const {
+  return m_sUserData;
+}
+void CControlUI::SetUserData(std::string_view pstrText) {
+  m_sUserData = pstrText;
+}
+UINT_PTR CControlUI::GetTag() const {
+  return m_pTag;
+}
+void CControlUI::SetTag(UINT_PTR pTag) {
+  m_pTag = pTag;
+}
 
-bool CControlUI::IsVisible() const { return m_bVisible && m_bInternVisible; }
+bool CControlUI::IsVisible() const {
+  return m_bVisible && m_bInternVisible;
+}
 
 void CControlUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   const bool wasVisible = IsVisible();
   m_bVisible = bVisible;
-  if (!bVisible && m_pManager != nullptr && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+  if (!bVisible && m_pManager != nullptr && m_pManager->GetFocus() == this)
+    m_pManager->SetFocus(nullptr);
   if (!bVisible) m_bFocused = false;
   if (IsVisible() != wasVisible) NeedParentUpdate();
 }
 
 void CControlUI::SetInternVisible(bool bVisible) {
   m_bInternVisible = bVisible;
-  if (!bVisible && m_pManager != nullptr && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+  if (!bVisible && m_pManager != nullptr && m_pManager->GetFocus() == this)
+    m_pManager->SetFocus(nullptr);
 }
 
-bool CControlUI::IsEnabled() const { return m_bEnabled; }
+bool CControlUI::IsEnabled() const {
+  return m_bEnabled;
+}
 void CControlUI::SetEnabled(bool bEnable) {
   if (m_bEnabled == bEnable) return;
   m_bEnabled = bEnable;
   Invalidate();
 }
-bool CControlUI::IsMouseEnabled() const { return m_bMouseEnabled; }
-void CControlUI::SetMouseEnabled(bool bEnable) { m_bMouseEnabled = bEnable; }
-bool CControlUI::IsKeyboardEnabled() const { return m_bKeyboardEnabled; }
-void CControlUI::SetKeyboardEnabled(bool bEnable) { m_bKeyboardEnabled = bEnable; }
-bool CControlUI::IsFocused() const { return m_bFocused; }
+bool CControlUI::IsMouseEnabled() const {
+  return m_bMouseEnabled;
+}
+void CControlUI::SetMouseEnabled(bool bEnable) {
+  m_bMouseEnabled = bEnable;
+}
+bool CControlUI::IsKeyboardEnabled() const {
+  return m_bKeyboardEnabled;
+}
+void CControlUI::SetKeyboardEnabled(bool bEnable) {
+  m_bKeyboardEnabled = bEnable;
+}
+bool CControlUI::IsFocused() const {
+  return m_bFocused;
+}
 void CControlUI::SetFocus() {
   if (m_pManager != nullptr) m_pManager->SetFocus(this, false);
 }
-bool CControlUI::IsFloat() const { return m_bFloat; }
+bool CControlUI::IsFloat() const {
+  return m_bFloat;
+}
 void CControlUI::SetFloat(bool bFloat) {
   if (m_bFloat == bFloat) return;
   m_bFloat = bFloat;
@@ -287,7 +376,9 @@ void CControlUI::Invalidate() {
   m_pManager->Invalidate(rc);
 }
 
-bool CControlUI::IsUpdateNeeded() const { return m_bUpdateNeeded; }
+bool CControlUI::IsUpdateNeeded() const {
+  return m_bUpdateNeeded;
+}
 
 void CControlUI::NeedUpdate() {
   if (!IsVisible()) return;
@@ -329,11 +420,13 @@ void CControlUI::DoEvent(TEventUI& event) {
     return;
   }
   if (event.Type == UIEVENT_TIMER) {
-    if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
+    if (m_pManager != nullptr)
+      m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
     return;
   }
   if (event.Type == UIEVENT_CONTEXTMENU && IsContextMenuUsed()) {
-    if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+    if (m_pManager != nullptr)
+      m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
     return;
   }
   if (m_pParent != nullptr) m_pParent->DoEvent(event);
@@ -413,8 +506,8 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     m_sCursor = ToLowerAscii(value);
   } else {
     os::TraceF("dui: %.*s: unknown attribute %.*s kept as custom attribute",
-               static_cast<int>(GetClass().size()), GetClass().data(), static_cast<int>(name.size()),
-               name.data());
+               static_cast<int>(GetClass().size()), GetClass().data(),
+               static_cast<int>(name.size()), name.data());
     AddCustomAttribute(name, value);
   }
 }
@@ -423,7 +516,8 @@ CControlUI* CControlUI::ApplyAttributeList(std::string_view list) {
   // name="value" pairs separated by blanks; either quote character delimits a value.
   std::size_t pos = 0;
   const auto skipBlanks = [&] {
-    while (pos < list.size() && (list[pos] == ' ' || list[pos] == '\t' || list[pos] == '\r' || list[pos] == '\n'))
+    while (pos < list.size() &&
+           (list[pos] == ' ' || list[pos] == '\t' || list[pos] == '\r' || list[pos] == '\n'))
       ++pos;
   };
   while (true) {
@@ -463,7 +557,9 @@ bool CControlUI::RemoveCustomAttribute(std::string_view pstrName) {
   return true;
 }
 
-void CControlUI::RemoveAllCustomAttribute() { m_mCustomAttrs.clear(); }
+void CControlUI::RemoveAllCustomAttribute() {
+  m_mCustomAttrs.clear();
+}
 
 bool CControlUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   if (pStopControl == this) return false;
@@ -499,7 +595,8 @@ void CControlUI::PaintText(HDC) {}
 void CControlUI::PaintBorder(HDC hDC) {
   const int size = GetBorderSize();
   if (size <= 0) return;
-  const DWORD color = (IsFocused() && m_dwFocusBorderColor != 0) ? m_dwFocusBorderColor : m_dwBorderColor;
+  const DWORD color =
+      (IsFocused() && m_dwFocusBorderColor != 0) ? m_dwFocusBorderColor : m_dwBorderColor;
   if (color == 0) return;
   const SIZE round = GetBorderRound();
   if (round.cx > 0 || round.cy > 0)

@@ -169,9 +169,9 @@ class CControlUI {
   UINT_PTR m_pTag = 0;
   RECT m_rcItem;
   RECT m_rcPaint;
-  RECT m_rcPadding;   // 96-DPI units
-  SIZE m_cXY;         // float position, 96-DPI units
-  SIZE m_cxyFixed;    // 96-DPI units
+  RECT m_rcPadding;  // 96-DPI units
+  SIZE m_cXY;        // float position, 96-DPI units
+  SIZE m_cxyFixed;   // 96-DPI units
   SIZE m_cxyMin;
   SIZE m_cxyMax{9999, 9999};
   SIZE m_cxyBorderRound;

@@ -54,20 +54,35 @@ bool PtInRect(const RECT& rc, POINT pt);
 bool IntersectRect(RECT* out, const RECT& a, const RECT& b);
 bool UnionRect(RECT* out, const RECT& a, const RECT& b);
 void OffsetRect(RECT* rc, int dx, int dy);
-inline int RectWidth(const RECT& rc) { return rc.right - rc.left; }
-inline int RectHeight(const RECT& rc) { return rc.bottom - rc.top; }
+inline int RectWidth(const RECT& rc) {
+  return rc.right - rc.left;
+}
+inline int RectHeight(const RECT& rc) {
+  return rc.bottom - rc.top;
+}
 
-inline constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-inline constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+inline constexpr WORD LOWORD(std::uintptr_t v) {
+  return static_cast<WORD>(v & 0xFFFF);
+}
+inline constexpr WORD HIWORD(std::uintptr_t v) {
+  return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
 inline constexpr LPARAM MAKELPARAM(int lo, int hi) {
   return static_cast<LPARAM>((static_cast<std::uint32_t>(lo) & 0xFFFF) |
                              ((static_cast<std::uint32_t>(hi) & 0xFFFF) << 16));
 }
-inline constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(l))); }
-inline constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(l))); }
-inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<std::int16_t>(HIWORD(w)); }
+inline constexpr int GET_X_LPARAM(LPARAM l) {
+  return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(l)));
+}
+inline constexpr int GET_Y_LPARAM(LPARAM l) {
+  return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(l)));
+}
+inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) {
+  return static_cast<std::int16_t>(HIWORD(w));
+}
 inline constexpr DWORD ARGB(BYTE a, BYTE r, BYTE g, BYTE b) {
-  return (static_cast<DWORD>(a) << 24) | (static_cast<DWORD>(r) << 16) | (static_cast<DWORD>(g) << 8) | b;
+  return (static_cast<DWORD>(a) << 24) | (static_cast<DWORD>(r) << 16) |
+         (static_cast<DWORD>(g) << 8) | b;
 }
 
 // Window messages (the values the program and its companions compare against).
@@ -350,7 +365,8 @@ class IQueryControlText {
  public:
   virtual ~IQueryControlText() = default;
   // The text of a language id; nothing when the callback has no text for it.
-  virtual std::optional<std::string> QueryControlText(std::string_view id, std::string_view type) = 0;
+  virtual std::optional<std::string> QueryControlText(std::string_view id,
+                                                      std::string_view type) = 0;
 };
 
 // Handlers attached to a control (OnNotify, OnEvent, OnInit ...). Each receives the notification,

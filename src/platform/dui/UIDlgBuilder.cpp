@@ -76,8 +76,9 @@ constexpr Builtin kBuiltins[] = {
 };
 
 bool IsResourceTag(std::string_view tag) {
-  return EqualsAsciiNoCase(tag, "Image") || EqualsAsciiNoCase(tag, "Font") || EqualsAsciiNoCase(tag, "Default") ||
-         EqualsAsciiNoCase(tag, "Style") || EqualsAsciiNoCase(tag, "Window");
+  return EqualsAsciiNoCase(tag, "Image") || EqualsAsciiNoCase(tag, "Font") ||
+         EqualsAsciiNoCase(tag, "Default") || EqualsAsciiNoCase(tag, "Style") ||
+         EqualsAsciiNoCase(tag, "Window");
 }
 
 void Trace(const char* what, std::string_view detail) {
@@ -87,8 +88,10 @@ void Trace(const char* what, std::string_view detail) {
 void ApplyWindowAttribute(CPaintManagerUI* pm, std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
   const auto color = [&](void (CPaintManagerUI::*setter)(DWORD, bool)) {
-    if (const auto c = ParseColor(value)) (pm->*setter)(*c, false);
-    else Trace("not a colour:", value);
+    if (const auto c = ParseColor(value))
+      (pm->*setter)(*c, false);
+    else
+      Trace("not a colour:", value);
   };
   if (is("size")) {
     const SIZE sz = ParseSize(value);
@@ -146,8 +149,9 @@ CControlUI* CDialogBuilder::CreateBuiltinControl(std::string_view tag) {
   return nullptr;
 }
 
-CControlUI* CDialogBuilder::Create(std::string_view xml, std::string_view, IDialogBuilderCallback* pCallback,
-                                   CPaintManagerUI* pManager, CControlUI* pParent) {
+CControlUI* CDialogBuilder::Create(std::string_view xml, std::string_view,
+                                   IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
+                                   CControlUI* pParent) {
   m_root.reset();
   m_sSource.clear();
   m_sError.clear();
@@ -174,7 +178,8 @@ CControlUI* CDialogBuilder::Create(std::string_view xml, std::string_view, IDial
   return Create(pCallback, pManager, pParent);
 }
 
-CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager, CControlUI* pParent) {
+CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
+                                   CControlUI* pParent) {
   if (!m_root) return nullptr;
   m_pCallback = pCallback;
   if (pManager != nullptr) ApplyResources(*m_root, pManager);
@@ -188,7 +193,8 @@ void CDialogBuilder::ApplyResources(const MarkupNode& root, CPaintManagerUI* pm)
       const auto name = node.Attribute("name");
       if (!name) continue;
       const auto mask = node.Attribute("mask");
-      pm->AddImage(*name, node.Attribute("restype").value_or(""), mask ? ParseColor(*mask).value_or(0) : 0,
+      pm->AddImage(*name, node.Attribute("restype").value_or(""),
+                   mask ? ParseColor(*mask).value_or(0) : 0,
                    ParseBool(node.Attribute("shared").value_or("")));
     } else if (EqualsAsciiNoCase(node.name, "Font")) {
       const int id = ParseInt(node.Attribute("id").value_or("-1"));
@@ -204,7 +210,9 @@ void CDialogBuilder::ApplyResources(const MarkupNode& root, CPaintManagerUI* pm)
     } else if (EqualsAsciiNoCase(node.name, "Default")) {
       const auto name = node.Attribute("name");
       const auto value = node.Attribute("value");
-      if (name && value) pm->AddDefaultAttributeList(*name, *value, ParseBool(node.Attribute("shared").value_or("")));
+      if (name && value)
+        pm->AddDefaultAttributeList(*name, *value,
+                                    ParseBool(node.Attribute("shared").value_or("")));
     }
   }
   if (EqualsAsciiNoCase(root.name, "Window") && pm->GetPaintWindow() != 0) {
@@ -248,12 +256,14 @@ CControlUI* CDialogBuilder::CreateWithError(const MarkupNode& partial, const std
   return built;
 }
 
-CControlUI* CDialogBuilder::Include(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager) {
+CControlUI* CDialogBuilder::Include(const MarkupNode& node, CControlUI* pParent,
+                                    CPaintManagerUI* pManager) {
   const auto source = node.Attribute("source");
   if (!source) return nullptr;
   std::string name = CResourceManager::GetInstance()->GetXmlPath(*source);
   if (name.empty()) name = std::string(*source);
-  const std::string resolved = LooksLikeMarkup(*source) ? std::string() : ResourceFile(name).lexically_normal().string();
+  const std::string resolved =
+      LooksLikeMarkup(*source) ? std::string() : ResourceFile(name).lexically_normal().string();
   const auto& stack = IncludeStack();
   if (!resolved.empty() && std::find(stack.begin(), stack.end(), resolved) != stack.end()) {
     Trace("include of a layout that is being built:", resolved);
@@ -273,8 +283,8 @@ CControlUI* CDialogBuilder::Include(const MarkupNode& node, CControlUI* pParent,
   return first;
 }
 
-CControlUI* CDialogBuilder::Parse(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager,
-                                  bool bAddFirst) {
+CControlUI* CDialogBuilder::Parse(const MarkupNode& node, CControlUI* pParent,
+                                  CPaintManagerUI* pManager, bool bAddFirst) {
   IContainerUI* container = nullptr;
   if (pParent != nullptr) {
     container = static_cast<IContainerUI*>(pParent->GetInterface("IContainer"));
@@ -289,12 +299,15 @@ CControlUI* CDialogBuilder::Parse(const MarkupNode& node, CControlUI* pParent, C
     if (IsResourceTag(tag)) continue;
     if (EqualsAsciiNoCase(tag, "Include")) {
       CControlUI* included = Include(child, pParent, pManager);
-      if (first == nullptr) first = included;
-      else if (pParent == nullptr) delete included;  // nowhere to put it
+      if (first == nullptr)
+        first = included;
+      else if (pParent == nullptr)
+        delete included;  // nowhere to put it
       continue;
     }
     CControlUI* control = CreateBuiltinControl(tag);
-    if (control == nullptr) control = CControlFactory::GetInstance()->CreateControl("C" + tag + "UI");
+    if (control == nullptr)
+      control = CControlFactory::GetInstance()->CreateControl("C" + tag + "UI");
     if (control == nullptr && m_pCallback != nullptr) control = m_pCallback->CreateControl(tag);
     if (control == nullptr) {
       Trace("unknown tag skipped with its children:", tag);

@@ -37,8 +37,10 @@ class CControlFactory {
 #define DECLARE_DUICONTROL(class_name) \
  public:                               \
   static ::DuiLib::CControlUI* CreateControl();
-#define IMPLEMENT_DUICONTROL(class_name) \
-  ::DuiLib::CControlUI* class_name::CreateControl() { return new class_name; }
+#define IMPLEMENT_DUICONTROL(class_name)              \
+  ::DuiLib::CControlUI* class_name::CreateControl() { \
+    return new class_name;                            \
+  }
 #define REGIST_DUICONTROL(class_name) \
   ::DuiLib::CControlFactory::GetInstance()->RegistControl(#class_name, &class_name::CreateControl)
 
@@ -51,11 +53,12 @@ class CDialogBuilder {
 
   // xml is XML text, an id of the resource index, or a file under the resource path. Returns the
   // first control built (the others are added to pParent when given), or null.
-  CControlUI* Create(std::string_view xml, std::string_view type = {}, IDialogBuilderCallback* pCallback = nullptr,
+  CControlUI* Create(std::string_view xml, std::string_view type = {},
+                     IDialogBuilderCallback* pCallback = nullptr,
                      CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
   // Builds again from the layout loaded last.
-  CControlUI* Create(IDialogBuilderCallback* pCallback = nullptr, CPaintManagerUI* pManager = nullptr,
-                     CControlUI* pParent = nullptr);
+  CControlUI* Create(IDialogBuilderCallback* pCallback = nullptr,
+                     CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
   bool IsValid() const { return m_root != nullptr; }
   // When a layout file is damaged, build its first control anyway, empty but for a short error
   // (its text id "layout_damaged_text", then the file and line), instead of nothing.
@@ -66,7 +69,8 @@ class CDialogBuilder {
   static CControlUI* CreateBuiltinControl(std::string_view tag);
 
  private:
-  CControlUI* Parse(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager, bool bAddFirst);
+  CControlUI* Parse(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager,
+                    bool bAddFirst);
   void ApplyResources(const MarkupNode& root, CPaintManagerUI* pManager);
   CControlUI* Include(const MarkupNode& node, CControlUI* pParent, CPaintManagerUI* pManager);
   CControlUI* CreateWithError(const MarkupNode& partial, const std::string& where,

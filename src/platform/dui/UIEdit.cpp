@@ -44,8 +44,10 @@ class CEditWnd {
     const bool hadFocus = widget->hasFocus();
     widget->hide();
     if (hadFocus && host != nullptr) host->setFocus(Qt::OtherFocusReason);
-    if (Busy()) widget->deleteLater();
-    else delete widget;
+    if (Busy())
+      widget->deleteLater();
+    else
+      delete widget;
   }
 
   // Calls from the widget.
@@ -74,7 +76,11 @@ class CEditWnd {
     text |= 0xFF000000;
     DWORD back = owner_->m_dwEditBkColor != 0 ? owner_->m_dwEditBkColor : owner_->GetBkColor();
     const auto rgba = [](DWORD c) {
-      return QString("rgba(%1,%2,%3,%4)").arg((c >> 16) & 0xFF).arg((c >> 8) & 0xFF).arg(c & 0xFF).arg(c >> 24);
+      return QString("rgba(%1,%2,%3,%4)")
+          .arg((c >> 16) & 0xFF)
+          .arg((c >> 8) & 0xFF)
+          .arg(c & 0xFF)
+          .arg(c >> 24);
     };
     return QString("%1 { background: %2; color: %3; border: none; padding: 0px; }")
         .arg(type, (back >> 24) != 0 ? rgba(back) : QString("transparent"), rgba(text));
@@ -142,7 +148,8 @@ class EditorWidget final : public Base {
 
 class LineEditWnd final : public CEditWnd {
  public:
-  LineEditWnd(CEditUI* owner, QWidget* host, int maxChar, bool numberOnly, bool password, bool readOnly)
+  LineEditWnd(CEditUI* owner, QWidget* host, int maxChar, bool numberOnly, bool password,
+              bool readOnly)
       : CEditWnd(owner), edit_(new EditorWidget<QLineEdit>(this, host)) {
     edit_->setFrame(false);
     edit_->setValidator(new EditValidator(edit_, maxChar, numberOnly));
@@ -155,7 +162,8 @@ class LineEditWnd final : public CEditWnd {
       }
       return false;
     };
-    QObject::connect(edit_, &QLineEdit::textChanged, [this](const QString& text) { TextChanged(text); });
+    QObject::connect(edit_, &QLineEdit::textChanged,
+                     [this](const QString& text) { TextChanged(text); });
     QObject::connect(edit_, &QLineEdit::returnPressed, [this] { Return(); });
   }
   QWidget* Widget() const override { return edit_; }
@@ -172,7 +180,9 @@ class LineEditWnd final : public CEditWnd {
   void ApplyStyle() override {
     edit_->setStyleSheet(StyleSheet("QLineEdit"));
     const UINT style = owner_->GetTextStyle();
-    edit_->setAlignment(((style & DT_CENTER) ? Qt::AlignHCenter : (style & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) |
+    edit_->setAlignment(((style & DT_CENTER)  ? Qt::AlignHCenter
+                         : (style & DT_RIGHT) ? Qt::AlignRight
+                                              : Qt::AlignLeft) |
                         Qt::AlignVCenter);
     edit_->setFont(FontOf(owner_->GetManager(), owner_->GetFont()));
   }
@@ -201,7 +211,8 @@ class TextEditWnd final : public CEditWnd {
       return maxChar > 0 && inserts && !edit_->textCursor().hasSelection() &&
              edit_->toPlainText().size() >= maxChar;
     };
-    QObject::connect(edit_, &QPlainTextEdit::textChanged, [this] { TextChanged(edit_->toPlainText()); });
+    QObject::connect(edit_, &QPlainTextEdit::textChanged,
+                     [this] { TextChanged(edit_->toPlainText()); });
   }
   QWidget* Widget() const override { return edit_; }
   void Forget() override { edit_->Forget(); }
@@ -211,7 +222,8 @@ class TextEditWnd final : public CEditWnd {
     QTextCursor cursor = edit_->textCursor();
     const int length = static_cast<int>(edit_->toPlainText().size());
     cursor.setPosition(std::clamp(static_cast<int>(start), 0, length));
-    cursor.setPosition(end < 0 ? length : std::clamp(static_cast<int>(end), 0, length), QTextCursor::KeepAnchor);
+    cursor.setPosition(end < 0 ? length : std::clamp(static_cast<int>(end), 0, length),
+                       QTextCursor::KeepAnchor);
     edit_->setTextCursor(cursor);
   }
   void ReplaceSel(const QString& text) override { edit_->insertPlainText(text); }
@@ -224,7 +236,9 @@ class TextEditWnd final : public CEditWnd {
   EditorWidget<QPlainTextEdit>* edit_;
 };
 
-bool IsMouseEvent(int type) { return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND; }
+bool IsMouseEvent(int type) {
+  return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND;
+}
 
 }  // namespace
 
@@ -241,7 +255,9 @@ CEditUI::~CEditUI() {
   }
 }
 
-std::string_view CEditUI::GetClass() const { return "EditUI"; }
+std::string_view CEditUI::GetClass() const {
+  return "EditUI";
+}
 
 void* CEditUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Edit") return this;
@@ -256,7 +272,8 @@ UINT CEditUI::GetControlFlags() const {
 CEditWnd* CEditUI::CreateEditor() {
   QWidget* host = HostOf(m_pManager);
   if (host == nullptr) return nullptr;
-  return new LineEditWnd(this, host, static_cast<int>(m_uMaxChar), m_bNumberOnly, m_bPasswordMode, m_bReadOnly);
+  return new LineEditWnd(this, host, static_cast<int>(m_uMaxChar), m_bNumberOnly, m_bPasswordMode,
+                         m_bReadOnly);
 }
 
 void CEditUI::OpenEditor() {
@@ -316,7 +333,9 @@ void CEditUI::SetText(std::string_view pstrText) {
   CLabelUI::SetText(pstrText);
 }
 
-void CEditUI::SetMaxChar(UINT uMax) { m_uMaxChar = uMax; }
+void CEditUI::SetMaxChar(UINT uMax) {
+  m_uMaxChar = uMax;
+}
 void CEditUI::SetReadOnly(bool bReadOnly) {
   m_bReadOnly = bReadOnly;
   Invalidate();
@@ -325,20 +344,40 @@ void CEditUI::SetPasswordMode(bool bPasswordMode) {
   m_bPasswordMode = bPasswordMode;
   Invalidate();
 }
-void CEditUI::SetNumberOnly(bool bNumberOnly) { m_bNumberOnly = bNumberOnly; }
-void CEditUI::SetNormalImage(std::string_view s) { m_sNormalImage = s; Invalidate(); }
-void CEditUI::SetHotImage(std::string_view s) { m_sHotImage = s; Invalidate(); }
-void CEditUI::SetFocusedImage(std::string_view s) { m_sFocusedImage = s; Invalidate(); }
-void CEditUI::SetDisabledImage(std::string_view s) { m_sDisabledImage = s; Invalidate(); }
-void CEditUI::SetTipValue(std::string_view s) { m_sTipValue = s; Invalidate(); }
+void CEditUI::SetNumberOnly(bool bNumberOnly) {
+  m_bNumberOnly = bNumberOnly;
+}
+void CEditUI::SetNormalImage(std::string_view s) {
+  m_sNormalImage = s;
+  Invalidate();
+}
+void CEditUI::SetHotImage(std::string_view s) {
+  m_sHotImage = s;
+  Invalidate();
+}
+void CEditUI::SetFocusedImage(std::string_view s) {
+  m_sFocusedImage = s;
+  Invalidate();
+}
+void CEditUI::SetDisabledImage(std::string_view s) {
+  m_sDisabledImage = s;
+  Invalidate();
+}
+void CEditUI::SetTipValue(std::string_view s) {
+  m_sTipValue = s;
+  Invalidate();
+}
 
 void CEditUI::SetSel(long nStartChar, long nEndChar) {
   if (m_pWindow != nullptr) m_pWindow->SetSel(nStartChar, nEndChar);
 }
-void CEditUI::SetSelAll() { SetSel(0, -1); }
+void CEditUI::SetSelAll() {
+  SetSel(0, -1);
+}
 void CEditUI::SetReplaceSel(std::string_view pstrText) {
   if (m_pWindow != nullptr)
-    m_pWindow->ReplaceSel(QString::fromUtf8(pstrText.data(), static_cast<qsizetype>(pstrText.size())));
+    m_pWindow->ReplaceSel(
+        QString::fromUtf8(pstrText.data(), static_cast<qsizetype>(pstrText.size())));
 }
 
 void CEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -359,8 +398,10 @@ SIZE CEditUI::EstimateSize(SIZE szAvailable) {
 
 void CEditUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (m_pParent != nullptr) m_pParent->DoEvent(event);
-    else CLabelUI::DoEvent(event);
+    if (m_pParent != nullptr)
+      m_pParent->DoEvent(event);
+    else
+      CLabelUI::DoEvent(event);
     return;
   }
   switch (event.Type) {
@@ -383,8 +424,10 @@ void CEditUI::DoEvent(TEventUI& event) {
         if (m_pManager != nullptr) m_pManager->ReleaseCapture();
         // The editor closes when the focus control changes, not when Qt's focus moves: a press
         // on the host widget hands the keyboard back to the editor.
-        if (IsFocused() && m_pWindow == nullptr) OpenEditor();
-        else if (m_pWindow != nullptr) m_pWindow->Widget()->setFocus(Qt::MouseFocusReason);
+        if (IsFocused() && m_pWindow == nullptr)
+          OpenEditor();
+        else if (m_pWindow != nullptr)
+          m_pWindow->Widget()->setFocus(Qt::MouseFocusReason);
       }
       return;
     case UIEVENT_MOUSEMOVE:
@@ -409,22 +452,32 @@ void CEditUI::DoEvent(TEventUI& event) {
 
 void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("readonly")) SetReadOnly(ParseBool(value));
-  else if (is("numberonly")) SetNumberOnly(ParseBool(value));
-  else if (is("password")) SetPasswordMode(ParseBool(value));
-  else if (is("maxchar")) SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(value))));
-  else if (is("normalimage")) SetNormalImage(value);
-  else if (is("hotimage")) SetHotImage(value);
-  else if (is("focusedimage")) SetFocusedImage(value);
-  else if (is("disabledimage")) SetDisabledImage(value);
-  else if (is("tipvalue") || is("prompttext")) SetTipValue(value);
+  if (is("readonly"))
+    SetReadOnly(ParseBool(value));
+  else if (is("numberonly"))
+    SetNumberOnly(ParseBool(value));
+  else if (is("password"))
+    SetPasswordMode(ParseBool(value));
+  else if (is("maxchar"))
+    SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(value))));
+  else if (is("normalimage"))
+    SetNormalImage(value);
+  else if (is("hotimage"))
+    SetHotImage(value);
+  else if (is("focusedimage"))
+    SetFocusedImage(value);
+  else if (is("disabledimage"))
+    SetDisabledImage(value);
+  else if (is("tipvalue") || is("prompttext"))
+    SetTipValue(value);
   else if (is("tipvaluecolor") || is("prompttextcolor")) {
     if (const auto c = ParseColor(value)) SetTipValueColor(*c);
   } else if (is("nativebkcolor")) {
     if (const auto c = ParseColor(value)) SetNativeEditBkColor(*c);
   } else if (is("nativetextcolor")) {
     if (const auto c = ParseColor(value)) SetNativeEditTextColor(*c);
-  } else CLabelUI::SetAttribute(name, value);
+  } else
+    CLabelUI::SetAttribute(name, value);
 }
 
 void CEditUI::PaintStatusImage(HDC hDC) {
@@ -443,7 +496,8 @@ void CEditUI::PaintText(HDC hDC) {
   RECT rc = EditorRect();
   if (m_sText.empty()) {
     if (!m_sTipValue.empty())
-      CRenderEngine::DrawText(hDC, m_pManager, rc, m_sTipValue, m_dwTipValueColor, m_iFont, m_uTextStyle);
+      CRenderEngine::DrawText(hDC, m_pManager, rc, m_sTipValue, m_dwTipValueColor, m_iFont,
+                              m_uTextStyle);
     return;
   }
   std::string shown = m_sText;
@@ -461,7 +515,9 @@ CRichEditUI::CRichEditUI() {
   m_uMaxChar = 30000;
 }
 
-std::string_view CRichEditUI::GetClass() const { return "RichEditUI"; }
+std::string_view CRichEditUI::GetClass() const {
+  return "RichEditUI";
+}
 
 void* CRichEditUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "RichEdit") return this;
@@ -474,15 +530,20 @@ CEditWnd* CRichEditUI::CreateEditor() {
   return new TextEditWnd(this, host, static_cast<int>(m_uMaxChar), m_bReadOnly);
 }
 
-SIZE CRichEditUI::EstimateSize(SIZE szAvailable) { return CControlUI::EstimateSize(szAvailable); }
+SIZE CRichEditUI::EstimateSize(SIZE szAvailable) {
+  return CControlUI::EstimateSize(szAvailable);
+}
 
 void CRichEditUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("wanttab")) SetWantTab(ParseBool(value));
-  else if (is("wantreturn")) SetWantReturn(ParseBool(value));
+  if (is("wanttab"))
+    SetWantTab(ParseBool(value));
+  else if (is("wantreturn"))
+    SetWantReturn(ParseBool(value));
   else if (is("multiline") || is("rich") || is("wantctrlreturn") || is("autovscroll")) {
     // Always multi-line plain text here.
-  } else CEditUI::SetAttribute(name, value);
+  } else
+    CEditUI::SetAttribute(name, value);
 }
 
 }  // namespace DuiLib

@@ -13,7 +13,8 @@ QStringList NameFilters(const std::vector<os::FileFilter>& filters) {
   QStringList out;
   for (const os::FileFilter& filter : filters) {
     QStringList patterns;
-    for (const std::string& pattern : filter.patterns) patterns << QString::fromStdString(CaseInsensitivePattern(pattern));
+    for (const std::string& pattern : filter.patterns)
+      patterns << QString::fromStdString(CaseInsensitivePattern(pattern));
     out << QString::fromStdString(filter.description) + " (" + patterns.join(' ') + ")";
   }
   return out;
@@ -29,15 +30,19 @@ class QtFileDialogs final : public os::FileDialogProvider {
   }
 
  private:
-  static std::optional<std::filesystem::path> Run(const os::FileDialogRequest& request, QFileDialog::AcceptMode mode) {
+  static std::optional<std::filesystem::path> Run(const os::FileDialogRequest& request,
+                                                  QFileDialog::AcceptMode mode) {
     QFileDialog dialog(FindHost(request.owner), QString::fromStdString(request.title),
                        QString::fromStdString(request.initialFolder.string()));
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
     if (!request.filters.empty()) dialog.setNameFilters(NameFilters(request.filters));
     if (mode == QFileDialog::AcceptSave) {
-      if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-      if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
+      if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+      if (!request.initialName.empty())
+        dialog.selectFile(QString::fromStdString(request.initialName));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().first().toStdString());
@@ -46,9 +51,13 @@ class QtFileDialogs final : public os::FileDialogProvider {
 
 }  // namespace
 
-std::unique_ptr<os::FileDialogProvider> MakeQtFileDialogProvider() { return std::make_unique<QtFileDialogs>(); }
+std::unique_ptr<os::FileDialogProvider> MakeQtFileDialogProvider() {
+  return std::make_unique<QtFileDialogs>();
+}
 
-void InstallQtFileDialogs() { os::SetFileDialogProvider(MakeQtFileDialogProvider()); }
+void InstallQtFileDialogs() {
+  os::SetFileDialogProvider(MakeQtFileDialogProvider());
+}
 
 std::string CaseInsensitivePattern(std::string_view pattern) {
   std::string out;

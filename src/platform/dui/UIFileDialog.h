@@ -12,7 +12,8 @@ std::unique_ptr<os::FileDialogProvider> MakeQtFileDialogProvider();
 // Installs the Qt file dialogs as the provider in use (start-up does this through
 // CPaintManagerUI::SetInstance).
 void InstallQtFileDialogs();
-// A pattern that matches without regard to case in a dialog's filter: "*.json" -> "*.[jJ][sS][oO][nN]".
+// A pattern that matches without regard to case in a dialog's filter: "*.json" ->
+// "*.[jJ][sS][oO][nN]".
 std::string CaseInsensitivePattern(std::string_view pattern);
 
 }  // namespace DuiLib

@@ -38,7 +38,8 @@ LPARAM PointParam(const QPointF& pos) {
 }
 
 bool IsInputMessage(UINT msg) {
-  return (msg >= WM_KEYDOWN && msg <= WM_SYSKEYDOWN) || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL);
+  return (msg >= WM_KEYDOWN && msg <= WM_SYSKEYDOWN) ||
+         (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL);
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ HostWidget::HostWidget(CWindowWnd* window, HWND hwnd, QWidget* parent, Qt::Windo
 }
 
 HostWidget::~HostWidget() {
-  if (const auto it = Hosts().find(hwnd_); it != Hosts().end() && it->second == this) Hosts().erase(it);
+  if (const auto it = Hosts().find(hwnd_); it != Hosts().end() && it->second == this)
+    Hosts().erase(it);
   if (CWindowWnd* window = window_) {
     window_ = nullptr;
     window->HostGone();
@@ -76,7 +78,8 @@ bool HostWidget::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ToolTip: {
       const auto* help = static_cast<QHelpEvent*>(event);
-      CControlUI* control = pm_ != nullptr ? pm_->FindControl(POINT{help->pos().x(), help->pos().y()}) : nullptr;
+      CControlUI* control =
+          pm_ != nullptr ? pm_->FindControl(POINT{help->pos().x(), help->pos().y()}) : nullptr;
       const std::string tip = control != nullptr ? control->GetToolTip() : std::string();
       if (tip.empty()) {
         QToolTip::hideText();
@@ -114,11 +117,15 @@ void HostWidget::paintEvent(QPaintEvent* event) {
 }
 
 void HostWidget::resizeEvent(QResizeEvent*) {
-  const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  const WPARAM kind = isMinimized()   ? SIZE_MINIMIZED
+                      : isMaximized() ? SIZE_MAXIMIZED
+                                      : SIZE_RESTORED;
   Dispatch(WM_SIZE, kind, MAKELPARAM(width(), height()));
 }
 
-void HostWidget::moveEvent(QMoveEvent*) { Dispatch(WM_MOVE, 0, MAKELPARAM(x(), y())); }
+void HostWidget::moveEvent(QMoveEvent*) {
+  Dispatch(WM_MOVE, 0, MAKELPARAM(x(), y()));
+}
 
 bool HostWidget::HandleNonClientPress(QMouseEvent* event) {
   const QPointF global = event->globalPosition();
@@ -134,15 +141,32 @@ bool HostWidget::HandleNonClientPress(QMouseEvent* event) {
   }
   Qt::Edges edges;
   switch (hit) {
-    case HTLEFT: edges = Qt::LeftEdge; break;
-    case HTRIGHT: edges = Qt::RightEdge; break;
-    case HTTOP: edges = Qt::TopEdge; break;
-    case HTBOTTOM: edges = Qt::BottomEdge; break;
-    case HTTOPLEFT: edges = Qt::TopEdge | Qt::LeftEdge; break;
-    case HTTOPRIGHT: edges = Qt::TopEdge | Qt::RightEdge; break;
-    case HTBOTTOMLEFT: edges = Qt::BottomEdge | Qt::LeftEdge; break;
-    case HTBOTTOMRIGHT: edges = Qt::BottomEdge | Qt::RightEdge; break;
-    default: return false;
+    case HTLEFT:
+      edges = Qt::LeftEdge;
+      break;
+    case HTRIGHT:
+      edges = Qt::RightEdge;
+      break;
+    case HTTOP:
+      edges = Qt::TopEdge;
+      break;
+    case HTBOTTOM:
+      edges = Qt::BottomEdge;
+      break;
+    case HTTOPLEFT:
+      edges = Qt::TopEdge | Qt::LeftEdge;
+      break;
+    case HTTOPRIGHT:
+      edges = Qt::TopEdge | Qt::RightEdge;
+      break;
+    case HTBOTTOMLEFT:
+      edges = Qt::BottomEdge | Qt::LeftEdge;
+      break;
+    case HTBOTTOMRIGHT:
+      edges = Qt::BottomEdge | Qt::RightEdge;
+      break;
+    default:
+      return false;
   }
   if (QWindow* handle = window()->windowHandle()) handle->startSystemResize(edges);
   return true;
@@ -198,7 +222,8 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   const bool doubleClicks = window_ != nullptr && (window_->GetClassStyle() & CS_DBLCLKS) != 0;
   if (event->button() == Qt::LeftButton) {
     if (isWindow() && Dispatch(WM_NCHITTEST, 0, PointParam(event->globalPosition())) == HTCAPTION) {
-      Dispatch(WM_NCLBUTTONDBLCLK, static_cast<WPARAM>(HTCAPTION), PointParam(event->globalPosition()));
+      Dispatch(WM_NCLBUTTONDBLCLK, static_cast<WPARAM>(HTCAPTION),
+               PointParam(event->globalPosition()));
       return;
     }
     Dispatch(doubleClicks ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, state, point);
@@ -212,7 +237,8 @@ void HostWidget::mouseMoveEvent(QMouseEvent* event) {
     window()->move(event->globalPosition().toPoint() - dragOffset_);
     return;
   }
-  Dispatch(WM_MOUSEMOVE, KeyState(event->buttons(), event->modifiers()), PointParam(event->position()));
+  Dispatch(WM_MOUSEMOVE, KeyState(event->buttons(), event->modifiers()),
+           PointParam(event->position()));
 }
 
 void HostWidget::wheelEvent(QWheelEvent* event) {
@@ -220,7 +246,8 @@ void HostWidget::wheelEvent(QWheelEvent* event) {
   if (delta == 0) delta = event->angleDelta().x();
   if (delta == 0) return;
   const WPARAM state = KeyState(event->buttons(), event->modifiers());
-  const WPARAM wParam = (static_cast<WPARAM>(static_cast<WORD>(static_cast<std::int16_t>(delta))) << 16) | state;
+  const WPARAM wParam =
+      (static_cast<WPARAM>(static_cast<WORD>(static_cast<std::int16_t>(delta))) << 16) | state;
   Dispatch(WM_MOUSEWHEEL, wParam, PointParam(event->globalPosition()));
 }
 
@@ -237,9 +264,15 @@ void HostWidget::keyReleaseEvent(QKeyEvent* event) {
   if (vk != 0) Dispatch(WM_KEYUP, vk, 0);
 }
 
-void HostWidget::focusInEvent(QFocusEvent*) { Dispatch(WM_SETFOCUS, 0, 0); }
-void HostWidget::focusOutEvent(QFocusEvent*) { Dispatch(WM_KILLFOCUS, 0, 0); }
-void HostWidget::leaveEvent(QEvent*) { Dispatch(WM_MOUSELEAVE, 0, 0); }
+void HostWidget::focusInEvent(QFocusEvent*) {
+  Dispatch(WM_SETFOCUS, 0, 0);
+}
+void HostWidget::focusOutEvent(QFocusEvent*) {
+  Dispatch(WM_KILLFOCUS, 0, 0);
+}
+void HostWidget::leaveEvent(QEvent*) {
+  Dispatch(WM_MOUSELEAVE, 0, 0);
+}
 
 void HostWidget::closeEvent(QCloseEvent* event) {
   // The window decides: the default handling destroys it.
@@ -247,18 +280,26 @@ void HostWidget::closeEvent(QCloseEvent* event) {
   Dispatch(WM_CLOSE, 0, 0);
 }
 
-void HostWidget::showEvent(QShowEvent*) { Dispatch(WM_SHOWWINDOW, 1, 0); }
-void HostWidget::hideEvent(QHideEvent*) { Dispatch(WM_SHOWWINDOW, 0, 0); }
+void HostWidget::showEvent(QShowEvent*) {
+  Dispatch(WM_SHOWWINDOW, 1, 0);
+}
+void HostWidget::hideEvent(QHideEvent*) {
+  Dispatch(WM_SHOWWINDOW, 0, 0);
+}
 
 void HostWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
-    const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    const WPARAM kind = isMinimized()   ? SIZE_MINIMIZED
+                        : isMaximized() ? SIZE_MAXIMIZED
+                                        : SIZE_RESTORED;
     Dispatch(WM_SIZE, kind, MAKELPARAM(width(), height()));
   }
   QWidget::changeEvent(event);
 }
 
-bool HostWidget::focusNextPrevChild(bool) { return false; }
+bool HostWidget::focusNextPrevChild(bool) {
+  return false;
+}
 
 HostWidget* FindHost(HWND hwnd) {
   if (hwnd == 0) return nullptr;
@@ -276,34 +317,60 @@ UINT VirtualKeyOf(int key) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
   switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+      return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+      return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Pause: return 0x13;
-    case Qt::Key_CapsLock: return 0x14;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Print: return 0x2C;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Meta: return 0x5B;
-    case Qt::Key_Menu: return 0x5D;
-    case Qt::Key_NumLock: return 0x90;
-    case Qt::Key_ScrollLock: return 0x91;
-    default: return 0;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Alt:
+      return VK_MENU;
+    case Qt::Key_Pause:
+      return 0x13;
+    case Qt::Key_CapsLock:
+      return 0x14;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Print:
+      return 0x2C;
+    case Qt::Key_Insert:
+      return 0x2D;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Meta:
+      return 0x5B;
+    case Qt::Key_Menu:
+      return 0x5D;
+    case Qt::Key_NumLock:
+      return 0x90;
+    case Qt::Key_ScrollLock:
+      return 0x91;
+    default:
+      return 0;
   }
 }
 

@@ -8,7 +8,9 @@ namespace DuiLib {
 
 CLabelUI::CLabelUI() = default;
 
-std::string_view CLabelUI::GetClass() const { return "LabelUI"; }
+std::string_view CLabelUI::GetClass() const {
+  return "LabelUI";
+}
 
 void* CLabelUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Label") return this;
@@ -31,7 +33,9 @@ void CLabelUI::SetFont(int index) {
   m_iFont = index;
   Invalidate();
 }
-RECT CLabelUI::GetTextPadding() const { return Scale(m_rcTextPadding); }
+RECT CLabelUI::GetTextPadding() const {
+  return Scale(m_rcTextPadding);
+}
 void CLabelUI::SetTextPadding(RECT rc) {
   m_rcTextPadding = rc;
   Invalidate();
@@ -51,7 +55,8 @@ SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
   SIZE size = CControlUI::EstimateSize(szAvailable);
   if (m_bAutoCalcWidth && m_pManager != nullptr) {
     const RECT pad = GetTextPadding();
-    size.cx = CRenderEngine::GetTextSize(nullptr, m_pManager, GetText(), m_iFont, m_uTextStyle).cx + pad.left + pad.right;
+    size.cx = CRenderEngine::GetTextSize(nullptr, m_pManager, GetText(), m_iFont, m_uTextStyle).cx +
+              pad.left + pad.right;
   }
   if (m_cxyFixed.cy == 0) {
     const TFontInfo* font = m_pManager != nullptr ? m_pManager->GetFontInfo(m_iFont) : nullptr;
@@ -85,7 +90,9 @@ void CLabelUI::PaintText(HDC hDC) {
 
 void CLabelUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  const auto has = [&](std::string_view word) { return value.find(word) != std::string_view::npos; };
+  const auto has = [&](std::string_view word) {
+    return value.find(word) != std::string_view::npos;
+  };
   if (is("align")) {
     if (has("left")) m_uTextStyle = (m_uTextStyle & ~(DT_CENTER | DT_RIGHT)) | DT_LEFT;
     if (has("center")) m_uTextStyle = (m_uTextStyle & ~(DT_LEFT | DT_RIGHT)) | DT_CENTER;
@@ -97,19 +104,27 @@ void CLabelUI::SetAttribute(std::string_view name, std::string_view value) {
     if (has("bottom")) m_uTextStyle = (m_uTextStyle & ~(DT_TOP | DT_VCENTER)) | DT_BOTTOM;
     Invalidate();
   } else if (is("endellipsis")) {
-    if (ParseBool(value)) m_uTextStyle |= DT_END_ELLIPSIS;
-    else m_uTextStyle &= ~DT_END_ELLIPSIS;
+    if (ParseBool(value))
+      m_uTextStyle |= DT_END_ELLIPSIS;
+    else
+      m_uTextStyle &= ~DT_END_ELLIPSIS;
   } else if (is("wordbreak")) {
-    if (ParseBool(value)) m_uTextStyle = (m_uTextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
-    else m_uTextStyle = (m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE;
+    if (ParseBool(value))
+      m_uTextStyle = (m_uTextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
+    else
+      m_uTextStyle = (m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE;
   } else if (is("font")) {
     SetFont(ParseInt(value));
   } else if (is("textcolor")) {
-    if (const auto c = ParseColor(value)) SetTextColor(*c);
-    else os::Trace("dui: textcolor is not a colour");
+    if (const auto c = ParseColor(value))
+      SetTextColor(*c);
+    else
+      os::Trace("dui: textcolor is not a colour");
   } else if (is("disabledtextcolor")) {
-    if (const auto c = ParseColor(value)) SetDisabledTextColor(*c);
-    else os::Trace("dui: disabledtextcolor is not a colour");
+    if (const auto c = ParseColor(value))
+      SetDisabledTextColor(*c);
+    else
+      os::Trace("dui: disabledtextcolor is not a colour");
   } else if (is("textpadding")) {
     SetTextPadding(ParseRect(value));
   } else if (is("showhtml")) {
@@ -121,9 +136,13 @@ void CLabelUI::SetAttribute(std::string_view name, std::string_view value) {
   }
 }
 
-CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
+CTextUI::CTextUI() {
+  m_uTextStyle = DT_WORDBREAK;
+}
 
-std::string_view CTextUI::GetClass() const { return "TextUI"; }
+std::string_view CTextUI::GetClass() const {
+  return "TextUI";
+}
 
 void* CTextUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Text") return this;
@@ -131,11 +150,13 @@ void* CTextUI::GetInterface(std::string_view pstrName) {
 }
 
 SIZE CTextUI::EstimateSize(SIZE szAvailable) {
-  if (m_cxyFixed.cy != 0 || (m_uTextStyle & DT_SINGLELINE) != 0) return CLabelUI::EstimateSize(szAvailable);
+  if (m_cxyFixed.cy != 0 || (m_uTextStyle & DT_SINGLELINE) != 0)
+    return CLabelUI::EstimateSize(szAvailable);
   const RECT pad = GetTextPadding();
   const int width = (GetFixedWidth() > 0 ? GetFixedWidth() : szAvailable.cx) - pad.left - pad.right;
   RECT rc{0, 0, std::max(1, width), 9999};
-  CRenderEngine::DrawText(nullptr, m_pManager, rc, GetText(), 0, m_iFont, m_uTextStyle | DT_CALCRECT);
+  CRenderEngine::DrawText(nullptr, m_pManager, rc, GetText(), 0, m_iFont,
+                          m_uTextStyle | DT_CALCRECT);
   return SIZE{GetFixedWidth(), RectHeight(rc) + pad.top + pad.bottom};
 }
 

@@ -6,7 +6,9 @@
 
 namespace DuiLib {
 
-std::string_view CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
+std::string_view CVerticalLayoutUI::GetClass() const {
+  return "VerticalLayoutUI";
+}
 
 void* CVerticalLayoutUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "VerticalLayout") return this;
@@ -18,7 +20,9 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   LayoutLinear(true);
 }
 
-std::string_view CHorizontalLayoutUI::GetClass() const { return "HorizontalLayoutUI"; }
+std::string_view CHorizontalLayoutUI::GetClass() const {
+  return "HorizontalLayoutUI";
+}
 
 void* CHorizontalLayoutUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "HorizontalLayout") return this;
@@ -30,14 +34,18 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   LayoutLinear(false);
 }
 
-std::string_view CTabLayoutUI::GetClass() const { return "TabLayoutUI"; }
+std::string_view CTabLayoutUI::GetClass() const {
+  return "TabLayoutUI";
+}
 
 void* CTabLayoutUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "TabLayout") return this;
   return CContainerUI::GetInterface(pstrName);
 }
 
-bool CTabLayoutUI::Add(CControlUI* pControl) { return CTabLayoutUI::AddAt(pControl, GetCount()); }
+bool CTabLayoutUI::Add(CControlUI* pControl) {
+  return CTabLayoutUI::AddAt(pControl, GetCount());
+}
 
 bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
@@ -119,7 +127,8 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     }
     if (i != m_iCurSel) continue;
     const RECT pad = page->GetPadding();
-    RECT box{area.left + pad.left, area.top + pad.top, area.right - pad.right, area.bottom - pad.bottom};
+    RECT box{area.left + pad.left, area.top + pad.top, area.right - pad.right,
+             area.bottom - pad.bottom};
     const SIZE available{std::max(0, RectWidth(box)), std::max(0, RectHeight(box))};
     SIZE sz = page->EstimateSize(available);
     if (sz.cx == 0) sz.cx = available.cx;
@@ -131,8 +140,10 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
 }
 
 void CTabLayoutUI::SetAttribute(std::string_view pstrName, std::string_view pstrValue) {
-  if (EqualsAsciiNoCase(pstrName, "selectedid")) SelectItem(ParseInt(pstrValue));
-  else CContainerUI::SetAttribute(pstrName, pstrValue);
+  if (EqualsAsciiNoCase(pstrName, "selectedid"))
+    SelectItem(ParseInt(pstrValue));
+  else
+    CContainerUI::SetAttribute(pstrName, pstrValue);
 }
 
 }  // namespace DuiLib

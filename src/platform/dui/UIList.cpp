@@ -9,12 +9,14 @@
 namespace DuiLib {
 namespace {
 
-bool IsMouseEvent(int type) { return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND; }
+bool IsMouseEvent(int type) {
+  return type > UIEVENT__MOUSEBEGIN && type < UIEVENT__MOUSEEND;
+}
 
 // Events an item keeps for itself; the rest go to its list.
 bool IsOwnEvent(const TEventUI& event, bool menuUsed) {
-  return event.Type == UIEVENT_SETFOCUS || event.Type == UIEVENT_KILLFOCUS || event.Type == UIEVENT_TIMER ||
-         (event.Type == UIEVENT_CONTEXTMENU && menuUsed);
+  return event.Type == UIEVENT_SETFOCUS || event.Type == UIEVENT_KILLFOCUS ||
+         event.Type == UIEVENT_TIMER || (event.Type == UIEVENT_CONTEXTMENU && menuUsed);
 }
 
 IListOwnerUI* OwnerOf(CControlUI* owner) {
@@ -22,7 +24,8 @@ IListOwnerUI* OwnerOf(CControlUI* owner) {
 }
 
 // The background of an item for its state, from the owner's list settings.
-void PaintItemBk(HDC hDC, CControlUI* item, IListOwnerUI* owner, const RECT& rc, int index, bool selected, UINT state) {
+void PaintItemBk(HDC hDC, CControlUI* item, IListOwnerUI* owner, const RECT& rc, int index,
+                 bool selected, UINT state) {
   if (owner == nullptr) return;
   const TListInfoUI* info = owner->GetListInfo();
   CPaintManagerUI* pm = item->GetManager();
@@ -66,54 +69,79 @@ RECT TextBox(const RECT& rc, const TListInfoUI* info, const CDPI* dpi) {
   return RECT{rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom};
 }
 
-void DrawItemTextWith(HDC hDC, CControlUI* item, IListOwnerUI* owner, const RECT& rc, std::string_view text,
-                      bool selected, UINT state) {
+void DrawItemTextWith(HDC hDC, CControlUI* item, IListOwnerUI* owner, const RECT& rc,
+                      std::string_view text, bool selected, UINT state) {
   if (owner == nullptr || text.empty()) return;
   const TListInfoUI* info = owner->GetListInfo();
   CPaintManagerUI* pm = item->GetManager();
   RECT box = TextBox(rc, info, pm != nullptr ? pm->GetDPIObj() : nullptr);
-  CRenderEngine::DrawText(hDC, pm, box, text, ItemTextColor(item, info, selected, state), info->nFont, info->uTextStyle);
+  CRenderEngine::DrawText(hDC, pm, box, text, ItemTextColor(item, info, selected, state),
+                          info->nFont, info->uTextStyle);
 }
 
 }  // namespace
 
 bool TListInfoUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  const auto has = [&](std::string_view word) { return value.find(word) != std::string_view::npos; };
+  const auto has = [&](std::string_view word) {
+    return value.find(word) != std::string_view::npos;
+  };
   const auto color = [&](DWORD& target) {
     if (const auto c = ParseColor(value)) target = *c;
   };
-  if (is("itemfont")) nFont = ParseInt(value);
+  if (is("itemfont"))
+    nFont = ParseInt(value);
   else if (is("itemalign")) {
     if (has("left")) uTextStyle = (uTextStyle & ~(DT_CENTER | DT_RIGHT)) | DT_LEFT;
     if (has("center")) uTextStyle = (uTextStyle & ~(DT_LEFT | DT_RIGHT)) | DT_CENTER;
     if (has("right")) uTextStyle = (uTextStyle & ~(DT_LEFT | DT_CENTER)) | DT_RIGHT;
   } else if (is("itemendellipsis")) {
-    if (ParseBool(value)) uTextStyle |= DT_END_ELLIPSIS;
-    else uTextStyle &= ~DT_END_ELLIPSIS;
-  } else if (is("itemtextpadding")) rcTextPadding = ParseRect(value);
-  else if (is("itemtextcolor")) color(dwTextColor);
-  else if (is("itembkcolor")) color(dwBkColor);
-  else if (is("itembkimage")) sBkImage = value;
-  else if (is("itemaltbk")) bAlternateBk = ParseBool(value);
-  else if (is("itemselectedtextcolor")) color(dwSelectedTextColor);
-  else if (is("itemselectedbkcolor")) color(dwSelectedBkColor);
-  else if (is("itemselectedimage")) sSelectedImage = value;
-  else if (is("itemhottextcolor")) color(dwHotTextColor);
-  else if (is("itemhotbkcolor")) color(dwHotBkColor);
-  else if (is("itemhotimage")) sHotImage = value;
-  else if (is("itemdisabledtextcolor")) color(dwDisabledTextColor);
-  else if (is("itemdisabledbkcolor")) color(dwDisabledBkColor);
-  else if (is("itemdisabledimage")) sDisabledImage = value;
-  else if (is("itemlinecolor")) color(dwLineColor);
-  else if (is("itemshowhtml")) bShowHtml = ParseBool(value);
-  else return false;
+    if (ParseBool(value))
+      uTextStyle |= DT_END_ELLIPSIS;
+    else
+      uTextStyle &= ~DT_END_ELLIPSIS;
+  } else if (is("itemtextpadding"))
+    rcTextPadding = ParseRect(value);
+  else if (is("itemtextcolor"))
+    color(dwTextColor);
+  else if (is("itembkcolor"))
+    color(dwBkColor);
+  else if (is("itembkimage"))
+    sBkImage = value;
+  else if (is("itemaltbk"))
+    bAlternateBk = ParseBool(value);
+  else if (is("itemselectedtextcolor"))
+    color(dwSelectedTextColor);
+  else if (is("itemselectedbkcolor"))
+    color(dwSelectedBkColor);
+  else if (is("itemselectedimage"))
+    sSelectedImage = value;
+  else if (is("itemhottextcolor"))
+    color(dwHotTextColor);
+  else if (is("itemhotbkcolor"))
+    color(dwHotBkColor);
+  else if (is("itemhotimage"))
+    sHotImage = value;
+  else if (is("itemdisabledtextcolor"))
+    color(dwDisabledTextColor);
+  else if (is("itemdisabledbkcolor"))
+    color(dwDisabledBkColor);
+  else if (is("itemdisabledimage"))
+    sDisabledImage = value;
+  else if (is("itemlinecolor"))
+    color(dwLineColor);
+  else if (is("itemshowhtml"))
+    bShowHtml = ParseBool(value);
+  else
+    return false;
   return true;
 }
 
 // ---- CListElementUI ----
 
-std::string_view CListElementUI::GetClass() const { return "ListElementUI"; }
+std::string_view CListElementUI::GetClass() const {
+  return "ListElementUI";
+}
 
 void* CListElementUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ListItem") return static_cast<IListItemUI*>(this);
@@ -121,7 +149,9 @@ void* CListElementUI::GetInterface(std::string_view pstrName) {
   return CControlUI::GetInterface(pstrName);
 }
 
-void CListElementUI::SetOwner(CControlUI* pOwner) { m_pOwner = OwnerOf(pOwner); }
+void CListElementUI::SetOwner(CControlUI* pOwner) {
+  m_pOwner = OwnerOf(pOwner);
+}
 
 bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
   if (!IsEnabled()) return false;
@@ -165,8 +195,10 @@ void CListElementUI::DoEvent(TEventUI& event) {
     return;
   }
   // Everything else goes to the list the item belongs to, not to its layout parent.
-  if (IsOwnEvent(event, IsContextMenuUsed()) || m_pOwner == nullptr) CControlUI::DoEvent(event);
-  else m_pOwner->DoEvent(event);
+  if (IsOwnEvent(event, IsContextMenuUsed()) || m_pOwner == nullptr)
+    CControlUI::DoEvent(event);
+  else
+    m_pOwner->DoEvent(event);
 }
 
 void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
@@ -175,7 +207,9 @@ void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
 
 // ---- CListLabelElementUI ----
 
-std::string_view CListLabelElementUI::GetClass() const { return "ListLabelElementUI"; }
+std::string_view CListLabelElementUI::GetClass() const {
+  return "ListLabelElementUI";
+}
 
 void* CListLabelElementUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ListLabelElement") return this;
@@ -184,8 +218,10 @@ void* CListLabelElementUI::GetInterface(std::string_view pstrName) {
 
 void CListLabelElementUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (m_pOwner != nullptr) m_pOwner->DoEvent(event);
-    else CListElementUI::DoEvent(event);
+    if (m_pOwner != nullptr)
+      m_pOwner->DoEvent(event);
+    else
+      CListElementUI::DoEvent(event);
     return;
   }
   switch (event.Type) {
@@ -238,7 +274,9 @@ void CListLabelElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
 
 // ---- CListTextElementUI ----
 
-std::string_view CListTextElementUI::GetClass() const { return "ListTextElementUI"; }
+std::string_view CListTextElementUI::GetClass() const {
+  return "ListTextElementUI";
+}
 
 void* CListTextElementUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ListTextElement") return this;
@@ -248,7 +286,8 @@ void* CListTextElementUI::GetInterface(std::string_view pstrName) {
 // Column 0 is the control's own text; the others are kept beside it.
 std::string CListTextElementUI::GetText(int iIndex) const {
   if (iIndex == 0) return CControlUI::GetText();
-  if (iIndex > 0 && iIndex < static_cast<int>(m_aTexts.size())) return m_aTexts[static_cast<std::size_t>(iIndex)];
+  if (iIndex > 0 && iIndex < static_cast<int>(m_aTexts.size()))
+    return m_aTexts[static_cast<std::size_t>(iIndex)];
   return {};
 }
 
@@ -258,7 +297,8 @@ void CListTextElementUI::SetText(int iIndex, std::string_view pstrText) {
     return;
   }
   if (iIndex < 0 || iIndex > 255) return;
-  if (static_cast<int>(m_aTexts.size()) <= iIndex) m_aTexts.resize(static_cast<std::size_t>(iIndex) + 1);
+  if (static_cast<int>(m_aTexts.size()) <= iIndex)
+    m_aTexts.resize(static_cast<std::size_t>(iIndex) + 1);
   m_aTexts[static_cast<std::size_t>(iIndex)] = pstrText;
   Invalidate();
 }
@@ -289,7 +329,9 @@ void CListTextElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
 
 // ---- CListContainerElementUI ----
 
-std::string_view CListContainerElementUI::GetClass() const { return "ListContainerElementUI"; }
+std::string_view CListContainerElementUI::GetClass() const {
+  return "ListContainerElementUI";
+}
 
 void* CListContainerElementUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ListItem") return static_cast<IListItemUI*>(this);
@@ -297,7 +339,9 @@ void* CListContainerElementUI::GetInterface(std::string_view pstrName) {
   return CHorizontalLayoutUI::GetInterface(pstrName);
 }
 
-void CListContainerElementUI::SetOwner(CControlUI* pOwner) { m_pOwner = OwnerOf(pOwner); }
+void CListContainerElementUI::SetOwner(CControlUI* pOwner) {
+  m_pOwner = OwnerOf(pOwner);
+}
 
 bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
   if (!IsEnabled()) return false;
@@ -329,8 +373,10 @@ bool CListContainerElementUI::Activate() {
 
 void CListContainerElementUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (m_pOwner != nullptr) m_pOwner->DoEvent(event);
-    else CHorizontalLayoutUI::DoEvent(event);
+    if (m_pOwner != nullptr)
+      m_pOwner->DoEvent(event);
+    else
+      CHorizontalLayoutUI::DoEvent(event);
     return;
   }
   switch (event.Type) {
@@ -376,8 +422,10 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
     default:
       break;
   }
-  if (IsOwnEvent(event, IsContextMenuUsed()) || m_pOwner == nullptr) CHorizontalLayoutUI::DoEvent(event);
-  else m_pOwner->DoEvent(event);
+  if (IsOwnEvent(event, IsContextMenuUsed()) || m_pOwner == nullptr)
+    CHorizontalLayoutUI::DoEvent(event);
+  else
+    m_pOwner->DoEvent(event);
 }
 
 bool CListContainerElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
@@ -397,9 +445,13 @@ void CListContainerElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
 
 // ---- Header ----
 
-CListHeaderItemUI::CListHeaderItemUI() { m_uTextStyle = DT_VCENTER | DT_CENTER | DT_SINGLELINE; }
+CListHeaderItemUI::CListHeaderItemUI() {
+  m_uTextStyle = DT_VCENTER | DT_CENTER | DT_SINGLELINE;
+}
 
-std::string_view CListHeaderItemUI::GetClass() const { return "ListHeaderItemUI"; }
+std::string_view CListHeaderItemUI::GetClass() const {
+  return "ListHeaderItemUI";
+}
 
 void* CListHeaderItemUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ListHeaderItem") return this;
@@ -407,14 +459,17 @@ void* CListHeaderItemUI::GetInterface(std::string_view pstrName) {
 }
 
 void CListHeaderItemUI::DoEvent(TEventUI& event) {
-  if (event.Type == UIEVENT_BUTTONUP && IsEnabled() && PtInRect(m_rcItem, event.ptMouse) && m_pManager != nullptr) {
+  if (event.Type == UIEVENT_BUTTONUP && IsEnabled() && PtInRect(m_rcItem, event.ptMouse) &&
+      m_pManager != nullptr) {
     m_pManager->SendNotify(this, DUI_MSGTYPE_HEADERCLICK);
     return;
   }
   CLabelUI::DoEvent(event);
 }
 
-std::string_view CListHeaderUI::GetClass() const { return "ListHeaderUI"; }
+std::string_view CListHeaderUI::GetClass() const {
+  return "ListHeaderUI";
+}
 
 void* CListHeaderUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "ListHeader") return this;
@@ -424,14 +479,17 @@ void* CListHeaderUI::GetInterface(std::string_view pstrName) {
 SIZE CListHeaderUI::EstimateSize(SIZE szAvailable) {
   SIZE size{0, GetFixedHeight()};
   if (size.cy == 0 && GetCount() > 0) {
-    for (int i = 0; i < GetCount(); ++i) size.cy = std::max(size.cy, GetItemAt(i)->EstimateSize(szAvailable).cy);
+    for (int i = 0; i < GetCount(); ++i)
+      size.cy = std::max(size.cy, GetItemAt(i)->EstimateSize(szAvailable).cy);
   }
   return size;
 }
 
 CListBodyUI::CListBodyUI(CListUI* pOwner) : m_pOwner(pOwner) {}
 
-std::string_view CListBodyUI::GetClass() const { return "ListBodyUI"; }
+std::string_view CListBodyUI::GetClass() const {
+  return "ListBodyUI";
+}
 
 void CListBodyUI::DoEvent(TEventUI& event) {
   // Keys and the wheel belong to the list.
@@ -450,7 +508,9 @@ CListUI::CListUI() : m_pList(new CListBodyUI(this)), m_pHeader(new CListHeaderUI
   m_pHeader->SetVisible(false);
 }
 
-std::string_view CListUI::GetClass() const { return "ListUI"; }
+std::string_view CListUI::GetClass() const {
+  return "ListUI";
+}
 
 void* CListUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "List") return this;
@@ -458,18 +518,27 @@ void* CListUI::GetInterface(std::string_view pstrName) {
   return CVerticalLayoutUI::GetInterface(pstrName);
 }
 
-CControlUI* CListUI::GetItemAt(int iIndex) const { return m_pList->GetItemAt(iIndex); }
-int CListUI::GetItemIndex(CControlUI* pControl) const { return m_pList->GetItemIndex(pControl); }
-int CListUI::GetCount() const { return m_pList->GetCount(); }
+CControlUI* CListUI::GetItemAt(int iIndex) const {
+  return m_pList->GetItemAt(iIndex);
+}
+int CListUI::GetItemIndex(CControlUI* pControl) const {
+  return m_pList->GetItemIndex(pControl);
+}
+int CListUI::GetCount() const {
+  return m_pList->GetCount();
+}
 
 bool CListUI::SetItemIndex(CControlUI* pControl, int iIndex) {
   const int old = m_pList->GetItemIndex(pControl);
   if (!m_pList->SetItemIndex(pControl, iIndex)) return false;
   const int from = std::min(old, iIndex), to = std::max(old, iIndex);
   for (int i = from; i <= to; ++i)
-    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem"))) item->SetIndex(i);
-  if (m_iCurSel == old) m_iCurSel = iIndex;
-  else if (m_iCurSel >= from && m_iCurSel <= to) m_iCurSel += old < iIndex ? -1 : 1;
+    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem")))
+      item->SetIndex(i);
+  if (m_iCurSel == old)
+    m_iCurSel = iIndex;
+  else if (m_iCurSel >= from && m_iCurSel <= to)
+    m_iCurSel += old < iIndex ? -1 : 1;
   return true;
 }
 
@@ -492,9 +561,11 @@ bool CListUI::Add(CControlUI* pControl) {
 bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
   if (pControl == nullptr) return false;
   if (!m_pList->AddAt(pControl, iIndex)) return false;
-  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface("ListItem"))) item->SetOwner(this);
+  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface("ListItem")))
+    item->SetOwner(this);
   for (int i = iIndex; i < GetCount(); ++i)
-    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem"))) item->SetIndex(i);
+    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem")))
+      item->SetIndex(i);
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   return true;
 }
@@ -511,7 +582,8 @@ bool CListUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
 bool CListUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   if (!m_pList->RemoveAt(iIndex, bDoNotDestroy)) return false;
   for (int i = iIndex; i < GetCount(); ++i)
-    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem"))) item->SetIndex(i);
+    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem")))
+      item->SetIndex(i);
   if (iIndex == m_iCurSel) {
     m_iCurSel = -1;
     SelectItem(FindSelectable(iIndex, false));
@@ -531,7 +603,8 @@ bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   const int oldSel = m_iCurSel;
   if (m_iCurSel >= 0) {
     if (CControlUI* old = GetItemAt(m_iCurSel)) {
-      if (auto* item = static_cast<IListItemUI*>(old->GetInterface("ListItem"))) item->Select(false);
+      if (auto* item = static_cast<IListItemUI*>(old->GetInterface("ListItem")))
+        item->Select(false);
     }
     m_iCurSel = -1;
   }
@@ -586,28 +659,45 @@ void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
 
 void CListUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent != nullptr) m_pParent->DoEvent(event);
-    else CVerticalLayoutUI::DoEvent(event);
+    if (m_pParent != nullptr)
+      m_pParent->DoEvent(event);
+    else
+      CVerticalLayoutUI::DoEvent(event);
     return;
   }
   switch (event.Type) {
     case UIEVENT_KEYDOWN:
       switch (event.chKey) {
-        case VK_UP: SelectItem(FindSelectable(m_iCurSel - 1, false), true); return;
-        case VK_DOWN: SelectItem(FindSelectable(m_iCurSel + 1, true), true); return;
-        case VK_PRIOR: m_pList->PageUp(); return;
-        case VK_NEXT: m_pList->PageDown(); return;
-        case VK_HOME: SelectItem(FindSelectable(0, false), true); return;
-        case VK_END: SelectItem(FindSelectable(GetCount() - 1, true), true); return;
+        case VK_UP:
+          SelectItem(FindSelectable(m_iCurSel - 1, false), true);
+          return;
+        case VK_DOWN:
+          SelectItem(FindSelectable(m_iCurSel + 1, true), true);
+          return;
+        case VK_PRIOR:
+          m_pList->PageUp();
+          return;
+        case VK_NEXT:
+          m_pList->PageDown();
+          return;
+        case VK_HOME:
+          SelectItem(FindSelectable(0, false), true);
+          return;
+        case VK_END:
+          SelectItem(FindSelectable(GetCount() - 1, true), true);
+          return;
         case VK_RETURN:
           if (m_iCurSel >= 0) GetItemAt(m_iCurSel)->Activate();
           return;
-        default: break;
+        default:
+          break;
       }
       break;
     case UIEVENT_SCROLLWHEEL:
-      if (LOWORD(event.wParam) == SB_LINEUP) m_pList->LineUp();
-      else m_pList->LineDown();
+      if (LOWORD(event.wParam) == SB_LINEUP)
+        m_pList->LineUp();
+      else
+        m_pList->LineDown();
       return;
     default:
       break;
@@ -621,18 +711,23 @@ void CListUI::SetAttribute(std::string_view name, std::string_view value) {
     return;
   }
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("header")) m_pHeader->SetVisible(value != "hidden" && m_pHeader->GetCount() > 0);
-  else if (is("headerbkimage")) m_pHeader->SetBkImage(value);
+  if (is("header"))
+    m_pHeader->SetVisible(value != "hidden" && m_pHeader->GetCount() > 0);
+  else if (is("headerbkimage"))
+    m_pHeader->SetBkImage(value);
   else if (is("vscrollbar") || is("hscrollbar") || is("vscrollbarstyle") || is("hscrollbarstyle") ||
            is("scrollstepsize"))
     m_pList->SetAttribute(name, value);
-  else CVerticalLayoutUI::SetAttribute(name, value);
+  else
+    CVerticalLayoutUI::SetAttribute(name, value);
 }
 
 void CListUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
   m_pList->EnableScrollBar(bEnableVertical, bEnableHorizontal);
 }
 
-CScrollBarUI* CListUI::GetVerticalScrollBar() const { return m_pList->GetVerticalScrollBar(); }
+CScrollBarUI* CListUI::GetVerticalScrollBar() const {
+  return m_pList->GetVerticalScrollBar();
+}
 
 }  // namespace DuiLib

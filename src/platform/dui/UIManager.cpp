@@ -1,6 +1,6 @@
 // CPaintManagerUI: the control tree, notifications, focus, timers, finding, layout and painting.
-#include "platform/os/Window.h"
 #include "platform/dui/UIManager.h"
+#include "platform/os/Window.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -104,7 +104,8 @@ CPaintManagerUI::~CPaintManagerUI() {
     if (pm->d->parentResource == this) pm->d->parentResource = nullptr;
   d->destroying = true;
   RemoveAllTimers();
-  if (HostWidget* host = FindHost(d->hwnd); host != nullptr && host->Manager() == this) host->SetManager(nullptr);
+  if (HostWidget* host = FindHost(d->hwnd); host != nullptr && host->Manager() == this)
+    host->SetManager(nullptr);
   CControlUI* root = d->root;
   d->root = nullptr;
   delete root;
@@ -122,10 +123,16 @@ void CPaintManagerUI::Init(HWND hWnd, std::string_view pstrName) {
   if (host != nullptr) host->SetManager(this);
 }
 
-HWND CPaintManagerUI::GetPaintWindow() const { return d->hwnd; }
-const std::string& CPaintManagerUI::GetName() const { return d->name; }
+HWND CPaintManagerUI::GetPaintWindow() const {
+  return d->hwnd;
+}
+const std::string& CPaintManagerUI::GetName() const {
+  return d->name;
+}
 
-bool CPaintManagerUI::IsUpdateNeeded() const { return d->updateNeeded; }
+bool CPaintManagerUI::IsUpdateNeeded() const {
+  return d->updateNeeded;
+}
 
 void CPaintManagerUI::NeedUpdate() {
   d->updateNeeded = true;
@@ -142,7 +149,9 @@ void CPaintManagerUI::Invalidate(const RECT& rcItem) {
   host->update(QRect(rcItem.left, rcItem.top, RectWidth(rcItem), RectHeight(rcItem)));
 }
 
-bool CPaintManagerUI::UpdateLayout() { return d->Layout(d->ClientRect()); }
+bool CPaintManagerUI::UpdateLayout() {
+  return d->Layout(d->ClientRect());
+}
 
 bool CPaintManagerUI::SaveScreenshot(const std::string& file) {
   QImage image;
@@ -150,21 +159,26 @@ bool CPaintManagerUI::SaveScreenshot(const std::string& file) {
     image = host->grab().toImage();
   } else {
     const RECT rc = d->ClientRect();
-    image = QImage(std::max(1, RectWidth(rc)), std::max(1, RectHeight(rc)), QImage::Format_ARGB32_Premultiplied);
+    image = QImage(std::max(1, RectWidth(rc)), std::max(1, RectHeight(rc)),
+                   QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     d->Paint(painter, rc, rc);
   }
   return image.save(QString::fromStdString(file), "PNG");
 }
 
-POINT CPaintManagerUI::GetMousePos() const { return d->lastMousePos; }
+POINT CPaintManagerUI::GetMousePos() const {
+  return d->lastMousePos;
+}
 
 SIZE CPaintManagerUI::GetClientSize() const {
   const RECT rc = d->ClientRect();
   return SIZE{RectWidth(rc), RectHeight(rc)};
 }
 
-SIZE CPaintManagerUI::GetInitSize() const { return GetDPIObj()->Scale(d->initSize); }
+SIZE CPaintManagerUI::GetInitSize() const {
+  return GetDPIObj()->Scale(d->initSize);
+}
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
   d->initSize = SIZE{cx, cy};
   if (QWidget* host = HostOf(this); host != nullptr) {
@@ -172,25 +186,43 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
     host->resize(scaled.cx, scaled.cy);
   }
 }
-RECT CPaintManagerUI::GetSizeBox() const { return GetDPIObj()->Scale(d->sizeBox); }
-void CPaintManagerUI::SetSizeBox(const RECT& rcSizeBox) { d->sizeBox = rcSizeBox; }
-RECT CPaintManagerUI::GetCaptionRect() const { return GetDPIObj()->Scale(d->caption); }
-void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption) { d->caption = rcCaption; }
-SIZE CPaintManagerUI::GetRoundCorner() const { return d->roundCorner; }
-void CPaintManagerUI::SetRoundCorner(int cx, int cy) { d->roundCorner = SIZE{cx, cy}; }
-SIZE CPaintManagerUI::GetMinInfo() const { return GetDPIObj()->Scale(d->minInfo); }
+RECT CPaintManagerUI::GetSizeBox() const {
+  return GetDPIObj()->Scale(d->sizeBox);
+}
+void CPaintManagerUI::SetSizeBox(const RECT& rcSizeBox) {
+  d->sizeBox = rcSizeBox;
+}
+RECT CPaintManagerUI::GetCaptionRect() const {
+  return GetDPIObj()->Scale(d->caption);
+}
+void CPaintManagerUI::SetCaptionRect(const RECT& rcCaption) {
+  d->caption = rcCaption;
+}
+SIZE CPaintManagerUI::GetRoundCorner() const {
+  return d->roundCorner;
+}
+void CPaintManagerUI::SetRoundCorner(int cx, int cy) {
+  d->roundCorner = SIZE{cx, cy};
+}
+SIZE CPaintManagerUI::GetMinInfo() const {
+  return GetDPIObj()->Scale(d->minInfo);
+}
 void CPaintManagerUI::SetMinInfo(int cx, int cy) {
   d->minInfo = SIZE{cx, cy};
-  if (QWidget* host = HostOf(this); host != nullptr) host->setMinimumSize(GetMinInfo().cx, GetMinInfo().cy);
+  if (QWidget* host = HostOf(this); host != nullptr)
+    host->setMinimumSize(GetMinInfo().cx, GetMinInfo().cy);
 }
-SIZE CPaintManagerUI::GetMaxInfo() const { return GetDPIObj()->Scale(d->maxInfo); }
+SIZE CPaintManagerUI::GetMaxInfo() const {
+  return GetDPIObj()->Scale(d->maxInfo);
+}
 void CPaintManagerUI::SetMaxInfo(int cx, int cy) {
   d->maxInfo = SIZE{cx, cy};
   if (QWidget* host = HostOf(this); host != nullptr && cx > 0 && cy > 0)
     host->setMaximumSize(GetMaxInfo().cx, GetMaxInfo().cy);
 }
 void CPaintManagerUI::SetTransparent(int nOpacity) {
-  if (QWidget* host = HostOf(this); host != nullptr) host->setWindowOpacity(std::clamp(nOpacity, 0, 255) / 255.0);
+  if (QWidget* host = HostOf(this); host != nullptr)
+    host->setWindowOpacity(std::clamp(nOpacity, 0, 255) / 255.0);
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
@@ -222,7 +254,7 @@ void CPaintManagerUI::Impl::RegisterNames(CControlUI* subtree) {
 }
 
 void CPaintManagerUI::Impl::RenameControl(CControlUI* control, const std::string& oldName,
-                                         const std::string& newName) {
+                                          const std::string& newName) {
   if (!oldName.empty()) {
     const auto it = names.find(oldName);
     if (it != names.end() && it->second == control) names.erase(it);
@@ -247,7 +279,8 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (msg.pSender == pControl) msg.pSender = nullptr;
   for (auto& [group, members] : d->optionGroups)
     members.erase(std::remove(members.begin(), members.end(), pControl), members.end());
-  d->postPaint.erase(std::remove(d->postPaint.begin(), d->postPaint.end(), pControl), d->postPaint.end());
+  d->postPaint.erase(std::remove(d->postPaint.begin(), d->postPaint.end(), pControl),
+                     d->postPaint.end());
 }
 
 void CPaintManagerUI::Impl::ReapSubtree(CControlUI* subtree) {
@@ -296,19 +329,23 @@ void CPaintManagerUI::Impl::ProcessAsync() {
   }
 }
 
-CControlUI* CPaintManagerUI::GetRoot() const { return d->root; }
+CControlUI* CPaintManagerUI::GetRoot() const {
+  return d->root;
+}
 
 bool CPaintManagerUI::AddOptionGroup(std::string_view pStrGroupName, CControlUI* pControl) {
   if (pStrGroupName.empty() || pControl == nullptr) return false;
   auto it = d->optionGroups.find(pStrGroupName);
-  if (it == d->optionGroups.end()) it = d->optionGroups.emplace(std::string(pStrGroupName), std::vector<CControlUI*>{}).first;
+  if (it == d->optionGroups.end())
+    it = d->optionGroups.emplace(std::string(pStrGroupName), std::vector<CControlUI*>{}).first;
   auto& members = it->second;
   if (std::find(members.begin(), members.end(), pControl) != members.end()) return false;
   members.push_back(pControl);
   return true;
 }
 
-const std::vector<CControlUI*>* CPaintManagerUI::GetOptionGroup(std::string_view pStrGroupName) const {
+const std::vector<CControlUI*>* CPaintManagerUI::GetOptionGroup(
+    std::string_view pStrGroupName) const {
   const auto it = d->optionGroups.find(pStrGroupName);
   return it == d->optionGroups.end() ? nullptr : &it->second;
 }
@@ -321,9 +358,13 @@ void CPaintManagerUI::RemoveOptionGroup(std::string_view pStrGroupName, CControl
   if (members.empty()) d->optionGroups.erase(it);
 }
 
-void CPaintManagerUI::RemoveAllOptionGroups() { d->optionGroups.clear(); }
+void CPaintManagerUI::RemoveAllOptionGroups() {
+  d->optionGroups.clear();
+}
 
-CControlUI* CPaintManagerUI::GetFocus() const { return d->focus; }
+CControlUI* CPaintManagerUI::GetFocus() const {
+  return d->focus;
+}
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl, bool bFocusWnd) {
   if (QWidget* host = d->host.data(); bFocusWnd && host != nullptr) {
@@ -369,7 +410,8 @@ void CPaintManagerUI::SetFocusNeeded(CControlUI* pControl) {
   info.focus = pControl;
   info.forward = false;
   if (d->root != nullptr)
-    d->focus = d->root->FindControl(FromTab, &info, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
+    d->focus =
+        d->root->FindControl(FromTab, &info, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
   d->focusNeeded = true;
   if (d->root != nullptr) d->root->NeedUpdate();
 }
@@ -385,12 +427,14 @@ bool CPaintManagerUI::SetNextTabControl(bool bForward) {
   TabSearch first;
   first.focus = d->focus;
   first.forward = bForward;
-  CControlUI* next = d->root->FindControl(FromTab, &first, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
+  CControlUI* next =
+      d->root->FindControl(FromTab, &first, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
   if (next == nullptr) {
     if (bForward) {
       TabSearch wrap;
       wrap.forward = true;
-      next = d->root->FindControl(FromTab, &wrap, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
+      next =
+          d->root->FindControl(FromTab, &wrap, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
     } else {
       next = first.last;
     }
@@ -405,11 +449,12 @@ bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse
   for (const TimerInfo& timer : d->timers)
     if (timer.control == pControl && timer.localId == nTimerID) return false;  // already running
   if (d->hwnd == 0 && d->timerWindow == 0) {
-    d->timerWindow = os::CreateWindowHandle([this](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-      LRESULT result = 0;
-      MessageHandler(msg, wParam, lParam, result);
-      return result;
-    });
+    d->timerWindow =
+        os::CreateWindowHandle([this](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+          LRESULT result = 0;
+          MessageHandler(msg, wParam, lParam, result);
+          return result;
+        });
   }
   const HWND target = d->hwnd != 0 ? d->hwnd : d->timerWindow;
   const UINT_PTR id = g_nextTimerId++;
@@ -458,9 +503,15 @@ void CPaintManagerUI::RemoveAllTimers() {
   }
 }
 
-void CPaintManagerUI::SetCapture() { d->captured = true; }
-void CPaintManagerUI::ReleaseCapture() { d->captured = false; }
-bool CPaintManagerUI::IsCaptured() const { return d->captured; }
+void CPaintManagerUI::SetCapture() {
+  d->captured = true;
+}
+void CPaintManagerUI::ReleaseCapture() {
+  d->captured = false;
+}
+bool CPaintManagerUI::IsCaptured() const {
+  return d->captured;
+}
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier) {
   if (pNotifier == nullptr) return false;
@@ -505,7 +556,9 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, std::string_view pstrMess
   SendNotify(msg, bAsync);
 }
 
-void CPaintManagerUI::UsedVirtualWnd(bool bUsed) { d->usedVirtualWnd = bUsed; }
+void CPaintManagerUI::UsedVirtualWnd(bool bUsed) {
+  d->usedVirtualWnd = bUsed;
+}
 
 bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) {
   if (pFilter == nullptr) return false;
@@ -530,9 +583,12 @@ bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) {
   return true;
 }
 
-int CPaintManagerUI::GetPostPaintCount() const { return static_cast<int>(d->postPaint.size()); }
+int CPaintManagerUI::GetPostPaintCount() const {
+  return static_cast<int>(d->postPaint.size());
+}
 bool CPaintManagerUI::AddPostPaint(CControlUI* pControl) {
-  if (pControl == nullptr || std::find(d->postPaint.begin(), d->postPaint.end(), pControl) != d->postPaint.end())
+  if (pControl == nullptr ||
+      std::find(d->postPaint.begin(), d->postPaint.end(), pControl) != d->postPaint.end())
     return false;
   d->postPaint.push_back(pControl);
   return true;
@@ -560,20 +616,23 @@ CControlUI* CPaintManagerUI::FindSubControlByPoint(CControlUI* pParent, POINT pt
   return pParent->FindControl(FromPoint, &pt, UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
 }
 
-CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent, std::string_view pstrName) const {
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent,
+                                                  std::string_view pstrName) const {
   if (pParent == nullptr) pParent = d->root;
   if (pParent == nullptr || pstrName.empty()) return nullptr;
   return pParent->FindControl(FromNameNoCase, &pstrName, UIFIND_ALL);
 }
 
-CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* pParent, std::string_view pstrClass, int iIndex) {
+CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* pParent, std::string_view pstrClass,
+                                                   int iIndex) {
   if (pParent == nullptr) pParent = d->root;
   if (pParent == nullptr || iIndex < 0) return nullptr;
   ClassSearch search{pstrClass, iIndex, nullptr};
   return pParent->FindControl(FromClass, &search, UIFIND_ALL);
 }
 
-std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* pParent, std::string_view pstrClass) {
+std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* pParent,
+                                                                 std::string_view pstrClass) {
   std::vector<CControlUI*> found;
   if (pParent == nullptr) pParent = d->root;
   if (pParent == nullptr) return found;
@@ -626,7 +685,8 @@ void CPaintManagerUI::Impl::Paint(QPainter& painter, const RECT& rcPaint, const 
     painting = true;
   }
   if (laidOut && root != nullptr) self->SendNotify(root, DUI_MSGTYPE_WINDOWSIZE, 0, 0, true);
-  painter.fillRect(QRect(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint)), Qt::black);
+  painter.fillRect(QRect(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint)),
+                   Qt::black);
   if (root != nullptr) {
     UIPaintDC dc{&painter};
     root->DoPaint(&dc, rcPaint, nullptr);

@@ -145,8 +145,8 @@ class CPaintManagerUI {
   void ReloadImages();
 
   // Attribute lists applied to every control of a tag before its own attributes.
-  void AddDefaultAttributeList(std::string_view pStrControlName, std::string_view pStrControlAttrList,
-                               bool bShared = false);
+  void AddDefaultAttributeList(std::string_view pStrControlName,
+                               std::string_view pStrControlAttrList, bool bShared = false);
   std::string GetDefaultAttributeList(std::string_view pStrControlName) const;
   bool RemoveDefaultAttributeList(std::string_view pStrControlName, bool bShared = false);
   void RemoveAllDefaultAttributeList(bool bShared = false);
@@ -210,7 +210,8 @@ class CPaintManagerUI {
   // Depth first, children before the parent, hidden and disabled controls included, the name
   // compared without regard to case; the parent itself may be the answer. Null parent = root.
   CControlUI* FindSubControlByName(CControlUI* pParent, std::string_view pstrName) const;
-  CControlUI* FindSubControlByClass(CControlUI* pParent, std::string_view pstrClass, int iIndex = 0);
+  CControlUI* FindSubControlByClass(CControlUI* pParent, std::string_view pstrClass,
+                                    int iIndex = 0);
   std::vector<CControlUI*> FindSubControlsByClass(CControlUI* pParent, std::string_view pstrClass);
 
   // The window's messages; true when the manager handled the message (lRes is its result).

@@ -12,7 +12,9 @@
 namespace DuiLib {
 namespace {
 
-POINT ClientPoint(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+POINT ClientPoint(LPARAM lParam) {
+  return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
 Qt::CursorShape CursorFor(CControlUI* control) {
   const std::string& name = control->GetCursorName();
@@ -42,7 +44,8 @@ bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam,
   }
   if (uMsg == WM_KEYDOWN && wParam == VK_TAB) {
     CControlUI* focus = d->focus;
-    if (focus != nullptr && focus->IsVisible() && focus->IsEnabled() && focus->GetInterface("RichEdit") != nullptr) {
+    if (focus != nullptr && focus->IsVisible() && focus->IsEnabled() &&
+        focus->GetInterface("RichEdit") != nullptr) {
       // A rich edit that takes tabs keeps them.
       return false;
     }
@@ -171,7 +174,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_RBUTTONDOWN: {
       if (QWidget* host = d->host.data(); host != nullptr && uMsg != WM_RBUTTONDOWN) {
         QWidget* focused = QApplication::focusWidget();
-        if (focused != host && (focused == nullptr || !host->isAncestorOf(focused))) host->setFocus();
+        if (focused != host && (focused == nullptr || !host->isAncestorOf(focused)))
+          host->setFocus();
       }
       const POINT pt = ClientPoint(lParam);
       d->lastMousePos = pt;
@@ -185,7 +189,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (d->eventClick != control) break;  // it went while the focus moved
       }
       SetCapture();
-      event.Type = uMsg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : uMsg == WM_RBUTTONDOWN ? UIEVENT_RBUTTONDOWN : UIEVENT_DBLCLICK;
+      event.Type = uMsg == WM_LBUTTONDOWN   ? UIEVENT_BUTTONDOWN
+                   : uMsg == WM_RBUTTONDOWN ? UIEVENT_RBUTTONDOWN
+                                            : UIEVENT_DBLCLICK;
       event.pSender = control;
       event.ptMouse = pt;
       event.wParam = wParam;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/os/Window.h"
 #include "platform/dui/UIControl.h"
 #include "platform/dui/UIFileDialog.h"
 #include "platform/dui/UIHost.h"
@@ -14,6 +13,7 @@
 #include "platform/dui/UIString.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Trace.h"
+#include "platform/os/Window.h"
 
 namespace DuiLib {
 namespace {
@@ -29,7 +29,8 @@ TFontInfo MakeFont(std::string_view name, int size, bool bold, bool underline, b
   info.bUnderline = underline;
   info.bItalic = italic;
   auto handle = std::make_shared<FontHandle>();
-  if (!name.empty()) handle->font.setFamily(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  if (!name.empty())
+    handle->font.setFamily(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   handle->font.setPixelSize(std::max(1, dpi.Scale(size)));
   handle->font.setBold(bold);
   handle->font.setUnderline(underline);
@@ -105,11 +106,19 @@ int CDPI::ScaleBack(int value) const {
   return static_cast<int>(back >= 0 ? (back + scale / 2) / scale : (back - scale / 2) / scale);
 }
 
-RECT CDPI::Scale(RECT rc) const { return RECT{Scale(rc.left), Scale(rc.top), Scale(rc.right), Scale(rc.bottom)}; }
-SIZE CDPI::Scale(SIZE sz) const { return SIZE{Scale(sz.cx), Scale(sz.cy)}; }
-POINT CDPI::Scale(POINT pt) const { return POINT{Scale(pt.x), Scale(pt.y)}; }
+RECT CDPI::Scale(RECT rc) const {
+  return RECT{Scale(rc.left), Scale(rc.top), Scale(rc.right), Scale(rc.bottom)};
+}
+SIZE CDPI::Scale(SIZE sz) const {
+  return SIZE{Scale(sz.cx), Scale(sz.cy)};
+}
+POINT CDPI::Scale(POINT pt) const {
+  return POINT{Scale(pt.x), Scale(pt.y)};
+}
 
-HINSTANCE CPaintManagerUI::GetInstance() { return Shared().instance; }
+HINSTANCE CPaintManagerUI::GetInstance() {
+  return Shared().instance;
+}
 
 void CPaintManagerUI::SetInstance(HINSTANCE hInst) {
   Shared().instance = hInst;
@@ -130,7 +139,9 @@ std::string CPaintManagerUI::GetCurrentPath() {
   return path;
 }
 
-std::string CPaintManagerUI::GetResourcePath() { return Shared().resourcePath; }
+std::string CPaintManagerUI::GetResourcePath() {
+  return Shared().resourcePath;
+}
 
 void CPaintManagerUI::SetResourcePath(std::string_view pStrPath) {
   std::string path = Slashes(pStrPath);
@@ -139,11 +150,14 @@ void CPaintManagerUI::SetResourcePath(std::string_view pStrPath) {
 }
 
 void CPaintManagerUI::SetResourceType(int nType) {
-  if (nType != UILIB_FILE) os::TraceF("dui: resource type %d not supported; plain files are used", nType);
+  if (nType != UILIB_FILE)
+    os::TraceF("dui: resource type %d not supported; plain files are used", nType);
   Shared().resourceType = nType;
 }
 
-int CPaintManagerUI::GetResourceType() { return Shared().resourceType; }
+int CPaintManagerUI::GetResourceType() {
+  return Shared().resourceType;
+}
 
 void CPaintManagerUI::MessageLoop() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::exec();
@@ -153,7 +167,8 @@ void PostQuitMessage(int nExitCode) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
   std::lock_guard post(os::PostLock());
-  QMetaObject::invokeMethod(app, [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
 }
 
 void CPaintManagerUI::Term() {
@@ -164,7 +179,9 @@ void CPaintManagerUI::Term() {
   shared.images.clear();
 }
 
-std::vector<CPaintManagerUI*> CPaintManagerUI::GetPaintManagers() { return Shared().managers; }
+std::vector<CPaintManagerUI*> CPaintManagerUI::GetPaintManagers() {
+  return Shared().managers;
+}
 
 const CDPI* CPaintManagerUI::GetDPIObj() const {
   return d->parentResource != nullptr ? d->parentResource->GetDPIObj() : &d->dpi;
@@ -201,47 +218,59 @@ DWORD CPaintManagerUI::GetDefaultDisabledColor() const {
   return d->parentResource ? d->parentResource->GetDefaultDisabledColor() : Shared().disabledColor;
 }
 void CPaintManagerUI::SetDefaultDisabledColor(DWORD dwColor, bool bShared) {
-  if (bShared) Shared().disabledColor = dwColor;
-  else d->disabledColor = dwColor;
+  if (bShared)
+    Shared().disabledColor = dwColor;
+  else
+    d->disabledColor = dwColor;
 }
 DWORD CPaintManagerUI::GetDefaultFontColor() const {
   if (d->fontColor) return *d->fontColor;
   return d->parentResource ? d->parentResource->GetDefaultFontColor() : Shared().fontColor;
 }
 void CPaintManagerUI::SetDefaultFontColor(DWORD dwColor, bool bShared) {
-  if (bShared) Shared().fontColor = dwColor;
-  else d->fontColor = dwColor;
+  if (bShared)
+    Shared().fontColor = dwColor;
+  else
+    d->fontColor = dwColor;
 }
 DWORD CPaintManagerUI::GetDefaultLinkFontColor() const {
   if (d->linkColor) return *d->linkColor;
   return d->parentResource ? d->parentResource->GetDefaultLinkFontColor() : Shared().linkColor;
 }
 void CPaintManagerUI::SetDefaultLinkFontColor(DWORD dwColor, bool bShared) {
-  if (bShared) Shared().linkColor = dwColor;
-  else d->linkColor = dwColor;
+  if (bShared)
+    Shared().linkColor = dwColor;
+  else
+    d->linkColor = dwColor;
 }
 DWORD CPaintManagerUI::GetDefaultSelectedBkColor() const {
   if (d->selectedBkColor) return *d->selectedBkColor;
-  return d->parentResource ? d->parentResource->GetDefaultSelectedBkColor() : Shared().selectedBkColor;
+  return d->parentResource ? d->parentResource->GetDefaultSelectedBkColor()
+                           : Shared().selectedBkColor;
 }
 void CPaintManagerUI::SetDefaultSelectedBkColor(DWORD dwColor, bool bShared) {
-  if (bShared) Shared().selectedBkColor = dwColor;
-  else d->selectedBkColor = dwColor;
+  if (bShared)
+    Shared().selectedBkColor = dwColor;
+  else
+    d->selectedBkColor = dwColor;
 }
 
 TFontInfo* CPaintManagerUI::GetDefaultFontInfo() {
   if (d->defaultFont) return &*d->defaultFont;
   if (d->parentResource != nullptr) return d->parentResource->GetDefaultFontInfo();
   SharedResources& shared = Shared();
-  if (!shared.defaultFont) shared.defaultFont = MakeFont({}, kDefaultFontSize, false, false, false, *GetDPIObj());
+  if (!shared.defaultFont)
+    shared.defaultFont = MakeFont({}, kDefaultFontSize, false, false, false, *GetDPIObj());
   return &*shared.defaultFont;
 }
 
 void CPaintManagerUI::SetDefaultFont(std::string_view pStrFontName, int nSize, bool bBold,
                                      bool bUnderline, bool bItalic, bool bShared) {
   TFontInfo font = MakeFont(pStrFontName, nSize, bBold, bUnderline, bItalic, *GetDPIObj());
-  if (bShared) Shared().defaultFont = std::move(font);
-  else d->defaultFont = std::move(font);
+  if (bShared)
+    Shared().defaultFont = std::move(font);
+  else
+    d->defaultFont = std::move(font);
   if (d->root != nullptr) d->root->NeedUpdate();
   Invalidate();
 }
@@ -265,7 +294,8 @@ TFontInfo* CPaintManagerUI::GetFontInfo(int id) {
   if (id < 0) return GetDefaultFontInfo();
   if (const auto it = d->fonts.find(id); it != d->fonts.end()) return &it->second;
   if (d->parentResource != nullptr) {
-    if (TFontInfo* font = d->parentResource->GetFontInfo(id); font != d->parentResource->GetDefaultFontInfo())
+    if (TFontInfo* font = d->parentResource->GetFontInfo(id);
+        font != d->parentResource->GetDefaultFontInfo())
       return font;
   }
   if (const auto it = Shared().fonts.find(id); it != Shared().fonts.end()) return &it->second;
@@ -278,8 +308,10 @@ bool CPaintManagerUI::RemoveFont(int id, bool bShared) {
 }
 
 void CPaintManagerUI::RemoveAllFonts(bool bShared) {
-  if (bShared) Shared().fonts.clear();
-  else d->fonts.clear();
+  if (bShared)
+    Shared().fonts.clear();
+  else
+    d->fonts.clear();
 }
 
 const QFont& FontOf(CPaintManagerUI* pm, int id) {
@@ -297,7 +329,9 @@ QColor ToQColor(DWORD argb) {
                 static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24));
 }
 
-const TImageInfo* CPaintManagerUI::GetImage(std::string_view bitmap) { return GetImageEx(bitmap); }
+const TImageInfo* CPaintManagerUI::GetImage(std::string_view bitmap) {
+  return GetImageEx(bitmap);
+}
 
 const TImageInfo* LookupImage(std::string_view bitmap, DWORD mask) {
   if (bitmap.empty()) return nullptr;
@@ -313,11 +347,13 @@ const TImageInfo* LookupImage(std::string_view bitmap, DWORD mask) {
   return result;
 }
 
-const TImageInfo* CPaintManagerUI::GetImageEx(std::string_view bitmap, std::string_view, DWORD mask) {
+const TImageInfo* CPaintManagerUI::GetImageEx(std::string_view bitmap, std::string_view,
+                                              DWORD mask) {
   return LookupImage(bitmap, mask);
 }
 
-const TImageInfo* CPaintManagerUI::AddImage(std::string_view bitmap, std::string_view type, DWORD mask, bool) {
+const TImageInfo* CPaintManagerUI::AddImage(std::string_view bitmap, std::string_view type,
+                                            DWORD mask, bool) {
   return GetImageEx(bitmap, type, mask);
 }
 
@@ -336,7 +372,9 @@ bool CPaintManagerUI::RemoveImage(std::string_view bitmap) {
   return removed;
 }
 
-void CPaintManagerUI::RemoveAllImages() { Shared().images.clear(); }
+void CPaintManagerUI::RemoveAllImages() {
+  Shared().images.clear();
+}
 
 void CPaintManagerUI::ReloadImages() {
   Shared().images.clear();
@@ -366,14 +404,18 @@ bool CPaintManagerUI::RemoveDefaultAttributeList(std::string_view pStrControlNam
 }
 
 void CPaintManagerUI::RemoveAllDefaultAttributeList(bool bShared) {
-  if (bShared) Shared().defaults.clear();
-  else d->defaults.clear();
+  if (bShared)
+    Shared().defaults.clear();
+  else
+    d->defaults.clear();
 }
 
 void CPaintManagerUI::UseParentResource(CPaintManagerUI* pm) {
   d->parentResource = (pm == this) ? nullptr : pm;
 }
 
-CPaintManagerUI* CPaintManagerUI::GetParentResource() const { return d->parentResource; }
+CPaintManagerUI* CPaintManagerUI::GetParentResource() const {
+  return d->parentResource;
+}
 
 }  // namespace DuiLib

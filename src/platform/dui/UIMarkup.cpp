@@ -28,13 +28,16 @@ std::optional<MarkupNode> Read(const QByteArray& bytes, std::string* error,
       MarkupNode node;
       node.name = reader.name().toString().toStdString();
       for (const QXmlStreamAttribute& attribute : reader.attributes())
-        node.attributes.emplace_back(attribute.name().toString().toStdString(), attribute.value().toString().toStdString());
+        node.attributes.emplace_back(attribute.name().toString().toStdString(),
+                                     attribute.value().toString().toStdString());
       stack.push_back(std::move(node));
     } else if (token == QXmlStreamReader::EndElement) {
       MarkupNode done = std::move(stack.back());
       stack.pop_back();
-      if (stack.empty()) root = std::move(done);
-      else stack.back().children.push_back(std::move(done));
+      if (stack.empty())
+        root = std::move(done);
+      else
+        stack.back().children.push_back(std::move(done));
     }
   }
   if (reader.hasError() || !root) {
@@ -48,7 +51,8 @@ std::optional<MarkupNode> Read(const QByteArray& bytes, std::string* error,
       *partial = !stack.empty() ? std::move(stack.front()) : root ? std::move(*root) : MarkupNode{};
     }
     if (error != nullptr)
-      *error = reader.hasError() ? reader.errorString().toStdString() + " at line " + std::to_string(reader.lineNumber())
+      *error = reader.hasError() ? reader.errorString().toStdString() + " at line " +
+                                       std::to_string(reader.lineNumber())
                                  : std::string("no root element");
     return std::nullopt;
   }
@@ -83,7 +87,9 @@ std::optional<MarkupNode> LoadMarkupFile(const std::filesystem::path& file, std:
 }
 
 bool LooksLikeMarkup(std::string_view text) {
-  const auto first = std::find_if(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
+  const auto first = std::find_if(text.begin(), text.end(), [](char c) {
+    return c != ' ' && c != '\t' && c != '\r' && c != '\n';
+  });
   return first != text.end() && *first == '<';
 }
 

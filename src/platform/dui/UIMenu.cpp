@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kItemHeight = 30;
 constexpr int kLineHeight = 9;
-constexpr int kIconArea = 32;  // icon or check mark on the left
+constexpr int kIconArea = 32;   // icon or check mark on the left
 constexpr int kArrowArea = 28;  // submenu arrow on the right
 
 // Records posted with WM_MENUCLICK and not yet taken by their receiver.
@@ -93,14 +93,18 @@ CMenuUI::CMenuUI() {
   info->dwDisabledTextColor = 0xFF9AA0A6;
 }
 
-std::string_view CMenuUI::GetClass() const { return "MenuUI"; }
+std::string_view CMenuUI::GetClass() const {
+  return "MenuUI";
+}
 
 void* CMenuUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Menu") return this;
   return CListUI::GetInterface(pstrName);
 }
 
-bool CMenuUI::Add(CControlUI* pControl) { return CMenuUI::AddAt(pControl, GetCount()); }
+bool CMenuUI::Add(CControlUI* pControl) {
+  return CMenuUI::AddAt(pControl, GetCount());
+}
 
 bool CMenuUI::AddAt(CControlUI* pControl, int iIndex) {
   if (pControl == nullptr || pControl->GetInterface("MenuElement") == nullptr) return false;
@@ -136,7 +140,9 @@ CMenuElementUI::~CMenuElementUI() {
   }
 }
 
-std::string_view CMenuElementUI::GetClass() const { return "MenuElementUI"; }
+std::string_view CMenuElementUI::GetClass() const {
+  return "MenuElementUI";
+}
 
 void* CMenuElementUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "MenuElement") return this;
@@ -162,11 +168,14 @@ void CMenuElementUI::SetIcon(std::string_view pstrIcon) {
 std::vector<CMenuElementUI*> CMenuElementUI::SubItems() const {
   std::vector<CMenuElementUI*> items;
   for (CControlUI* child : m_items)
-    if (auto* item = static_cast<CMenuElementUI*>(child->GetInterface("MenuElement"))) items.push_back(item);
+    if (auto* item = static_cast<CMenuElementUI*>(child->GetInterface("MenuElement")))
+      items.push_back(item);
   return items;
 }
 
-bool CMenuElementUI::HasSubMenu() const { return !SubItems().empty(); }
+bool CMenuElementUI::HasSubMenu() const {
+  return !SubItems().empty();
+}
 
 void CMenuElementUI::Choose() {
   CMenuWnd* window = nullptr;
@@ -174,7 +183,8 @@ void CMenuElementUI::Choose() {
     if (menu->GetManager() == m_pManager) window = menu;
   if (m_bCheckItem) {
     m_bChecked = !m_bChecked;
-    if (window != nullptr && window->m_pCheckInfo != nullptr) (*window->m_pCheckInfo)[m_sName] = m_bChecked;
+    if (window != nullptr && window->m_pCheckInfo != nullptr)
+      (*window->m_pCheckInfo)[m_sName] = m_bChecked;
     Invalidate();
   }
   auto record = std::make_unique<MenuCmd>();
@@ -184,8 +194,9 @@ void CMenuElementUI::Choose() {
   record->bChecked = m_bChecked;
   MenuCmd* raw = record.get();
   PostedRecords()[raw] = std::move(record);
-  const HWND target =
-      (window != nullptr && window->m_pMainManager != nullptr) ? window->m_pMainManager->GetPaintWindow() : 0;
+  const HWND target = (window != nullptr && window->m_pMainManager != nullptr)
+                          ? window->m_pMainManager->GetPaintWindow()
+                          : 0;
   if (!os::PostMessage(target, WM_MENUCLICK, reinterpret_cast<WPARAM>(raw), 0)) {
     PostedRecords().erase(raw);
     os::Trace("dui: menu choice had no window to go to");
@@ -208,8 +219,10 @@ void CMenuElementUI::OpenSubMenu() {
 
 bool CMenuElementUI::Activate() {
   if (!CControlUI::Activate() || m_bLine) return false;
-  if (HasSubMenu()) OpenSubMenu();
-  else Choose();
+  if (HasSubMenu())
+    OpenSubMenu();
+  else
+    Choose();
   return true;
 }
 
@@ -258,13 +271,18 @@ void CMenuElementUI::DoEvent(TEventUI& event) {
 
 void CMenuElementUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("icon")) SetIcon(value);
-  else if (is("checkitem")) SetCheckItem(ParseBool(value));
-  else if (is("checked") || is("ischeck")) SetChecked(ParseBool(value));
-  else if (is("line") || is("linetype")) SetLine(ParseBool(value) || EqualsAsciiNoCase(value, "separator"));
+  if (is("icon"))
+    SetIcon(value);
+  else if (is("checkitem"))
+    SetCheckItem(ParseBool(value));
+  else if (is("checked") || is("ischeck"))
+    SetChecked(ParseBool(value));
+  else if (is("line") || is("linetype"))
+    SetLine(ParseBool(value) || EqualsAsciiNoCase(value, "separator"));
   else if (is("linecolor")) {
     if (const auto c = ParseColor(value)) m_dwLineColor = *c;
-  } else CListContainerElementUI::SetAttribute(name, value);
+  } else
+    CListContainerElementUI::SetAttribute(name, value);
 }
 
 CControlUI* CMenuElementUI::FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) {
@@ -278,14 +296,17 @@ bool CMenuElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopCont
   if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return true;
   if (m_bLine) {
     const int y = (m_rcItem.top + m_rcItem.bottom) / 2;
-    CRenderEngine::DrawColor(hDC, RECT{m_rcItem.left + Scale(8), y, m_rcItem.right - Scale(8), y + 1}, m_dwLineColor);
+    CRenderEngine::DrawColor(
+        hDC, RECT{m_rcItem.left + Scale(8), y, m_rcItem.right - Scale(8), y + 1}, m_dwLineColor);
     return true;
   }
   DrawItemBk(hDC, m_rcItem);
   const TListInfoUI* info = m_pOwner != nullptr ? m_pOwner->GetListInfo() : nullptr;
   DWORD color = info != nullptr ? info->dwTextColor : 0xFFE8EAED;
-  if (!IsEnabled() && info != nullptr && info->dwDisabledTextColor != 0) color = info->dwDisabledTextColor;
-  if ((m_uButtonState & UISTATE_HOT) != 0 && info != nullptr && info->dwHotTextColor != 0) color = info->dwHotTextColor;
+  if (!IsEnabled() && info != nullptr && info->dwDisabledTextColor != 0)
+    color = info->dwDisabledTextColor;
+  if ((m_uButtonState & UISTATE_HOT) != 0 && info != nullptr && info->dwHotTextColor != 0)
+    color = info->dwHotTextColor;
   const int iconArea = Scale(kIconArea);
   const int height = RectHeight(m_rcItem);
   const int glyph = std::min(Scale(16), height);
@@ -295,19 +316,24 @@ bool CMenuElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopCont
     TDrawInfo icon = TDrawInfo::Parse(m_sIcon);
     icon.bDest = true;
     icon.bDestPixels = true;
-    icon.rcDest = RECT{glyphRect.left - m_rcItem.left, glyphRect.top - m_rcItem.top, glyphRect.right - m_rcItem.left,
-                       glyphRect.bottom - m_rcItem.top};
+    icon.rcDest = RECT{glyphRect.left - m_rcItem.left, glyphRect.top - m_rcItem.top,
+                       glyphRect.right - m_rcItem.left, glyphRect.bottom - m_rcItem.top};
     CRenderEngine::DrawImageInfo(hDC, m_pManager, m_rcItem, m_rcPaint, icon);
   } else if (m_bChecked) {
     const int x = glyphRect.left, y = glyphRect.top, s = glyph;
-    CRenderEngine::DrawLine(hDC, RECT{x + s / 6, y + s / 2, x + s * 5 / 12, y + s * 3 / 4}, 2, color);
-    CRenderEngine::DrawLine(hDC, RECT{x + s * 5 / 12, y + s * 3 / 4, x + s * 5 / 6, y + s / 4}, 2, color);
+    CRenderEngine::DrawLine(hDC, RECT{x + s / 6, y + s / 2, x + s * 5 / 12, y + s * 3 / 4}, 2,
+                            color);
+    CRenderEngine::DrawLine(hDC, RECT{x + s * 5 / 12, y + s * 3 / 4, x + s * 5 / 6, y + s / 4}, 2,
+                            color);
   }
-  RECT text{m_rcItem.left + iconArea, m_rcItem.top, m_rcItem.right - Scale(kArrowArea), m_rcItem.bottom};
-  CRenderEngine::DrawText(hDC, m_pManager, text, GetText(), color, info != nullptr ? info->nFont : -1,
+  RECT text{m_rcItem.left + iconArea, m_rcItem.top, m_rcItem.right - Scale(kArrowArea),
+            m_rcItem.bottom};
+  CRenderEngine::DrawText(hDC, m_pManager, text, GetText(), color,
+                          info != nullptr ? info->nFont : -1,
                           DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
   if (HasSubMenu()) {
-    const int x = m_rcItem.right - Scale(kArrowArea) / 2, y = (m_rcItem.top + m_rcItem.bottom) / 2, s = Scale(4);
+    const int x = m_rcItem.right - Scale(kArrowArea) / 2, y = (m_rcItem.top + m_rcItem.bottom) / 2,
+              s = Scale(4);
     CRenderEngine::DrawLine(hDC, RECT{x - s / 2, y - s, x + s / 2, y}, 1, color);
     CRenderEngine::DrawLine(hDC, RECT{x + s / 2, y, x - s / 2, y + s}, 1, color);
   }
@@ -317,8 +343,8 @@ bool CMenuElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopCont
 // ---- CMenuWnd ----
 
 CMenuWnd* CMenuWnd::CreateMenu(CMenuElementUI* pOwner, std::string_view xml, POINT point,
-                               CPaintManagerUI* pMainPaintManager, std::map<std::string, bool>* pMenuCheckInfo,
-                               DWORD dwAlignment) {
+                               CPaintManagerUI* pMainPaintManager,
+                               std::map<std::string, bool>* pMenuCheckInfo, DWORD dwAlignment) {
   auto* menu = new CMenuWnd;
   menu->m_pMainManager = pMainPaintManager;
   menu->m_pCheckInfo = pMenuCheckInfo;
@@ -334,7 +360,9 @@ void CMenuWnd::DestroyMenu() {
   for (CMenuWnd* menu : Menus()) menu->Close();
 }
 
-std::vector<CMenuWnd*> CMenuWnd::OpenMenus() { return Menus(); }
+std::vector<CMenuWnd*> CMenuWnd::OpenMenus() {
+  return Menus();
+}
 
 CMenuWnd::~CMenuWnd() {
   auto& menus = Menus();
@@ -355,8 +383,8 @@ bool CMenuWnd::Init(CMenuElementUI* pOwner, std::string_view xml, POINT point) {
     // A submenu lists its item's nested items, looking like the menu it came from.
     m_pLayout = new CMenuUI;
     if (pOwner->m_pOwner != nullptr) *m_pLayout->GetListInfo() = *pOwner->m_pOwner->GetListInfo();
-    if (auto* parentMenu = dynamic_cast<CMenuUI*>(pOwner->GetParent() != nullptr ? pOwner->GetParent()->GetParent()
-                                                                                 : nullptr)) {
+    if (auto* parentMenu = dynamic_cast<CMenuUI*>(
+            pOwner->GetParent() != nullptr ? pOwner->GetParent()->GetParent() : nullptr)) {
       m_pLayout->SetBkColor(parentMenu->GetBkColor());
       m_pLayout->SetBorderColor(parentMenu->GetBorderColor());
     }
@@ -375,7 +403,8 @@ bool CMenuWnd::Init(CMenuElementUI* pOwner, std::string_view xml, POINT point) {
   m_pm.AttachDialog(m_pLayout);
   if (m_pCheckInfo != nullptr) {
     for (int i = 0; i < m_pLayout->GetCount(); ++i) {
-      auto* item = static_cast<CMenuElementUI*>(m_pLayout->GetItemAt(i)->GetInterface("MenuElement"));
+      auto* item =
+          static_cast<CMenuElementUI*>(m_pLayout->GetItemAt(i)->GetInterface("MenuElement"));
       if (item == nullptr || !item->GetCheckItem()) continue;
       const auto it = m_pCheckInfo->find(item->GetName());
       if (it != m_pCheckInfo->end()) item->SetChecked(it->second);
@@ -384,13 +413,16 @@ bool CMenuWnd::Init(CMenuElementUI* pOwner, std::string_view xml, POINT point) {
 
   const SIZE size = m_pLayout->EstimateSize(SIZE{0, 0});
   RECT rc{point.x, point.y, point.x + size.cx, point.y + size.cy};
-  if ((m_dwAlignment & eMenuAlignment_Right) != 0) rc = RECT{point.x - size.cx, rc.top, point.x, rc.bottom};
-  if ((m_dwAlignment & eMenuAlignment_Bottom) != 0) rc = RECT{rc.left, point.y - size.cy, rc.right, point.y};
+  if ((m_dwAlignment & eMenuAlignment_Right) != 0)
+    rc = RECT{point.x - size.cx, rc.top, point.x, rc.bottom};
+  if ((m_dwAlignment & eMenuAlignment_Bottom) != 0)
+    rc = RECT{rc.left, point.y - size.cy, rc.right, point.y};
   // Keep it on the screen: open the other way when there is no room, then push it inside.
   const RECT work = WorkArea();
   if (rc.right > work.right) {
     int left = point.x - size.cx;
-    if (pOwner != nullptr) left = pOwner->GetPos().left - size.cx + (point.x - pOwner->GetPos().right);
+    if (pOwner != nullptr)
+      left = pOwner->GetPos().left - size.cx + (point.x - pOwner->GetPos().right);
     OffsetRect(&rc, left - rc.left, 0);
   }
   if (rc.bottom > work.bottom) OffsetRect(&rc, 0, (point.y - size.cy) - rc.top);

@@ -17,23 +17,34 @@
 namespace DuiLib {
 namespace {
 
-QRect ToQRect(const RECT& rc) { return QRect(rc.left, rc.top, RectWidth(rc), RectHeight(rc)); }
+QRect ToQRect(const RECT& rc) {
+  return QRect(rc.left, rc.top, RectWidth(rc), RectHeight(rc));
+}
 
-QPainter* PainterOf(HDC hDC) { return hDC != nullptr ? hDC->painter : nullptr; }
+QPainter* PainterOf(HDC hDC) {
+  return hDC != nullptr ? hDC->painter : nullptr;
+}
 
-bool IsBlank(char c) { return c > '\0' && c <= ' '; }
+bool IsBlank(char c) {
+  return c > '\0' && c <= ' ';
+}
 
 // strtoul(value, 16) as the image syntax reads masks: optional '#' or 0x, leading hex digits.
 DWORD ReadHex(std::string_view value) {
   if (!value.empty() && value.front() == '#') value.remove_prefix(1);
-  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.remove_prefix(2);
+  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+    value.remove_prefix(2);
   DWORD result = 0;
   for (const char c : value) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
     result = (result << 4) | static_cast<DWORD>(digit);
   }
   return result;
@@ -94,8 +105,8 @@ void TraceMalformedOnce(std::string_view image) {
   static std::set<std::string, std::less<>> seen;
   if (!os::TraceEnabled() || seen.count(image) != 0) return;
   seen.emplace(image);
-  os::TraceF("dui: image description '%.*s' is malformed; read up to the fault", static_cast<int>(image.size()),
-             image.data());
+  os::TraceF("dui: image description '%.*s' is malformed; read up to the fault",
+             static_cast<int>(image.size()), image.data());
 }
 
 // Multiplies every pixel's colour by the tint (premultiplied data stays premultiplied).
@@ -113,7 +124,8 @@ QImage Tinted(const QImage& source, DWORD tint) {
   return out;
 }
 
-void DrawPart(QPainter& painter, const QImage& image, const RECT& dest, const RECT& source, bool tileX, bool tileY) {
+void DrawPart(QPainter& painter, const QImage& image, const RECT& dest, const RECT& source,
+              bool tileX, bool tileY) {
   if (IsRectEmpty(dest) || IsRectEmpty(source)) return;
   if (!tileX && !tileY) {
     painter.drawImage(QRectF(ToQRect(dest)), image, QRectF(ToQRect(source)));
@@ -138,10 +150,14 @@ void DrawNineSlice(QPainter& painter, const QImage& image, const RECT& dest, con
     DrawPart(painter, image, dest, source, info.bTiledX, info.bTiledY);
     return;
   }
-  const int sx[4] = {source.left, source.left + srcCorner.left, source.right - srcCorner.right, source.right};
-  const int sy[4] = {source.top, source.top + srcCorner.top, source.bottom - srcCorner.bottom, source.bottom};
-  const int dx[4] = {dest.left, dest.left + dstCorner.left, dest.right - dstCorner.right, dest.right};
-  const int dy[4] = {dest.top, dest.top + dstCorner.top, dest.bottom - dstCorner.bottom, dest.bottom};
+  const int sx[4] = {source.left, source.left + srcCorner.left, source.right - srcCorner.right,
+                     source.right};
+  const int sy[4] = {source.top, source.top + srcCorner.top, source.bottom - srcCorner.bottom,
+                     source.bottom};
+  const int dx[4] = {dest.left, dest.left + dstCorner.left, dest.right - dstCorner.right,
+                     dest.right};
+  const int dy[4] = {dest.top, dest.top + dstCorner.top, dest.bottom - dstCorner.bottom,
+                     dest.bottom};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       const bool middle = row == 1 && col == 1;
@@ -180,15 +196,17 @@ CRenderClip::~CRenderClip() {
   if (QPainter* painter = PainterOf(hDC_)) painter->restore();
 }
 
-bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem, const RECT& rcPaint,
-                                    std::string_view pStrImage, std::string_view pStrModify,
-                                    std::optional<DWORD> tint) {
+bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem,
+                                    const RECT& rcPaint, std::string_view pStrImage,
+                                    std::string_view pStrModify, std::optional<DWORD> tint) {
   if (pStrImage.empty()) return false;
-  return DrawImageInfo(hDC, pManager, rcItem, rcPaint, TDrawInfo::Parse(pStrImage, pStrModify), tint);
+  return DrawImageInfo(hDC, pManager, rcItem, rcPaint, TDrawInfo::Parse(pStrImage, pStrModify),
+                       tint);
 }
 
-bool CRenderEngine::DrawImageInfo(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem, const RECT& rcPaint,
-                                  const TDrawInfo& info, std::optional<DWORD> tint) {
+bool CRenderEngine::DrawImageInfo(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem,
+                                  const RECT& rcPaint, const TDrawInfo& info,
+                                  std::optional<DWORD> tint) {
   QPainter* painter = PainterOf(hDC);
   if (painter == nullptr || info.sImageName.empty()) return false;
   const TImageInfo* image = LookupImage(info.sImageName, info.dwMask);
@@ -199,7 +217,8 @@ bool CRenderEngine::DrawImageInfo(HDC hDC, CPaintManagerUI* pManager, const RECT
   RECT dest = rcItem;
   if (info.bDest && !(info.rcDest == RECT{})) {
     const RECT d = info.bDestPixels ? info.rcDest : dpi.Scale(info.rcDest);
-    dest = RECT{rcItem.left + d.left, rcItem.top + d.top, rcItem.left + d.right, rcItem.top + d.bottom};
+    dest = RECT{rcItem.left + d.left, rcItem.top + d.top, rcItem.left + d.right,
+                rcItem.top + d.bottom};
     dest.right = std::min(dest.right, rcItem.right);
     dest.bottom = std::min(dest.bottom, rcItem.bottom);
   }
@@ -239,10 +258,12 @@ void CRenderEngine::DrawColor(HDC hDC, const RECT& rc, DWORD color) {
   painter->fillRect(ToQRect(rc), ToQColor(color));
 }
 
-void CRenderEngine::DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond, bool bVertical) {
+void CRenderEngine::DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond,
+                                 bool bVertical) {
   QPainter* painter = PainterOf(hDC);
   if (painter == nullptr || IsRectEmpty(rc)) return;
-  QLinearGradient gradient(rc.left, rc.top, bVertical ? rc.left : rc.right, bVertical ? rc.bottom : rc.top);
+  QLinearGradient gradient(rc.left, rc.top, bVertical ? rc.left : rc.right,
+                           bVertical ? rc.bottom : rc.top);
   gradient.setColorAt(0, ToQColor(dwFirst));
   gradient.setColorAt(1, ToQColor(dwSecond));
   painter->fillRect(ToQRect(rc), gradient);
@@ -252,8 +273,10 @@ void CRenderEngine::DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColo
   QPainter* painter = PainterOf(hDC);
   if (painter == nullptr || (dwPenColor >> 24) == 0 || nSize <= 0) return;
   QPen pen(ToQColor(dwPenColor), nSize);
-  if (nStyle == PS_DASH) pen.setStyle(Qt::DashLine);
-  else if (nStyle == PS_DOT) pen.setStyle(Qt::DotLine);
+  if (nStyle == PS_DASH)
+    pen.setStyle(Qt::DashLine);
+  else if (nStyle == PS_DOT)
+    pen.setStyle(Qt::DotLine);
   painter->save();
   painter->setPen(pen);
   painter->drawLine(rc.left, rc.top, rc.right, rc.bottom);
@@ -272,7 +295,8 @@ void CRenderEngine::DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColo
   painter->fillRect(rc.right - n, rc.top + n, n, h - 2 * n, color);
 }
 
-void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize, DWORD dwPenColor) {
+void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize,
+                                  DWORD dwPenColor) {
   QPainter* painter = PainterOf(hDC);
   if (painter == nullptr || (dwPenColor >> 24) == 0 || nSize <= 0 || IsRectEmpty(rc)) return;
   painter->save();
@@ -280,7 +304,8 @@ void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int width, int height
   painter->setPen(QPen(ToQColor(dwPenColor), nSize));
   painter->setBrush(Qt::NoBrush);
   const double half = nSize / 2.0;
-  painter->drawRoundedRect(QRectF(ToQRect(rc)).adjusted(half, half, -half, -half), width / 2.0, height / 2.0);
+  painter->drawRoundedRect(QRectF(ToQRect(rc)).adjusted(half, half, -half, -half), width / 2.0,
+                           height / 2.0);
   painter->restore();
 }
 
@@ -318,36 +343,44 @@ void CRenderEngine::FillEllipse(HDC hDC, const RECT& rc, DWORD color) {
   painter->restore();
 }
 
-void CRenderEngine::DrawArc(HDC hDC, const RECT& rc, int startAngle, int spanAngle, int nSize, DWORD dwPenColor) {
+void CRenderEngine::DrawArc(HDC hDC, const RECT& rc, int startAngle, int spanAngle, int nSize,
+                            DWORD dwPenColor) {
   QPainter* painter = PainterOf(hDC);
   if (painter == nullptr || (dwPenColor >> 24) == 0 || nSize <= 0 || IsRectEmpty(rc)) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setPen(QPen(ToQColor(dwPenColor), nSize, Qt::SolidLine, Qt::RoundCap));
   const double half = nSize / 2.0;
-  painter->drawArc(QRectF(ToQRect(rc)).adjusted(half, half, -half, -half), startAngle * 16, spanAngle * 16);
+  painter->drawArc(QRectF(ToQRect(rc)).adjusted(half, half, -half, -half), startAngle * 16,
+                   spanAngle * 16);
   painter->restore();
 }
 
-void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, std::string_view pstrText,
-                             DWORD dwTextColor, int iFont, UINT uStyle) {
+void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc,
+                             std::string_view pstrText, DWORD dwTextColor, int iFont, UINT uStyle) {
   const QFont& font = FontOf(pManager, iFont);
   QString text = QString::fromUtf8(pstrText.data(), static_cast<qsizetype>(pstrText.size()));
   const bool wrap = (uStyle & DT_WORDBREAK) != 0 && (uStyle & DT_SINGLELINE) == 0;
   int flags = wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-  if ((uStyle & DT_CENTER) != 0) flags |= Qt::AlignHCenter;
-  else if ((uStyle & DT_RIGHT) != 0) flags |= Qt::AlignRight;
-  else flags |= Qt::AlignLeft;
-  if ((uStyle & DT_VCENTER) != 0) flags |= Qt::AlignVCenter;
-  else if ((uStyle & DT_BOTTOM) != 0) flags |= Qt::AlignBottom;
-  else flags |= Qt::AlignTop;
+  if ((uStyle & DT_CENTER) != 0)
+    flags |= Qt::AlignHCenter;
+  else if ((uStyle & DT_RIGHT) != 0)
+    flags |= Qt::AlignRight;
+  else
+    flags |= Qt::AlignLeft;
+  if ((uStyle & DT_VCENTER) != 0)
+    flags |= Qt::AlignVCenter;
+  else if ((uStyle & DT_BOTTOM) != 0)
+    flags |= Qt::AlignBottom;
+  else
+    flags |= Qt::AlignTop;
 
   if ((uStyle & DT_CALCRECT) != 0) {
     const QFontMetrics metrics(font);
     const int width = wrap ? std::max(1, RectWidth(rc)) : INT_MAX / 4;
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 4),
-                                              (wrap ? Qt::TextWordWrap : Qt::TextSingleLine) | Qt::AlignLeft | Qt::AlignTop,
-                                              text);
+    const QRect bounds = metrics.boundingRect(
+        QRect(0, 0, width, INT_MAX / 4),
+        (wrap ? Qt::TextWordWrap : Qt::TextSingleLine) | Qt::AlignLeft | Qt::AlignTop, text);
     rc.right = rc.left + bounds.width();
     rc.bottom = rc.top + (text.isEmpty() ? metrics.height() : bounds.height());
     return;
@@ -365,9 +398,11 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, std::
   painter->restore();
 }
 
-SIZE CRenderEngine::GetTextSize(HDC, CPaintManagerUI* pManager, std::string_view pstrText, int iFont, UINT uStyle) {
+SIZE CRenderEngine::GetTextSize(HDC, CPaintManagerUI* pManager, std::string_view pstrText,
+                                int iFont, UINT uStyle) {
   RECT rc{0, 0, 9999, 9999};
-  DrawText(nullptr, pManager, rc, pstrText, 0, iFont, (uStyle & ~DT_WORDBREAK) | DT_SINGLELINE | DT_CALCRECT);
+  DrawText(nullptr, pManager, rc, pstrText, 0, iFont,
+           (uStyle & ~DT_WORDBREAK) | DT_SINGLELINE | DT_CALCRECT);
   return SIZE{RectWidth(rc), RectHeight(rc)};
 }
 
@@ -385,8 +420,12 @@ struct CPaintCache::Impl {
 CPaintCache::CPaintCache() : d(std::make_unique<Impl>()) {}
 CPaintCache::~CPaintCache() = default;
 
-void CPaintCache::Invalidate() { d->valid = false; }
-bool CPaintCache::IsValid() const { return d->valid; }
+void CPaintCache::Invalidate() {
+  d->valid = false;
+}
+bool CPaintCache::IsValid() const {
+  return d->valid;
+}
 
 void CPaintCache::Paint(HDC hDC, const RECT& rc, const std::function<void(HDC)>& paint) {
   QPainter* painter = PainterOf(hDC);

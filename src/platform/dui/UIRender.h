@@ -93,12 +93,14 @@ class CRenderEngine {
   static void DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond, bool bVertical);
   static void DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor, int nStyle = PS_SOLID);
   static void DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor);
-  static void DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize, DWORD dwPenColor);
+  static void DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize,
+                            DWORD dwPenColor);
   static void FillRoundRect(HDC hDC, const RECT& rc, int width, int height, DWORD color);
   static void DrawEllipse(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor);
   static void FillEllipse(HDC hDC, const RECT& rc, DWORD color);
   // Angles in degrees, counter-clockwise from three o'clock.
-  static void DrawArc(HDC hDC, const RECT& rc, int startAngle, int spanAngle, int nSize, DWORD dwPenColor);
+  static void DrawArc(HDC hDC, const RECT& rc, int startAngle, int spanAngle, int nSize,
+                      DWORD dwPenColor);
 
   // Draws text with a font id of the manager; DT_CALCRECT measures instead and updates rc.
   static void DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, std::string_view pstrText,

@@ -38,8 +38,10 @@ bool CResourceManager::LoadResourceNodes(const MarkupNode& node) {
     const auto id = child.Attribute("id");
     const auto path = child.Attribute("path");
     if (!id || !path) continue;
-    if (EqualsAsciiNoCase(child.name, "Image")) m_mImageHashMap.emplace(std::string(*id), std::string(*path));
-    else if (EqualsAsciiNoCase(child.name, "Xml")) m_mXmlHashMap.emplace(std::string(*id), std::string(*path));
+    if (EqualsAsciiNoCase(child.name, "Image"))
+      m_mImageHashMap.emplace(std::string(*id), std::string(*path));
+    else if (EqualsAsciiNoCase(child.name, "Xml"))
+      m_mXmlHashMap.emplace(std::string(*id), std::string(*path));
   }
   return true;
 }
@@ -77,16 +79,24 @@ bool CResourceManager::LoadLanguage(std::string_view pstrXml) {
   return true;
 }
 
-void CResourceManager::SetLanguage(std::string_view pstrLanguage) { m_sLanguage = pstrLanguage; }
+void CResourceManager::SetLanguage(std::string_view pstrLanguage) {
+  m_sLanguage = pstrLanguage;
+}
 
-const std::string& CResourceManager::GetLanguage() const { return m_sLanguage; }
+const std::string& CResourceManager::GetLanguage() const {
+  return m_sLanguage;
+}
 
-void CResourceManager::SetTextQueryInterface(IQueryControlText* pInterface) { m_pQuerypInterface = pInterface; }
+void CResourceManager::SetTextQueryInterface(IQueryControlText* pInterface) {
+  m_pQuerypInterface = pInterface;
+}
 
 std::string CResourceManager::GetText(std::string_view pstrId, std::string_view pstrType) const {
-  if (const auto it = m_mTextResourceHashMap.find(pstrId); it != m_mTextResourceHashMap.end()) return it->second;
+  if (const auto it = m_mTextResourceHashMap.find(pstrId); it != m_mTextResourceHashMap.end())
+    return it->second;
   if (m_pQuerypInterface != nullptr) {
-    if (auto text = m_pQuerypInterface->QueryControlText(pstrId, pstrType); text && !text->empty()) return *text;
+    if (auto text = m_pQuerypInterface->QueryControlText(pstrId, pstrType); text && !text->empty())
+      return *text;
   }
   return std::string(pstrId);
 }
@@ -94,11 +104,14 @@ std::string CResourceManager::GetText(std::string_view pstrId, std::string_view 
 void CResourceManager::ReloadText() {
   if (m_pQuerypInterface == nullptr) return;
   for (auto& [id, text] : m_mTextResourceHashMap) {
-    if (auto answer = m_pQuerypInterface->QueryControlText(id, {}); answer && !answer->empty()) text = *answer;
+    if (auto answer = m_pQuerypInterface->QueryControlText(id, {}); answer && !answer->empty())
+      text = *answer;
   }
 }
 
-void CResourceManager::ResetTextMap() { m_mTextResourceHashMap.clear(); }
+void CResourceManager::ResetTextMap() {
+  m_mTextResourceHashMap.clear();
+}
 
 void CResourceManager::Release() {
   ResetResourceMap();

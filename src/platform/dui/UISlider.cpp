@@ -7,7 +7,9 @@
 
 namespace DuiLib {
 
-std::string_view CProgressUI::GetClass() const { return "ProgressUI"; }
+std::string_view CProgressUI::GetClass() const {
+  return "ProgressUI";
+}
 
 void* CProgressUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Progress") return this;
@@ -38,16 +40,24 @@ void CProgressUI::SetForeImage(std::string_view pStrImage) {
 
 void CProgressUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("hor")) SetHorizontal(ParseBool(value));
-  else if (is("min")) SetMinValue(ParseInt(value));
-  else if (is("max")) SetMaxValue(ParseInt(value));
-  else if (is("value")) SetValue(ParseInt(value));
-  else if (is("foreimage")) SetForeImage(value);
-  else if (is("isstretchfore")) m_bStretchForeImage = ParseBool(value);
-  else if (is("trackheight")) m_nTrackHeight = std::max(0, ParseInt(value));
+  if (is("hor"))
+    SetHorizontal(ParseBool(value));
+  else if (is("min"))
+    SetMinValue(ParseInt(value));
+  else if (is("max"))
+    SetMaxValue(ParseInt(value));
+  else if (is("value"))
+    SetValue(ParseInt(value));
+  else if (is("foreimage"))
+    SetForeImage(value);
+  else if (is("isstretchfore"))
+    m_bStretchForeImage = ParseBool(value);
+  else if (is("trackheight"))
+    m_nTrackHeight = std::max(0, ParseInt(value));
   else if (is("forecolor")) {
     if (const auto c = ParseColor(value)) m_dwForeColor = *c;
-  } else CLabelUI::SetAttribute(name, value);
+  } else
+    CLabelUI::SetAttribute(name, value);
 }
 
 RECT CProgressUI::TrackRect() const {
@@ -69,8 +79,10 @@ RECT CProgressUI::ValueRect() const {
   const int range = m_nMax - m_nMin;
   const int value = std::clamp(m_nValue, std::min(m_nMin, m_nMax), std::max(m_nMin, m_nMax));
   if (range <= 0) return rc;
-  if (m_bHorizontal) rc.right = rc.left + RectWidth(rc) * (value - m_nMin) / range;
-  else rc.top = rc.bottom - RectHeight(rc) * (value - m_nMin) / range;
+  if (m_bHorizontal)
+    rc.right = rc.left + RectWidth(rc) * (value - m_nMin) / range;
+  else
+    rc.top = rc.bottom - RectHeight(rc) * (value - m_nMin) / range;
   return rc;
 }
 
@@ -86,8 +98,8 @@ void CProgressUI::PaintStatusImage(HDC hDC) {
   if (IsRectEmpty(value)) return;
   if (!m_sForeImage.empty()) {
     TDrawInfo info = TDrawInfo::Parse(m_sForeImage);
-    info.rcDest = RECT{value.left - m_rcItem.left, value.top - m_rcItem.top, value.right - m_rcItem.left,
-                       value.bottom - m_rcItem.top};
+    info.rcDest = RECT{value.left - m_rcItem.left, value.top - m_rcItem.top,
+                       value.right - m_rcItem.left, value.bottom - m_rcItem.top};
     info.bDest = true;
     info.bDestPixels = true;
     if (!m_bStretchForeImage && m_pManager != nullptr) {
@@ -106,23 +118,31 @@ void CProgressUI::PaintStatusImage(HDC hDC) {
   }
   if (m_dwForeColor != 0) {
     const int thickness = std::min(RectWidth(value), RectHeight(value));
-    if (m_nTrackHeight > 0) CRenderEngine::FillRoundRect(hDC, value, thickness, thickness, m_dwForeColor);
-    else CRenderEngine::DrawColor(hDC, value, m_dwForeColor);
+    if (m_nTrackHeight > 0)
+      CRenderEngine::FillRoundRect(hDC, value, thickness, thickness, m_dwForeColor);
+    else
+      CRenderEngine::DrawColor(hDC, value, m_dwForeColor);
   }
 }
 
 // ---- CSliderUI ----
 
-CSliderUI::CSliderUI() { m_uTextStyle = DT_SINGLELINE | DT_CENTER; }
+CSliderUI::CSliderUI() {
+  m_uTextStyle = DT_SINGLELINE | DT_CENTER;
+}
 
-std::string_view CSliderUI::GetClass() const { return "SliderUI"; }
+std::string_view CSliderUI::GetClass() const {
+  return "SliderUI";
+}
 
 void* CSliderUI::GetInterface(std::string_view pstrName) {
   if (pstrName == "Slider") return this;
   return CProgressUI::GetInterface(pstrName);
 }
 
-UINT CSliderUI::GetControlFlags() const { return IsEnabled() ? UIFLAG_SETCURSOR : 0; }
+UINT CSliderUI::GetControlFlags() const {
+  return IsEnabled() ? UIFLAG_SETCURSOR : 0;
+}
 
 void CSliderUI::SetEnabled(bool bEnable) {
   CProgressUI::SetEnabled(bEnable);
@@ -134,8 +154,12 @@ void CSliderUI::SetValue(int nValue) {
   CProgressUI::SetValue(nValue);
 }
 
-SIZE CSliderUI::GetThumbSize() const { return Dpi().Scale(m_szThumb); }
-void CSliderUI::SetThumbSize(SIZE szXY) { m_szThumb = szXY; }
+SIZE CSliderUI::GetThumbSize() const {
+  return Dpi().Scale(m_szThumb);
+}
+void CSliderUI::SetThumbSize(SIZE szXY) {
+  m_szThumb = szXY;
+}
 void CSliderUI::SetThumbImage(std::string_view pStrImage) {
   m_sThumbImage = pStrImage;
   Invalidate();
@@ -161,14 +185,17 @@ int CSliderUI::ValueAt(POINT pt) const {
   const SIZE thumb = GetThumbSize();
   if (m_bHorizontal) {
     const int travel = RectWidth(m_rcItem) - thumb.cx;
-    if (pt.x >= m_rcItem.right - thumb.cx / 2 || travel <= 0) return pt.x >= m_rcItem.left + thumb.cx / 2 ? m_nMax : m_nMin;
+    if (pt.x >= m_rcItem.right - thumb.cx / 2 || travel <= 0)
+      return pt.x >= m_rcItem.left + thumb.cx / 2 ? m_nMax : m_nMin;
     if (pt.x <= m_rcItem.left + thumb.cx / 2) return m_nMin;
-    return m_nMin + static_cast<int>(1.0 * (m_nMax - m_nMin) * (pt.x - m_rcItem.left - thumb.cx / 2) / travel);
+    return m_nMin + static_cast<int>(1.0 * (m_nMax - m_nMin) *
+                                     (pt.x - m_rcItem.left - thumb.cx / 2) / travel);
   }
   const int travel = RectHeight(m_rcItem) - thumb.cy;
   if (pt.y >= m_rcItem.bottom - thumb.cy / 2 || travel <= 0) return m_nMin;
   if (pt.y <= m_rcItem.top + thumb.cy / 2) return m_nMax;
-  return m_nMin + static_cast<int>(1.0 * (m_nMax - m_nMin) * (m_rcItem.bottom - pt.y - thumb.cy / 2) / travel);
+  return m_nMin + static_cast<int>(1.0 * (m_nMax - m_nMin) *
+                                   (m_rcItem.bottom - pt.y - thumb.cy / 2) / travel);
 }
 
 void CSliderUI::DoEvent(TEventUI& event) {
@@ -204,12 +231,14 @@ void CSliderUI::DoEvent(TEventUI& event) {
       break;
     case UIEVENT_MOUSEMOVE:
       if ((m_uButtonState & UISTATE_CAPTURED) != 0) {
-        const int value = std::clamp(ValueAt(event.ptMouse), std::min(m_nMin, m_nMax), std::max(m_nMin, m_nMax));
+        const int value =
+            std::clamp(ValueAt(event.ptMouse), std::min(m_nMin, m_nMax), std::max(m_nMin, m_nMax));
         if (value != m_nValue) {
           m_nValue = value;
           Invalidate();
         }
-        if (m_bSendMove && m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_VALUECHANGED_MOVE);
+        if (m_bSendMove && m_pManager != nullptr)
+          m_pManager->SendNotify(this, DUI_MSGTYPE_VALUECHANGED_MOVE);
       }
       return;
     case UIEVENT_MOUSEENTER:
@@ -230,27 +259,35 @@ void CSliderUI::DoEvent(TEventUI& event) {
 
 void CSliderUI::SetAttribute(std::string_view name, std::string_view value) {
   const auto is = [&](std::string_view key) { return EqualsAsciiNoCase(name, key); };
-  if (is("thumbimage")) SetThumbImage(value);
-  else if (is("thumbhotimage")) m_sThumbHotImage = value;
-  else if (is("thumbpushedimage")) m_sThumbPushedImage = value;
-  else if (is("thumbsize")) SetThumbSize(ParseSize(value));
-  else if (is("step")) SetChangeStep(ParseInt(value));
-  else if (is("sendmove")) SetCanSendMove(ParseBool(value));
+  if (is("thumbimage"))
+    SetThumbImage(value);
+  else if (is("thumbhotimage"))
+    m_sThumbHotImage = value;
+  else if (is("thumbpushedimage"))
+    m_sThumbPushedImage = value;
+  else if (is("thumbsize"))
+    SetThumbSize(ParseSize(value));
+  else if (is("step"))
+    SetChangeStep(ParseInt(value));
+  else if (is("sendmove"))
+    SetCanSendMove(ParseBool(value));
   else if (is("thumbcolor")) {
     if (const auto c = ParseColor(value)) m_dwThumbColor = *c;
-  } else CProgressUI::SetAttribute(name, value);
+  } else
+    CProgressUI::SetAttribute(name, value);
 }
 
 void CSliderUI::PaintStatusImage(HDC hDC) {
   CProgressUI::PaintStatusImage(hDC);
   const RECT thumb = GetThumbRect();
-  const std::string& image = (m_uButtonState & UISTATE_CAPTURED) && !m_sThumbPushedImage.empty() ? m_sThumbPushedImage
-                             : (m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.empty()      ? m_sThumbHotImage
-                                                                                                 : m_sThumbImage;
+  const std::string& image =
+      (m_uButtonState & UISTATE_CAPTURED) && !m_sThumbPushedImage.empty() ? m_sThumbPushedImage
+      : (m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.empty()       ? m_sThumbHotImage
+                                                                          : m_sThumbImage;
   if (!image.empty()) {
     TDrawInfo info = TDrawInfo::Parse(image);
-    info.rcDest = RECT{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top, thumb.right - m_rcItem.left,
-                       thumb.bottom - m_rcItem.top};
+    info.rcDest = RECT{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top,
+                       thumb.right - m_rcItem.left, thumb.bottom - m_rcItem.top};
     info.bDest = true;
     info.bDestPixels = true;
     if (CRenderEngine::DrawImageInfo(hDC, m_pManager, m_rcItem, m_rcPaint, info)) return;

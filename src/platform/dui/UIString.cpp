@@ -8,12 +8,17 @@ namespace DuiLib {
 namespace {
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // strtol over a view: skips blanks, reads an optional sign and digits; returns where it stopped.
 long ReadLong(std::string_view text, std::size_t& pos) {
@@ -44,7 +49,9 @@ bool CEventSource::operator()(void* param) const {
   return true;
 }
 
-bool IsRectEmpty(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
+bool IsRectEmpty(const RECT& rc) {
+  return rc.right <= rc.left || rc.bottom <= rc.top;
+}
 
 bool PtInRect(const RECT& rc, POINT pt) {
   return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
@@ -113,7 +120,9 @@ std::string ToLowerAscii(std::string_view text) {
   return out;
 }
 
-bool ParseBool(std::string_view value) { return value == "true"; }
+bool ParseBool(std::string_view value) {
+  return value == "true";
+}
 
 int ParseInt(std::string_view value) {
   std::size_t pos = 0;
@@ -124,15 +133,20 @@ std::optional<DWORD> ParseColor(std::string_view value) {
   while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
   while (!value.empty() && IsSpace(value.back())) value.remove_suffix(1);
   if (!value.empty() && value.front() == '#') value.remove_prefix(1);
-  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) value.remove_prefix(2);
+  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+    value.remove_prefix(2);
   if (value.empty() || value.size() > 8) return std::nullopt;
   DWORD color = 0;
   for (const char c : value) {
     int digit = 0;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     color = (color << 4) | static_cast<DWORD>(digit);
   }
   return color;

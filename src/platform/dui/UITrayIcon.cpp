@@ -40,9 +40,12 @@ void CTrayIcon::Impl::Activated(int reason) {
 
 CTrayIcon::CTrayIcon() : d(std::make_unique<Impl>()) {}
 
-CTrayIcon::~CTrayIcon() { DeleteTrayIcon(); }
+CTrayIcon::~CTrayIcon() {
+  DeleteTrayIcon();
+}
 
-void CTrayIcon::CreateTrayIcon(HWND hRecvWnd, UINT uIconIDResource, std::string_view toolTipText, UINT uMessage) {
+void CTrayIcon::CreateTrayIcon(HWND hRecvWnd, UINT uIconIDResource, std::string_view toolTipText,
+                               UINT uMessage) {
   DeleteTrayIcon();
   d->window = hRecvWnd;
   d->iconId = uIconIDResource;
@@ -50,10 +53,13 @@ void CTrayIcon::CreateTrayIcon(HWND hRecvWnd, UINT uIconIDResource, std::string_
   d->icon = std::make_unique<QSystemTrayIcon>();
   Impl* impl = d.get();
   QObject::connect(d->icon.get(), &QSystemTrayIcon::activated,
-                   [impl](QSystemTrayIcon::ActivationReason reason) { impl->Activated(static_cast<int>(reason)); });
+                   [impl](QSystemTrayIcon::ActivationReason reason) {
+                     impl->Activated(static_cast<int>(reason));
+                   });
   SetIcon(uIconIDResource);
   SetTooltipText(toolTipText);
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) os::Trace("dui: no system tray here; the tray icon stays hidden");
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    os::Trace("dui: no system tray here; the tray icon stays hidden");
   d->icon->show();
 }
 
@@ -65,11 +71,14 @@ void CTrayIcon::DeleteTrayIcon() {
 
 bool CTrayIcon::SetTooltipText(std::string_view toolTipText) {
   if (!d->icon) return false;
-  d->icon->setToolTip(QString::fromUtf8(toolTipText.data(), static_cast<qsizetype>(toolTipText.size())));
+  d->icon->setToolTip(
+      QString::fromUtf8(toolTipText.data(), static_cast<qsizetype>(toolTipText.size())));
   return true;
 }
 
-std::string CTrayIcon::GetTooltipText() const { return d->icon ? d->icon->toolTip().toStdString() : std::string(); }
+std::string CTrayIcon::GetTooltipText() const {
+  return d->icon ? d->icon->toolTip().toStdString() : std::string();
+}
 
 bool CTrayIcon::SetIcon(UINT uIconIDResource) {
   const std::string file = GetIconResource(uIconIDResource);
@@ -88,15 +97,21 @@ bool CTrayIcon::SetIcon(std::string_view file) {
   return true;
 }
 
-bool CTrayIcon::Enabled() const { return d->icon != nullptr; }
-bool CTrayIcon::IsVisible() const { return d->icon && d->icon->isVisible(); }
+bool CTrayIcon::Enabled() const {
+  return d->icon != nullptr;
+}
+bool CTrayIcon::IsVisible() const {
+  return d->icon && d->icon->isVisible();
+}
 void CTrayIcon::SetShowIcon() {
   if (d->icon) d->icon->show();
 }
 void CTrayIcon::SetHideIcon() {
   if (d->icon) d->icon->hide();
 }
-UINT CTrayIcon::GetMessage() const { return d->message; }
+UINT CTrayIcon::GetMessage() const {
+  return d->message;
+}
 
 bool CTrayIcon::SystemTrayAvailable() {
   return g_trayOverride.value_or(QSystemTrayIcon::isSystemTrayAvailable());

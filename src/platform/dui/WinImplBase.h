@@ -43,7 +43,8 @@ class WindowImplBase : public CWindowWnd,
  public:
   UINT GetClassStyle() const override;
   CControlUI* CreateControl(std::string_view pstrClass) override;
-  std::optional<std::string> QueryControlText(std::string_view lpstrId, std::string_view lpstrType) override;
+  std::optional<std::string> QueryControlText(std::string_view lpstrId,
+                                              std::string_view lpstrType) override;
 
   LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   virtual LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);

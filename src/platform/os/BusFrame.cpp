@@ -63,7 +63,8 @@ namespace {
 template <typename T>
 T Little(const std::uint8_t* p) {
   T value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    value |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
   return value;
 }
 }  // namespace
@@ -110,8 +111,8 @@ std::optional<std::vector<std::uint8_t>> Reader::Bytes(std::size_t limit) {
   return std::vector<std::uint8_t>(p, p + *n);
 }
 
-std::optional<std::size_t> CompleteFrame(std::span<const std::uint8_t> buffer, std::size_t maxPayload,
-                                         std::size_t* payloadLength) {
+std::optional<std::size_t> CompleteFrame(std::span<const std::uint8_t> buffer,
+                                         std::size_t maxPayload, std::size_t* payloadLength) {
   if (buffer.size() < 4) return 0;
   if (Little<std::uint32_t>(buffer.data()) != kMagic) return std::nullopt;
   if (buffer.size() < kHeaderBytes) return 0;

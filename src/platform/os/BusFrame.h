@@ -19,7 +19,14 @@ namespace os::bus::wire {
 inline constexpr std::uint32_t kMagic = 0x31425848;  // "HXB1"
 inline constexpr std::size_t kHeaderBytes = 8;
 
-enum class Type : std::uint8_t { Query = 1, Post = 2, Send = 3, CopyData = 4, Reply = 0x80, List = 0x81 };
+enum class Type : std::uint8_t {
+  Query = 1,
+  Post = 2,
+  Send = 3,
+  CopyData = 4,
+  Reply = 0x80,
+  List = 0x81
+};
 
 class Writer {
  public:
@@ -60,7 +67,7 @@ class Reader {
 
 // Splits a frame off the front of a receive buffer. Returns the payload length of a complete frame,
 // 0 when more bytes are needed, or nothing when the stream is broken (bad magic or oversized).
-std::optional<std::size_t> CompleteFrame(std::span<const std::uint8_t> buffer, std::size_t maxPayload,
-                                         std::size_t* payloadLength);
+std::optional<std::size_t> CompleteFrame(std::span<const std::uint8_t> buffer,
+                                         std::size_t maxPayload, std::size_t* payloadLength);
 
 }  // namespace os::bus::wire

@@ -2,7 +2,8 @@
 
 namespace os {
 
-Event::Event(Mode mode, bool initiallySet) : autoReset_(mode == Mode::AutoReset), set_(initiallySet) {}
+Event::Event(Mode mode, bool initiallySet)
+    : autoReset_(mode == Mode::AutoReset), set_(initiallySet) {}
 
 void Event::Set() {
   {

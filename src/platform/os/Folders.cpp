@@ -27,9 +27,13 @@ fs::path XdgFolder(const char* variable, const char* fallback) {
 }
 }  // namespace
 
-fs::path LocalDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+fs::path LocalDataFolder() {
+  return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
 
-fs::path ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+fs::path ConfigFolder() {
+  return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
 
 fs::path ProgramFolder() {
   std::error_code error;

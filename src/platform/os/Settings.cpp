@@ -136,7 +136,9 @@ bool StoreValue(const std::string& key, const std::string& name, const char* typ
 }
 }  // namespace
 
-fs::path SettingsStore::DefaultFile() { return ConfigFolder() / "halvex" / "settings.json"; }
+fs::path SettingsStore::DefaultFile() {
+  return ConfigFolder() / "halvex" / "settings.json";
+}
 
 void SettingsStore::UseFile(const fs::path& file) {
   std::lock_guard lock(TheStore().mutex);

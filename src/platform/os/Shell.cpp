@@ -49,10 +49,14 @@ class NoMessageBoxes final : public MessageBoxProvider {
  public:
   MessageBoxAnswer Show(const MessageBoxRequest& request) override {
     switch (request.buttons) {
-      case MessageBoxButtons::Ok: return MessageBoxAnswer::Ok;
-      case MessageBoxButtons::OkCancel: return MessageBoxAnswer::Cancel;
-      case MessageBoxButtons::YesNo: return MessageBoxAnswer::No;
-      case MessageBoxButtons::YesNoCancel: return MessageBoxAnswer::Cancel;
+      case MessageBoxButtons::Ok:
+        return MessageBoxAnswer::Ok;
+      case MessageBoxButtons::OkCancel:
+        return MessageBoxAnswer::Cancel;
+      case MessageBoxButtons::YesNo:
+        return MessageBoxAnswer::No;
+      case MessageBoxButtons::YesNoCancel:
+        return MessageBoxAnswer::Cancel;
     }
     return MessageBoxAnswer::Cancel;
   }
@@ -92,8 +96,12 @@ void SetShellOpener(std::function<bool(const std::string&)> opener) {
   g_opener = std::move(opener);
 }
 
-FileDialogProvider& FileDialogs() { return *g_dialogs; }
-MessageBoxProvider& MessageBoxes() { return *g_boxes; }
+FileDialogProvider& FileDialogs() {
+  return *g_dialogs;
+}
+MessageBoxProvider& MessageBoxes() {
+  return *g_boxes;
+}
 
 std::unique_ptr<FileDialogProvider> SetFileDialogProvider(std::unique_ptr<FileDialogProvider> p) {
   auto previous = std::move(g_dialogs);
@@ -109,9 +117,8 @@ std::unique_ptr<MessageBoxProvider> SetMessageBoxProvider(std::unique_ptr<Messag
 
 bool MatchesFilter(const std::filesystem::path& file, const FileFilter& filter) {
   const std::string name = Lower(file.filename().string());
-  return std::any_of(filter.patterns.begin(), filter.patterns.end(), [&](const std::string& p) {
-    return Glob(Lower(p).c_str(), name.c_str());
-  });
+  return std::any_of(filter.patterns.begin(), filter.patterns.end(),
+                     [&](const std::string& p) { return Glob(Lower(p).c_str(), name.c_str()); });
 }
 
 }  // namespace os

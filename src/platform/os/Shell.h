@@ -15,7 +15,8 @@ using WindowHandle = std::uint32_t;
 
 // Hands a path or address to xdg-open, without a shell in between. True when the opener started.
 bool ShellOpen(const std::string& target);
-// Replaces how ShellOpen starts programs (tests record the call); an empty function restores xdg-open.
+// Replaces how ShellOpen starts programs (tests record the call); an empty function restores
+// xdg-open.
 void SetShellOpener(std::function<bool(const std::string& target)> opener);
 
 struct FileFilter {
@@ -28,8 +29,8 @@ struct FileDialogRequest {
   std::string title;
   std::vector<FileFilter> filters;
   std::filesystem::path initialFolder;
-  std::string initialName;            // save dialogs
-  std::string defaultExtension;       // save dialogs, without the dot
+  std::string initialName;       // save dialogs
+  std::string defaultExtension;  // save dialogs, without the dot
 };
 
 class FileDialogProvider {
@@ -49,8 +50,8 @@ struct MessageBoxRequest {
   std::string caption;
   std::string text;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
-  int dpi = 96;             // the owner's DPI, for a box drawn by the program itself
-  bool textIsKey = false;   // caption and text are keys of the language table
+  int dpi = 96;            // the owner's DPI, for a box drawn by the program itself
+  bool textIsKey = false;  // caption and text are keys of the language table
 };
 
 class MessageBoxProvider {

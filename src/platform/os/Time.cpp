@@ -11,7 +11,9 @@ std::uint64_t TickCount64() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::uint32_t TickCount() { return static_cast<std::uint32_t>(TickCount64()); }
+std::uint32_t TickCount() {
+  return static_cast<std::uint32_t>(TickCount64());
+}
 
 LocalTime Now() {
   using namespace std::chrono;
@@ -20,10 +22,12 @@ LocalTime Now() {
   const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm parts{};
   localtime_r(&seconds, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,        parts.tm_hour,
                    parts.tm_min,         parts.tm_sec,     static_cast<int>(ms), parts.tm_wday};
 }
 
-void Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void Sleep(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #include "platform/os/Window.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "platform/os/Trace.h"
@@ -92,7 +92,9 @@ Entry Lookup(WindowHandle window) {
   return it == table.entries.end() ? Entry{} : it->second;
 }
 
-std::shared_ptr<LocalWindow> LookupLocal(WindowHandle window) { return Lookup(window).local; }
+std::shared_ptr<LocalWindow> LookupLocal(WindowHandle window) {
+  return Lookup(window).local;
+}
 
 const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -257,7 +259,8 @@ void ApplyTimer(const std::weak_ptr<LocalWindow>& weak, std::uintptr_t id, std::
   }
   if (!timer) {
     timer = new QTimer(window->receiver);
-    QObject::connect(timer, &QTimer::timeout, window->receiver, [weak, id] { FireTimer(weak, id); });
+    QObject::connect(timer, &QTimer::timeout, window->receiver,
+                     [weak, id] { FireTimer(weak, id); });
   }
   timer->start(static_cast<int>(std::max(ms, kMinimumTimerMs)));
 }
@@ -374,11 +377,13 @@ std::optional<LResult> SendMessageTimeout(WindowHandle handle, std::uint32_t msg
 
 LResult SendMessage(WindowHandle handle, std::uint32_t msg, WParam wParam, LParam lParam) {
   const Entry entry = Lookup(handle);
-  if (entry.remote) return SendMessageTimeout(handle, msg, wParam, lParam, kRemoteSendBound).value_or(0);
+  if (entry.remote)
+    return SendMessageTimeout(handle, msg, wParam, lParam, kRemoteSendBound).value_or(0);
   if (!entry.local || Destroying(entry.local)) return 0;
   if (entry.local->thread == QThread::currentThread())
     return CallHandler(entry.local, msg, wParam, lParam);
-  return SendLocal(entry.local, NewEvent(*entry.local, msg, wParam, lParam), std::nullopt).value_or(0);
+  return SendLocal(entry.local, NewEvent(*entry.local, msg, wParam, lParam), std::nullopt)
+      .value_or(0);
 }
 
 bool PostMessage(WindowHandle handle, std::uint32_t msg, WParam wParam, LParam lParam) {
@@ -410,7 +415,8 @@ std::optional<LResult> SendCopyData(WindowHandle handle, WindowHandle sender, st
     return CallHandler(entry.local, kMsgCopyData, sender, reinterpret_cast<LParam>(&data));
   }
   auto event = NewEvent(*entry.local, kMsgCopyData, sender, 0);
-  event->copy = OwnedCopyData{id, {bytes.begin(), bytes.end()}, sender, static_cast<int>(::getpid())};
+  event->copy =
+      OwnedCopyData{id, {bytes.begin(), bytes.end()}, sender, static_cast<int>(::getpid())};
   return SendLocal(entry.local, std::move(event), timeout);
 }
 
@@ -446,7 +452,8 @@ std::uint32_t RegisterMessage(std::string_view name) {
   std::lock_guard lock(table.mutex);
   const std::string key = Fold(name);
   if (const auto it = table.messageIds.find(key); it != table.messageIds.end()) return it->second;
-  const std::uint32_t id = kFirstRegisteredMessage + static_cast<std::uint32_t>(table.messageIds.size());
+  const std::uint32_t id =
+      kFirstRegisteredMessage + static_cast<std::uint32_t>(table.messageIds.size());
   if (id > kLastRegisteredMessage) return 0;
   table.messageIds[key] = id;
   table.messageNames[id] = std::string(name);

@@ -14,7 +14,9 @@ struct WorkerThread::State {
 
 WorkerThread::WorkerThread(std::string name) : name_(std::move(name)) {}
 
-WorkerThread::~WorkerThread() { Stop(std::chrono::milliseconds(1000)); }
+WorkerThread::~WorkerThread() {
+  Stop(std::chrono::milliseconds(1000));
+}
 
 bool WorkerThread::Start(Body body) {
   if (Running()) return false;
@@ -48,8 +50,12 @@ bool WorkerThread::Stop(std::chrono::milliseconds bound) {
   return false;
 }
 
-bool WorkerThread::Running() const { return state_ && !state_->finished.IsSet(); }
+bool WorkerThread::Running() const {
+  return state_ && !state_->finished.IsSet();
+}
 
-Event* WorkerThread::StopEvent() const { return state_ ? &state_->stop : nullptr; }
+Event* WorkerThread::StopEvent() const {
+  return state_ ? &state_->stop : nullptr;
+}
 
 }  // namespace os

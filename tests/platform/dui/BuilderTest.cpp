@@ -16,7 +16,8 @@ class ProbeUI : public CVerticalLayoutUI {
   std::vector<std::string> seen;
   std::string_view GetClass() const override { return "ProbeUI"; }
   void SetAttribute(std::string_view name, std::string_view value) override {
-    seen.push_back(std::string(name) + "=" + std::string(value) + (GetParent() ? " parent" : " orphan") + " children " +
+    seen.push_back(std::string(name) + "=" + std::string(value) +
+                   (GetParent() ? " parent" : " orphan") + " children " +
                    std::to_string(GetCount()));
     CVerticalLayoutUI::SetAttribute(name, value);
   }
@@ -37,7 +38,8 @@ class Callback : public IDialogBuilderCallback {
   }
 };
 
-CControlUI* Build(const std::string& xml, CPaintManagerUI* pm = nullptr, IDialogBuilderCallback* callback = nullptr) {
+CControlUI* Build(const std::string& xml, CPaintManagerUI* pm = nullptr,
+                  IDialogBuilderCallback* callback = nullptr) {
   CDialogBuilder builder;
   return builder.Create(xml, {}, callback, pm);
 }
@@ -47,8 +49,10 @@ CControlUI* Build(const std::string& xml, CPaintManagerUI* pm = nullptr, IDialog
 TEST(Builder, TagsResolveBuiltInThenRegisteredThenCallback) {
   static bool registered = [] {
     CControlFactory::GetInstance()->RegistControl("CProbeUI", [] { return new ProbeUI; });
-    CControlFactory::GetInstance()->RegistControl("CPROBEUI", [] { return new OtherUI; });  // first wins
-    CControlFactory::GetInstance()->RegistControl("CLabelUI", [] { return new OtherUI; });  // built-in wins
+    CControlFactory::GetInstance()->RegistControl("CPROBEUI",
+                                                  [] { return new OtherUI; });  // first wins
+    CControlFactory::GetInstance()->RegistControl("CLabelUI",
+                                                  [] { return new OtherUI; });  // built-in wins
     return true;
   }();
   ASSERT_TRUE(registered);
@@ -78,9 +82,10 @@ TEST(Builder, ElementOrderIsCreateChildrenAddDefaultsThenOwnAttributes) {
                                          &pm));
   auto* probe = dynamic_cast<ProbeUI*>(pm.FindSubControlByName(root.get(), "own"));
   ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(probe->seen, (std::vector<std::string>{"userdata=default parent children 2",
-                                                   "name=fromdefault parent children 2",
-                                                   "name=own parent children 2", "tooltip=t parent children 2"}));
+  EXPECT_EQ(probe->seen,
+            (std::vector<std::string>{
+                "userdata=default parent children 2", "name=fromdefault parent children 2",
+                "name=own parent children 2", "tooltip=t parent children 2"}));
   EXPECT_EQ(probe->GetUserData(), "default");
 }
 
@@ -100,11 +105,11 @@ TEST(Builder, AttributeValues) {
   EXPECT_EQ(a->GetBkColor(), 0xFF112233u);  // attribute names without regard to case
   EXPECT_EQ(a->GetBorderColor(), 0xFF445566u);
   EXPECT_EQ(a->GetFocusBorderColor(), 0xFF778899u);
-  EXPECT_FALSE(a->IsVisible());  // only "true" is true
+  EXPECT_FALSE(a->IsVisible());             // only "true" is true
   EXPECT_EQ(b->GetBkColor(), 0x00112233u);  // six digits: alpha 0, nothing painted
   EXPECT_FALSE(b->IsMouseEnabled());
   EXPECT_EQ(c->GetFixedWidth(), 12);
-  EXPECT_EQ(d->GetBkColor(), 0u);  // not hex: ignored
+  EXPECT_EQ(d->GetBkColor(), 0u);                      // not hex: ignored
   EXPECT_EQ(d->GetCustomAttribute("sparkle"), "yes");  // unknown names are kept
 }
 
@@ -149,15 +154,19 @@ TEST(Builder, BadInputBuildsWhatItCanAndNeverLoops) {
   ResourceFolder folder;
   folder.Write("self.xml", R"(<Window><VerticalLayout name="outer"><Label name="before"/>
       <Include source="self.xml"/><Label name="after"/></VerticalLayout></Window>)");
-  folder.Write("a.xml", R"(<Window><VerticalLayout name="a"><Include source="b.xml"/></VerticalLayout></Window>)");
-  folder.Write("b.xml", R"(<Window><VerticalLayout name="b"><Include source="a.xml"/></VerticalLayout></Window>)");
+  folder.Write(
+      "a.xml",
+      R"(<Window><VerticalLayout name="a"><Include source="b.xml"/></VerticalLayout></Window>)");
+  folder.Write(
+      "b.xml",
+      R"(<Window><VerticalLayout name="b"><Include source="a.xml"/></VerticalLayout></Window>)");
   struct Case {
     const char* layout;
     bool builds;
   };
   const Case cases[] = {
       {"<Window><VerticalLayout><Label></VerticalLayout></Window>", false},  // not well-formed
-      {"<Window><VerticalLayout/><Window>", false},                           // unclosed root
+      {"<Window><VerticalLayout/><Window>", false},                          // unclosed root
       {"", false},
       {"missing.xml", false},
       {"<Window><Mystery/><Label name=\"x\"/></Window>", true},

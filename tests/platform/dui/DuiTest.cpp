@@ -38,7 +38,8 @@ std::unique_ptr<TestWindow> Open(std::string xml, int width, int height) {
   EXPECT_TRUE(host != nullptr);
   if (host == nullptr) return window;
   EXPECT_TRUE(QTest::qWaitForWindowExposed(host));
-  testsupport::PumpUntil([&] { return !window->order.empty() && window->order.back() == "windowinit"; });
+  testsupport::PumpUntil(
+      [&] { return !window->order.empty() && window->order.back() == "windowinit"; });
   Settle();
   return window;
 }
@@ -72,17 +73,20 @@ void DoubleClick(TestWindow& window, CControlUI* control) {
 
 void MoveMouse(TestWindow& window, QPoint at, Qt::MouseButtons buttons) {
   QWidget* host = window.host();
-  QMouseEvent move(QEvent::MouseMove, at, host->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, at, host->mapToGlobal(at), Qt::NoButton, buttons,
+                   Qt::NoModifier);
   QApplication::sendEvent(host, &move);
 }
 
 void Wheel(QWidget* widget, QPoint at, int delta) {
-  QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
+  QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &wheel);
 }
 
-void Key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(widget, key, modifiers); }
+void Key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(widget, key, modifiers);
+}
 
 void Settle() {
   testsupport::PumpFor(std::chrono::milliseconds(30));

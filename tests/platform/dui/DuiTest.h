@@ -1,9 +1,9 @@
 #pragma once
 // Test support for the user-interface library: real windows built from layout text, shown under
 // the offscreen platform, driven with real Qt input events, with a log of the notifications.
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -41,7 +41,9 @@ class TestWindow : public WindowImplBase {
   std::string_view GetWindowClassName() const override { return "TestWindow"; }
   std::string GetSkinFile() override { return xml_; }
   void InitWindow() override { order.push_back("InitWindow"); }
-  CControlUI* CreateControl(std::string_view tag) override { return factory ? factory(tag) : nullptr; }
+  CControlUI* CreateControl(std::string_view tag) override {
+    return factory ? factory(tag) : nullptr;
+  }
   void Notify(TNotifyUI& msg) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
     bHandled = FALSE;
@@ -86,7 +88,8 @@ class ResourceFolder {
   void Write(const std::string& name, const std::string& text) const;
   // A PNG filled with one ARGB colour, or with a callback per pixel.
   void Image(const std::string& name, int width, int height, QRgb color) const;
-  void Image(const std::string& name, int width, int height, const std::function<QRgb(int, int)>& pixel) const;
+  void Image(const std::string& name, int width, int height,
+             const std::function<QRgb(int, int)>& pixel) const;
 
  private:
   QTemporaryDir dir_;

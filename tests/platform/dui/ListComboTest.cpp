@@ -64,12 +64,12 @@ TEST(ListCombo, SelectItemRules) {
   // index, trigger, result, selection after, itemselect (new,old) sent
   RunSelectCases(*window, combo,
                  {{1, true, true, 1, {"1,-1"}},
-                  {1, true, true, 1, {}},       // already selected
-                  {2, true, false, -1, {}},     // hidden: fails and leaves nothing selected, silently
-                  {0, false, true, 0, {}},      // without notification
-                  {3, true, false, -1, {}},     // disabled
+                  {1, true, true, 1, {}},    // already selected
+                  {2, true, false, -1, {}},  // hidden: fails and leaves nothing selected, silently
+                  {0, false, true, 0, {}},   // without notification
+                  {3, true, false, -1, {}},  // disabled
                   {5, true, true, 5, {"5,-1"}},
-                  {4, true, false, -1, {}},     // not an item
+                  {4, true, false, -1, {}},       // not an item
                   {99, true, true, 5, {"5,-1"}},  // a combo clamps to the last item
                   {-1, true, false, -1, {}}});
   EXPECT_EQ(combo->GetText(), "");
@@ -82,8 +82,10 @@ TEST(ListCombo, SelectItemRules) {
                   {0, false, true, 0, {}},
                   {99, true, false, -1, {}},  // a list does not clamp
                   {5, true, true, 5, {"5,-1"}}});
-  EXPECT_TRUE(static_cast<IListItemUI*>(list->GetItemAt(5)->GetInterface("ListItem"))->IsSelected());
-  EXPECT_FALSE(static_cast<IListItemUI*>(list->GetItemAt(0)->GetInterface("ListItem"))->IsSelected());
+  EXPECT_TRUE(
+      static_cast<IListItemUI*>(list->GetItemAt(5)->GetInterface("ListItem"))->IsSelected());
+  EXPECT_FALSE(
+      static_cast<IListItemUI*>(list->GetItemAt(0)->GetInterface("ListItem"))->IsSelected());
 }
 
 TEST(ListCombo, RemovingTheSelectedItemSelectsANeighbourAndTells) {
@@ -104,7 +106,8 @@ TEST(ListCombo, RemovingTheSelectedItemSelectsANeighbourAndTells) {
     const auto selects = [&] {
       Log out;
       for (const Note& note : window->notes)
-        if (note.type == "itemselect") out.push_back(std::to_string(note.wParam) + "," + std::to_string(note.lParam));
+        if (note.type == "itemselect")
+          out.push_back(std::to_string(note.wParam) + "," + std::to_string(note.lParam));
       return out;
     };
     owner->SelectItem(1, false, false);
@@ -148,7 +151,8 @@ TEST(ListCombo, ComboPopupKeysAndClicks) {
   window->Clear();
   Click(*window, combo);
   ASSERT_TRUE(combo->IsDropped());
-  EXPECT_EQ(window->Log(), (Log{"predropdown:combo", "dropdown:combo"}));  // the first tab stop: focused already
+  EXPECT_EQ(window->Log(),
+            (Log{"predropdown:combo", "dropdown:combo"}));  // the first tab stop: focused already
   QWidget* popup = QApplication::activePopupWidget();
   ASSERT_NE(popup, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
@@ -163,7 +167,8 @@ TEST(ListCombo, ComboPopupKeysAndClicks) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !combo->IsDropped(); }));
   Log selects;
   for (const Note& note : window->notes)
-    if (note.type == "itemselect") selects.push_back(std::to_string(note.wParam) + "," + std::to_string(note.lParam));
+    if (note.type == "itemselect")
+      selects.push_back(std::to_string(note.wParam) + "," + std::to_string(note.lParam));
   EXPECT_EQ(selects, (Log{"1,0", "5,1", "0,5"}));
 
   // Open with F4, pick Beta with the mouse: the item's itemclick stays in the popup, the
@@ -219,11 +224,13 @@ TEST(ListCombo, ListItemsClickActivateAndKeys) {
   auto* list = window->Find<CListUI>("list");
   window->Clear();
   Click(*window, window->Find("one"));
-  EXPECT_EQ(window->Log(), (Log{"killfocus:list", "setfocus:one", "itemselect:list", "itemclick:one"}));
+  EXPECT_EQ(window->Log(),
+            (Log{"killfocus:list", "setfocus:one", "itemselect:list", "itemclick:one"}));
   window->Clear();
   Click(*window, window->Find("inner"));  // a passive child: the press selects its element
   EXPECT_EQ(list->GetCurSel(), 1);
-  EXPECT_EQ(window->Log(), (Log{"killfocus:one", "setfocus:inner", "itemselect:list", "itemclick:two"}));
+  EXPECT_EQ(window->Log(),
+            (Log{"killfocus:one", "setfocus:inner", "itemselect:list", "itemclick:two"}));
   window->Clear();
   DoubleClick(*window, window->Find("one"));
   Log activates;
@@ -268,7 +275,8 @@ TEST(Edit, TypingNotifiesAndLimitsApplyToTypedInputOnly) {
   window->Clear();
   QTest::keyClicks(editor, "abcdef");
   EXPECT_EQ(edit->GetText(), "abcd");  // live, and cut at maxchar
-  EXPECT_EQ(window->Log(), (Log{"textchanged:edit", "textchanged:edit", "textchanged:edit", "textchanged:edit"}));
+  EXPECT_EQ(window->Log(),
+            (Log{"textchanged:edit", "textchanged:edit", "textchanged:edit", "textchanged:edit"}));
   window->Clear();
   Key(editor, Qt::Key_Return);
   EXPECT_EQ(window->Log(), (Log{"return:edit"}));

@@ -140,8 +140,8 @@ TEST(Notify, OptionGroupsAndTabBinding) {
   Click(*window, o1);
   // click, then the bound tab (whose new page takes the focus), then the sibling's change, then
   // its own.
-  EXPECT_EQ(window->Log(), (Log{"click:o1", "killfocus:o1", "setfocus:p1", "tabselect:tabs", "selectchanged:o2",
-                                "selectchanged:o1"}));
+  EXPECT_EQ(window->Log(), (Log{"click:o1", "killfocus:o1", "setfocus:p1", "tabselect:tabs",
+                                "selectchanged:o2", "selectchanged:o1"}));
   EXPECT_EQ(window->notes[3].wParam, 1u);
   EXPECT_EQ(window->notes[3].lParam, 0);
   EXPECT_FALSE(window->notes[4].selected);
@@ -168,12 +168,13 @@ TEST(Notify, OptionGroupsAndTabBinding) {
   Click(*window, solo);
   Click(*window, solo);
   EXPECT_FALSE(solo->IsSelected());  // an option without a group toggles
-  EXPECT_EQ(window->Log(),
-            (Log{"killfocus:p0", "setfocus:solo", "click:solo", "selectchanged:solo", "click:solo", "selectchanged:solo"}));
+  EXPECT_EQ(window->Log(), (Log{"killfocus:p0", "setfocus:solo", "click:solo", "selectchanged:solo",
+                                "click:solo", "selectchanged:solo"}));
 }
 
 TEST(Notify, TabLayoutSelectItem) {
-  auto window = Open(R"(<Window><TabLayout name="tabs"><Control name="p0"/><Control name="p1"/><Control name="p2"/>
+  auto window = Open(
+      R"(<Window><TabLayout name="tabs"><Control name="p0"/><Control name="p1"/><Control name="p2"/>
       </TabLayout></Window>)");
   auto* tabs = window->Find<CTabLayoutUI>("tabs");
   window->Clear();
@@ -232,7 +233,8 @@ TEST(Notify, SliderTellsOnReleaseAndWheelNeverOnSetValue) {
   Press(*window, Center(quiet));
   MoveMouse(*window, Center(quiet) + QPoint(20, 0), Qt::LeftButton);
   Release(*window, Center(quiet) + QPoint(20, 0));
-  EXPECT_EQ(window->Log(), (Log{"killfocus:s", "setfocus:quiet", "valuechanged:quiet"}));  // no sendmove
+  EXPECT_EQ(window->Log(),
+            (Log{"killfocus:s", "setfocus:quiet", "valuechanged:quiet"}));  // no sendmove
 }
 
 TEST(Notify, ControlTimersRefuseARunningIdAndDieWithTheControl) {
@@ -241,11 +243,14 @@ TEST(Notify, ControlTimersRefuseARunningIdAndDieWithTheControl) {
   CPaintManagerUI& pm = window->pm();
   ASSERT_TRUE(pm.SetTimer(label, 7, 20));
   EXPECT_FALSE(pm.SetTimer(label, 7, 500));  // running: refused, the period stays 20 ms
-  ASSERT_TRUE(testsupport::PumpUntil([&] {
-    int ticks = 0;
-    for (const Note& note : window->notes) ticks += note.type == "timer" && note.sender == "label" && note.wParam == 7;
-    return ticks >= 3;
-  }, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] {
+        int ticks = 0;
+        for (const Note& note : window->notes)
+          ticks += note.type == "timer" && note.sender == "label" && note.wParam == 7;
+        return ticks >= 3;
+      },
+      std::chrono::milliseconds(2000)));
   EXPECT_TRUE(pm.KillTimer(label, 7));
   EXPECT_TRUE(pm.SetTimer(label, 7, 20));  // killed first: a new period is taken
   static_cast<CContainerUI*>(window->Find("root"))->Remove(label);

@@ -26,8 +26,9 @@ QImage Paint(const std::string& image, int cx = 40, int cy = 40) {
   CPaintManagerUI pm;
   pm.SetInitSize(cx, cy);
   CDialogBuilder builder;
-  CControlUI* root = builder.Create("<Window><Control bkcolor=\"#FF0000FF\" bkimage=\"" + image + "\"/></Window>", {},
-                                    nullptr, &pm);
+  CControlUI* root =
+      builder.Create("<Window><Control bkcolor=\"#FF0000FF\" bkimage=\"" + image + "\"/></Window>",
+                     {}, nullptr, &pm);
   EXPECT_NE(root, nullptr);
   pm.AttachDialog(root);
   return RenderToImage(&pm, SIZE{cx, cy});
@@ -50,7 +51,8 @@ TEST(Render, ImageDescriptionStrings) {
   folder.Image("img.png", 4, 4, Quadrant);
   folder.Image("mask.png", 4, 4, [](int x, int) { return x < 2 ? kMagenta : kRed; });
   // A 6 x 6 frame: a 2-pixel red border around green.
-  folder.Image("nine.png", 6, 6, [](int x, int y) { return (x < 2 || y < 2 || x > 3 || y > 3) ? kRed : kGreen; });
+  folder.Image("nine.png", 6, 6,
+               [](int x, int y) { return (x < 2 || y < 2 || x > 3 || y > 3) ? kRed : kGreen; });
   folder.Image("stripe.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kGreen; });
   folder.Write("res.xml", R"(<Res><Image id="logo" path="img.png"/></Res>)");
   CResourceManager::GetInstance()->LoadResource("res.xml");
@@ -63,14 +65,18 @@ TEST(Render, ImageDescriptionStrings) {
       {"img.png", {{5, 5, kRed}, {35, 5, kGreen}, {5, 35, kWhite}, {35, 35, kYellow}}},
       {"logo", {{5, 5, kRed}, {35, 35, kYellow}}},  // an id of the resource index
       {"file='img.png' source='2,0,4,2'", {{5, 5, kGreen}, {35, 35, kGreen}}},
-      {"file='img.png' dest='10,10,20,20'", {{5, 5, kBlue}, {11, 11, kRed}, {18, 18, kYellow}, {25, 25, kBlue}}},
+      {"file='img.png' dest='10,10,20,20'",
+       {{5, 5, kBlue}, {11, 11, kRed}, {18, 18, kYellow}, {25, 25, kBlue}}},
       {"file='img.png' dest='0,0,0,0'", {{5, 5, kRed}, {35, 35, kYellow}}},
-      {"file='img.png' dest='30,30,60,60'", {{25, 25, kBlue}, {30, 30, kRed}, {39, 39, kYellow}}},  // squeezed in
+      {"file='img.png' dest='30,30,60,60'",
+       {{25, 25, kBlue}, {30, 30, kRed}, {39, 39, kYellow}}},  // squeezed in
       {"file='mask.png' mask='0xFFFF00FF'", {{5, 20, kBlue}, {35, 20, kRed}}},
       {"file='mask.png' mask='#FF00FF'", {{5, 20, kMagenta}}},  // alpha must match too
-      {"file='nine.png' corner='2,2,2,2'", {{0, 20, kRed}, {1, 20, kRed}, {3, 20, kGreen}, {20, 20, kGreen}, {20, 39, kRed}}},
+      {"file='nine.png' corner='2,2,2,2'",
+       {{0, 20, kRed}, {1, 20, kRed}, {3, 20, kGreen}, {20, 20, kGreen}, {20, 39, kRed}}},
       {"file='nine.png' corner='2,2,2,2' hole='true'", {{1, 20, kRed}, {20, 20, kBlue}}},
-      {"file='stripe.png' xtiled='true'", {{0, 5, kRed}, {1, 5, kGreen}, {2, 5, kRed}, {39, 5, kGreen}}},
+      {"file='stripe.png' xtiled='true'",
+       {{0, 5, kRed}, {1, 5, kGreen}, {2, 5, kRed}, {39, 5, kGreen}}},
       {"file='stripe.png'", {{1, 5, kRed}, {38, 5, kGreen}}},  // stretched
       {"file='img.png' fade='0'", {{5, 5, kBlue}}},
       {"file='img.png' dest=1,1,2,2", {{5, 5, kRed}, {35, 35, kYellow}}},  // stops at the bad pair
@@ -83,7 +89,8 @@ TEST(Render, ImageDescriptionStrings) {
     const QImage shot = Paint(c.image);
     for (const Probe& probe : c.probes)
       EXPECT_TRUE(Near(shot.pixel(probe.x, probe.y), probe.color))
-          << c.image << " at " << probe.x << "," << probe.y << ": " << std::hex << shot.pixel(probe.x, probe.y);
+          << c.image << " at " << probe.x << "," << probe.y << ": " << std::hex
+          << shot.pixel(probe.x, probe.y);
   }
   // Half fade lies between the image and the background.
   const QRgb half = Paint("file='img.png' fade='128'").pixel(5, 5);
@@ -101,8 +108,10 @@ TEST(Render, TintMultipliesColourAndAlpha) {
   QPainter painter(&image);
   UIPaintDC dc{&painter};
   const RECT rc{0, 0, 20, 20};
-  EXPECT_TRUE(CRenderEngine::DrawImageString(&dc, &pm, rc, rc, "file='white.png' dest='0,0,10,20'", {}, 0xFF00FF00));
-  EXPECT_TRUE(CRenderEngine::DrawImageString(&dc, &pm, rc, rc, "file='white.png' dest='10,0,20,20'", {}, 0x80FF0000));
+  EXPECT_TRUE(CRenderEngine::DrawImageString(&dc, &pm, rc, rc, "file='white.png' dest='0,0,10,20'",
+                                             {}, 0xFF00FF00));
+  EXPECT_TRUE(CRenderEngine::DrawImageString(&dc, &pm, rc, rc, "file='white.png' dest='10,0,20,20'",
+                                             {}, 0x80FF0000));
   EXPECT_FALSE(CRenderEngine::DrawImageString(&dc, &pm, rc, rc, "nothing.png"));
   painter.end();
   EXPECT_TRUE(Near(image.pixel(5, 5), kGreen));
@@ -116,8 +125,9 @@ TEST(Render, DestIsScaledWithDpi) {
   pm.SetDPI(192);  // twice
   pm.SetInitSize(40, 40);
   CDialogBuilder builder;
-  pm.AttachDialog(builder.Create(R"(<Window><Control bkcolor="#FF0000FF" bkimage="file='img.png' dest='0,0,10,10'"/></Window>)",
-                                 {}, nullptr, &pm));
+  pm.AttachDialog(builder.Create(
+      R"(<Window><Control bkcolor="#FF0000FF" bkimage="file='img.png' dest='0,0,10,10'"/></Window>)",
+      {}, nullptr, &pm));
   const QImage shot = RenderToImage(&pm, pm.GetInitSize());
   EXPECT_EQ(shot.width(), 80);
   EXPECT_TRUE(Near(shot.pixel(15, 15), kRed));
@@ -144,18 +154,19 @@ TEST(Render, ScreenshotOfASampleWindow) {
                      320, 240);
   const QImage shot = window->host()->grab().toImage();
   ASSERT_EQ(shot.size(), QSize(320, 240));
-  EXPECT_EQ(shot.pixel(200, 5), 0xFF1E2128u);  // title bar
+  EXPECT_EQ(shot.pixel(200, 5), 0xFF1E2128u);    // title bar
   EXPECT_EQ(shot.pixel(300, 230), 0xFF15171Cu);  // window background
   CControlUI* primary = window->Find("primary");
   EXPECT_EQ(shot.pixel(primary->GetPos().left + 10, primary->GetPos().bottom - 10), 0xFF22C7E8u);
-  EXPECT_NE(shot.pixel(primary->GetPos().left, primary->GetPos().top), 0xFF22C7E8u);  // a rounded corner
+  EXPECT_NE(shot.pixel(primary->GetPos().left, primary->GetPos().top),
+            0xFF22C7E8u);  // a rounded corner
   CControlUI* tab = window->Find("tab");
   EXPECT_EQ(shot.pixel(tab->GetPos().left + 5, tab->GetPos().top + 5), 0xFF2A2E37u);
   auto* slider = window->Find<CSliderUI>("slider");
   const RECT& track = slider->GetPos();
   const int mid = (track.top + track.bottom) / 2;
-  EXPECT_EQ(shot.pixel(track.left + 20, mid), 0xFF22C7E8u);  // the filled part
-  EXPECT_EQ(shot.pixel(track.right - 20, mid), 0xFF3A3F4Bu);  // the rest of the track
+  EXPECT_EQ(shot.pixel(track.left + 20, mid), 0xFF22C7E8u);         // the filled part
+  EXPECT_EQ(shot.pixel(track.right - 20, mid), 0xFF3A3F4Bu);        // the rest of the track
   EXPECT_EQ(shot.pixel(track.right - 20, track.top), 0xFF15171Cu);  // above the 4-pixel track
   const QPoint thumb = Center(slider);
   EXPECT_EQ(shot.pixel(thumb.x(), thumb.y()), 0xFFE8EAEDu);

@@ -19,8 +19,12 @@ class Texts : public IQueryControlText {
 
 TEST(Language, FilesMergeLookupFallsBackAndReloadAsksTheCallback) {
   ResourceFolder folder;
-  folder.Write("lan_a.xml", R"(<Language><Text id="hello" value="Hello"/><Text id="bye" value="Bye"/></Language>)");
-  folder.Write("lan_b.xml", R"(<Language><Text id="bye" value="Tschüss"/><Text id="new" value="Neu"/></Language>)");
+  folder.Write(
+      "lan_a.xml",
+      R"(<Language><Text id="hello" value="Hello"/><Text id="bye" value="Bye"/></Language>)");
+  folder.Write(
+      "lan_b.xml",
+      R"(<Language><Text id="bye" value="Tschüss"/><Text id="new" value="Neu"/></Language>)");
   CResourceManager* resources = CResourceManager::GetInstance();
   ASSERT_TRUE(resources->LoadLanguage("lan_a.xml"));
   ASSERT_TRUE(resources->LoadLanguage("lan_b.xml"));
@@ -39,7 +43,7 @@ TEST(Language, FilesMergeLookupFallsBackAndReloadAsksTheCallback) {
   texts.answers["hello"] = "Hallo";
   resources->SetTextQueryInterface(&texts);
   EXPECT_EQ(resources->GetText("asked"), "from the callback");  // not in the table
-  EXPECT_EQ(resources->GetText("hello"), "Hello");               // the table first
+  EXPECT_EQ(resources->GetText("hello"), "Hello");              // the table first
   resources->ReloadText();
   EXPECT_EQ(resources->GetText("hello"), "Hallo");  // the callback's answer replaces it
   EXPECT_EQ(resources->GetText("bye"), "Tschüss");  // no answer: kept
@@ -49,7 +53,8 @@ TEST(Language, FilesMergeLookupFallsBackAndReloadAsksTheCallback) {
 TEST(Language, ResourceTextIsResolvedAtEveryRead) {
   ResourceFolder folder;
   CResourceManager* resources = CResourceManager::GetInstance();
-  resources->LoadLanguage(R"(<Language><Text id="title" value="First"/><Text id="tip" value="Tip"/></Language>)");
+  resources->LoadLanguage(
+      R"(<Language><Text id="title" value="First"/><Text id="tip" value="Tip"/></Language>)");
   auto window = Open(R"(<Window><VerticalLayout>
       <Label name="keyed" text="title" tooltip="tip" resourcetext="true" height="20"/>
       <Label name="plain" text="title" height="20"/>
@@ -105,7 +110,8 @@ TEST(Dpi, LayoutNumbersFontsAndWindowScale) {
   Settle();
   EXPECT_EQ(window->host()->width(), 300);  // resized in proportion
   EXPECT_EQ(window->host()->height(), 150);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return RectHeight(window->Find("box")->GetPos()) == 60; }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return RectHeight(window->Find("box")->GetPos()) == 60; }));
   EXPECT_EQ(window->Find("box")->GetPos().top, 15 + 9);
   EXPECT_GT(pm.GetFontInfo(1)->iHeight, line96);
   EXPECT_EQ(RectHeight(window->Find("label")->GetPos()), pm.GetFontInfo(1)->iHeight + 4);

@@ -12,7 +12,8 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-const char* kDialog = R"(<Window><VerticalLayout><Button name="closebtn" height="30"/><Control/></VerticalLayout></Window>)";
+const char* kDialog =
+    R"(<Window><VerticalLayout><Button name="closebtn" height="30"/><Control/></VerticalLayout></Window>)";
 
 // A dialog that deletes itself when its window is gone, as the program's dialogs do.
 class Dialog : public TestWindow {
@@ -71,7 +72,9 @@ RECT WindowRect(CMenuWnd* menu) {
   return rc;
 }
 
-HostWidget* HostOfMenu(CMenuWnd* menu) { return FindHost(menu->GetHWND()); }
+HostWidget* HostOfMenu(CMenuWnd* menu) {
+  return FindHost(menu->GetHWND());
+}
 
 QPoint CenterIn(CMenuWnd* menu, const char* name) {
   return Center(menu->GetManager()->FindSubControlByName(nullptr, name));
@@ -85,7 +88,8 @@ TEST(Window, ShowModalReturnsTheCodeOfAPostedCloseOnly) {
     const char* how;
     UINT expected;
   };
-  for (const Case c : {Case{"Close(7)", 7}, Case{"closebtn", IDOK}, Case{"user closes", 0}, Case{"DestroyWindow", 0}}) {
+  for (const Case c : {Case{"Close(7)", 7}, Case{"closebtn", IDOK}, Case{"user closes", 0},
+                       Case{"DestroyWindow", 0}}) {
     Dialog* dialog = NewDialog(*owner);
     const std::string how = c.how;
     bool ownerDisabled = false;
@@ -207,7 +211,8 @@ TEST(Menu, ChoicesArePostedAsRecordsAndCloseTheMenus) {
   const QPoint at = CenterIn(menu, "toggle");
   QTest::mousePress(HostOfMenu(menu), Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseRelease(HostOfMenu(menu), Qt::LeftButton, Qt::NoModifier, at);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !choices.empty() && CMenuWnd::OpenMenus().empty(); }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return !choices.empty() && CMenuWnd::OpenMenus().empty(); }));
   ASSERT_EQ(choices.size(), 1u);
   EXPECT_EQ(choices[0].szName, "toggle");
   EXPECT_EQ(choices[0].szText, "Toggle");
@@ -220,8 +225,8 @@ TEST(Menu, ChoicesArePostedAsRecordsAndCloseTheMenus) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(HostOfMenu(menu)));
   Settle();
   const QPoint more = CenterIn(menu, "more");
-  QMouseEvent hover(QEvent::MouseMove, more, HostOfMenu(menu)->mapToGlobal(more), Qt::NoButton, Qt::NoButton,
-                    Qt::NoModifier);
+  QMouseEvent hover(QEvent::MouseMove, more, HostOfMenu(menu)->mapToGlobal(more), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(HostOfMenu(menu), &hover);
   ASSERT_EQ(CMenuWnd::OpenMenus().size(), 2u);
   CMenuWnd* sub = CMenuWnd::OpenMenus().back();
@@ -229,7 +234,8 @@ TEST(Menu, ChoicesArePostedAsRecordsAndCloseTheMenus) {
   Settle();
   EXPECT_GE(WindowRect(sub).left, WindowRect(menu).right - 1);
   QTest::mouseClick(HostOfMenu(sub), Qt::LeftButton, Qt::NoModifier, CenterIn(sub, "deep"));
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !choices.empty() && CMenuWnd::OpenMenus().empty(); }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return !choices.empty() && CMenuWnd::OpenMenus().empty(); }));
   EXPECT_EQ(choices[0].szName, "deep");
   EXPECT_EQ(choices[0].szUserData, "d");
 
@@ -265,8 +271,11 @@ TEST(Tray, EventsArriveAsTheWindowsMessageWithTheMouseMessage) {
   emit icon->activated(QSystemTrayIcon::DoubleClick);
   emit icon->activated(QSystemTrayIcon::Context);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return events.size() == 5; }));
-  const std::vector<std::pair<WPARAM, LPARAM>> expected{
-      {107, WM_LBUTTONDOWN}, {107, WM_LBUTTONUP}, {107, WM_LBUTTONDBLCLK}, {107, WM_RBUTTONDOWN}, {107, WM_RBUTTONUP}};
+  const std::vector<std::pair<WPARAM, LPARAM>> expected{{107, WM_LBUTTONDOWN},
+                                                        {107, WM_LBUTTONUP},
+                                                        {107, WM_LBUTTONDBLCLK},
+                                                        {107, WM_RBUTTONDOWN},
+                                                        {107, WM_RBUTTONUP}};
   EXPECT_EQ(events, expected);
   tray.DeleteTrayIcon();
   EXPECT_FALSE(tray.Enabled());

@@ -23,8 +23,12 @@ TEST(Event, ManualResetStaysSetUntilReset) {
 TEST(Event, AutoResetReleasesOneWaiterAndClears) {
   os::Event event(os::Event::Mode::AutoReset);
   std::atomic<int> released{0};
-  std::thread a([&] { if (event.Wait(300ms)) ++released; });
-  std::thread b([&] { if (event.Wait(300ms)) ++released; });
+  std::thread a([&] {
+    if (event.Wait(300ms)) ++released;
+  });
+  std::thread b([&] {
+    if (event.Wait(300ms)) ++released;
+  });
   std::this_thread::sleep_for(30ms);
   event.Set();
   a.join();
@@ -57,7 +61,7 @@ TEST(WorkerThread, StopSetsTheEventAndJoins) {
   EXPECT_TRUE(worker.Stop(1000ms));
   EXPECT_TRUE(ended);
   EXPECT_FALSE(worker.Running());
-  EXPECT_TRUE(worker.Stop(10ms));  // nothing left to stop
+  EXPECT_TRUE(worker.Stop(10ms));                // nothing left to stop
   EXPECT_TRUE(worker.Start([](os::Event&) {}));  // can start again
 }
 

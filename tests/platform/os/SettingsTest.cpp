@@ -124,10 +124,13 @@ TEST(Shell, ProvidersAnswerWithoutAUserUntilReplaced) {
   EXPECT_EQ(os::MessageBoxes().Show({0, "c", "t", os::MessageBoxButtons::YesNo}),
             os::MessageBoxAnswer::No);
   struct Yes final : os::MessageBoxProvider {
-    os::MessageBoxAnswer Show(const os::MessageBoxRequest&) override { return os::MessageBoxAnswer::Yes; }
+    os::MessageBoxAnswer Show(const os::MessageBoxRequest&) override {
+      return os::MessageBoxAnswer::Yes;
+    }
   };
   os::SetMessageBoxProvider(std::make_unique<Yes>());
   EXPECT_EQ(os::MessageBoxes().Show({}), os::MessageBoxAnswer::Yes);
   os::SetMessageBoxProvider(nullptr);
-  EXPECT_EQ(os::MessageBoxes().Show({0, "", "", os::MessageBoxButtons::Ok}), os::MessageBoxAnswer::Ok);
+  EXPECT_EQ(os::MessageBoxes().Show({0, "", "", os::MessageBoxButtons::Ok}),
+            os::MessageBoxAnswer::Ok);
 }

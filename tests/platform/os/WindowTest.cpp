@@ -21,11 +21,13 @@ struct RecordingWindow {
   std::vector<std::uint32_t> messages;
   std::vector<std::thread::id> threads;
   std::function<os::LResult(std::uint32_t, os::WParam, os::LParam)> extra;
-  os::WindowHandle handle = os::CreateWindowHandle([this](std::uint32_t m, os::WParam w, os::LParam l) {
-    messages.push_back(m);
-    threads.push_back(std::this_thread::get_id());
-    return extra ? extra(m, w, l) : static_cast<os::LResult>(w * 2 + static_cast<os::WParam>(l));
-  });
+  os::WindowHandle handle =
+      os::CreateWindowHandle([this](std::uint32_t m, os::WParam w, os::LParam l) {
+        messages.push_back(m);
+        threads.push_back(std::this_thread::get_id());
+        return extra ? extra(m, w, l)
+                     : static_cast<os::LResult>(w * 2 + static_cast<os::WParam>(l));
+      });
   ~RecordingWindow() { os::DestroyWindowHandle(handle); }
 };
 
@@ -51,7 +53,8 @@ TEST(Window, SendFromOwnerThreadIsADirectCall) {
 
 TEST(Window, PostedMessagesArriveInOrderAndCountAsPending) {
   RecordingWindow window;
-  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(os::PostMessage(window.handle, os::kMsgUser + i, 0, 0));
+  for (std::uint32_t i = 0; i < 5; ++i)
+    EXPECT_TRUE(os::PostMessage(window.handle, os::kMsgUser + i, 0, 0));
   EXPECT_EQ(os::PendingMessages(), 5u);
   EXPECT_TRUE(window.messages.empty());
   ASSERT_TRUE(PumpUntil([&] { return window.messages.size() == 5; }));
@@ -218,7 +221,9 @@ TEST(Window, CopyDataFromAnotherThreadArrivesAsACopy) {
 TEST(Window, SendTimeoutToABusyWindowReturnsNothing) {
   RecordingWindow window;
   std::optional<os::LResult> result = 5;
-  std::thread([&] { result = os::SendMessageTimeout(window.handle, os::kMsgUser, 0, 0, 30ms); }).join();
+  std::thread([&] {
+    result = os::SendMessageTimeout(window.handle, os::kMsgUser, 0, 0, 30ms);
+  }).join();
   EXPECT_FALSE(result.has_value());
   PumpFor(20ms);  // the late message is still handled once
   EXPECT_EQ(window.messages.size(), 1u);
@@ -254,5 +259,6 @@ TEST(Window, AClosingWindowReleasesWaitingSendersButStillHearsItsOwnThread) {
   worker.join();
   EXPECT_EQ(result, 0);
   std::thread([&] { EXPECT_EQ(os::SendMessage(window.handle, os::kMsgUser, 1, 1), 0); }).join();
-  EXPECT_EQ(os::SendMessage(window.handle, os::kMsgUser, 5, 1), 11);  // its own thread: a direct call
+  EXPECT_EQ(os::SendMessage(window.handle, os::kMsgUser, 5, 1),
+            11);  // its own thread: a direct call
 }
