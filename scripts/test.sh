@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-format.sh  # every C++ file as clang-format writes it
 preset="${HALVEX_PRESET:-asan}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
