@@ -92,6 +92,22 @@ TransferResult WaitResultToTransfer(WaitResult r) {
   return {TransferStatus::Failed, 0};
 }
 
+namespace {
+// A finished port call as the transfer's result; Again is the caller's to wait on, a failure here.
+TransferResult PortStatusToTransfer(PortStatus status, std::uint32_t length) {
+  switch (status) {
+    case PortStatus::Ok:
+      return {TransferStatus::Ok, length};
+    case PortStatus::Gone:
+      return {TransferStatus::Gone, 0};
+    case PortStatus::Failed:
+    case PortStatus::Again:
+      break;
+  }
+  return {TransferStatus::Failed, 0};
+}
+}  // namespace
+
 TransferResult Handle::Read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs,
                             AbortEvent* abort) {
   if (!(access_ & kAccessRead) || !queue_) return {TransferStatus::AccessDenied, 0};
@@ -113,16 +129,8 @@ TransferResult Handle::Write(std::span<const std::uint8_t> report, std::uint32_t
   node_->Drain();
   Port& port = node_->port();
   for (;;) {
-    switch (port.TryWrite(report)) {
-      case PortStatus::Ok:
-        return {TransferStatus::Ok, length};
-      case PortStatus::Gone:
-        return {TransferStatus::Gone, 0};
-      case PortStatus::Failed:
-        return {TransferStatus::Failed, 0};
-      case PortStatus::Again:
-        break;
-    }
+    const PortStatus status = port.TryWrite(report);
+    if (status != PortStatus::Again) return PortStatusToTransfer(status, length);
     const pollfd p = port.WritePoll();
     const WaitResult r = WaitFor(p.fd, p.events, abort, &cancel_, deadline);
     if (r != WaitResult::Ready) return WaitResultToTransfer(r);
@@ -138,14 +146,8 @@ TransferResult Handle::SetOutputReport(std::span<const std::uint8_t> report) {
     return {TransferStatus::InvalidBuffer, 0};
   if (cancel_.IsSet()) return {TransferStatus::Cancelled, 0};
   node_->Drain();
-  switch (node_->port().SetOutputReport(report)) {
-    case PortStatus::Ok:
-      return {TransferStatus::Ok, static_cast<std::uint32_t>(report.size())};
-    case PortStatus::Gone:
-      return {TransferStatus::Gone, 0};
-    default:
-      return {TransferStatus::Failed, 0};
-  }
+  return PortStatusToTransfer(node_->port().SetOutputReport(report),
+                              static_cast<std::uint32_t>(report.size()));
 }
 
 // ---- share modes ----
