@@ -49,7 +49,8 @@ struct Opened {
     d.interfaceNumber = 1;
     d.reportDescriptor = descriptor;
     iface = hid::virt::Bus::Instance().Plug(d, std::make_shared<Echo>());
-    device.OpenHidDevice(iface->paths()[collection], true, true, true, false);
+    device.OpenHidDevice(iface->paths()[collection],
+                         {.read = true, .write = true, .overlapped = true});
   }
   ~Opened() {
     device.CloseHidDevice();

@@ -54,7 +54,7 @@ void PlugToVisibleTab(benchmark::State& state) {
   auto* window = new CMainWnd;
   window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
   Pump([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); });
-  CTarnwellUSBDevice* mouse = window->Pages(1).front();
+  CTarnwellUSBDevice* mouse = window->Pages(device::PageType::Mouse).front();
   const auto visible = [&] {
     return mouse->Channel().IsOpen() &&
            static_cast<CDeviceOptionUI*>(mouse->SelectorTab())->IsTabVisible();
@@ -90,7 +90,7 @@ void RepaintAnimatedKeyboard(benchmark::State& state) {
   window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
   Pump([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); });
   window->AdjustDpi();
-  CTarnwellUSBDevice* keyboard = window->Pages(0).front();
+  CTarnwellUSBDevice* keyboard = window->Pages(device::PageType::Keyboard).front();
   if (!Pump([&] { return keyboard->Channel().IsOpen() && keyboard->IsVisible(); })) {
     state.SkipWithError("no keyboard page");
     return;

@@ -6,11 +6,14 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppIds.h"
 #include "app/MainWnd.h"
+#include "device/DataFolder.h"
 #include "emulator/Emulator.h"
 #include "emulator/Firmware.h"
 #include "platform/dui/UIHost.h"
@@ -231,40 +234,6 @@ void Automation::Reply(os::WindowHandle sender, const Json::Value& reply) {
     os::Trace("automation: the answer did not reach its sender");
 }
 
-std::optional<Json::Value> Automation::Handle(const Json::Value& request, os::WindowHandle sender) {
-  const Json::Value& opValue = request["op"];
-  if (!opValue.isString()) return AutomationError("the request names no \"op\"");
-  const std::string op = opValue.asString();
-  try {
-    if (op == "devices") return Devices();
-    if (op == "plug" || op == "unplug" || op == "reachable" || op == "consumer" ||
-        op == "traffic" || op == "fault")
-      return Device(request);
-    if (op == "windows") return Windows();
-    if (op == "get") return Control(request);
-    if (op == "click" || op == "select" || op == "slide" || op == "type" || op == "check" ||
-        op == "drag")
-      return Act(request);
-    if (op == "tab") return SelectTab(request);
-    if (op == "answer") return Answer(request);
-    if (op == "screenshot") return Screenshot(request);
-    if (op == "datafolder") {
-      Json::Value reply = Ok();
-      reply["folder"] = CMainWnd::DataFolder().string();
-      return reply;
-    }
-    if (op == "wait") {
-      WaitIdle(request, sender);
-      return std::nullopt;
-    }
-  } catch (const Json::Exception& error) {
-    return AutomationError(std::string("bad value: ") + error.what());
-  } catch (const std::exception& error) {
-    return AutomationError(std::string("the request failed: ") + error.what());
-  }
-  return AutomationError("unknown request \"" + op + "\"");
-}
-
 // ---- simulated devices ----
 
 Json::Value Automation::Devices() {
@@ -282,56 +251,81 @@ Json::Value Automation::Devices() {
   return reply;
 }
 
-Json::Value Automation::Device(const Json::Value& request) {
-  if (!emulator_) return AutomationError("no simulated devices in this run");
+namespace {
+
+// A request on a simulated device: which device, which side, and what to do with them.
+using DeviceOp = Json::Value (*)(emu::Emulator& emulator, emu::Kind kind, bool receiver,
+                                 const Json::Value& request);
+
+Json::Value OnDevice(emu::Emulator* emulator, const Json::Value& request, DeviceOp op) {
+  if (!emulator) return AutomationError("no simulated devices in this run");
   const auto kind = emu::KindFromName(request["kind"].asString());
   if (!kind) return AutomationError("unknown device kind");
-  const std::string op = request["op"].asString();
   const bool receiver = request["side"].asString() == "receiver";
   if (!request["side"].isNull() && !receiver && request["side"].asString() != "cable")
     return AutomationError("side is \"cable\" or \"receiver\"");
-  if (op == "plug" || op == "unplug") {
-    bool done = false;
-    if (op == "plug")
-      done = receiver ? emulator_->PlugReceiver(*kind) : emulator_->PlugCable(*kind);
-    else
-      done = receiver ? emulator_->UnplugReceiver(*kind) : emulator_->UnplugCable(*kind);
-    return done ? Ok() : AutomationError("the device has no such side, or it is already so");
+  return op(*emulator, *kind, receiver, request);
+}
+
+Json::Value PlugSide(emu::Emulator& emulator, emu::Kind kind, bool receiver, const Json::Value&) {
+  const bool done = receiver ? emulator.PlugReceiver(kind) : emulator.PlugCable(kind);
+  return done ? Ok() : AutomationError("the device has no such side, or it is already so");
+}
+
+Json::Value UnplugSide(emu::Emulator& emulator, emu::Kind kind, bool receiver, const Json::Value&) {
+  const bool done = receiver ? emulator.UnplugReceiver(kind) : emulator.UnplugCable(kind);
+  return done ? Ok() : AutomationError("the device has no such side, or it is already so");
+}
+
+Json::Value SetReachable(emu::Emulator& emulator, emu::Kind kind, bool,
+                         const Json::Value& request) {
+  if (!request["value"].isBool()) return AutomationError("value is true or false");
+  return emulator.SetReachable(kind, request["value"].asBool())
+             ? Ok()
+             : AutomationError("not a wireless device");
+}
+
+Json::Value SendConsumer(emu::Emulator& emulator, emu::Kind kind, bool,
+                         const Json::Value& request) {
+  if (!request["usage"].isIntegral() || request["usage"].asInt64() < 0 ||
+      request["usage"].asInt64() > 0xFFFF)
+    return AutomationError("usage is a number from 0 to 65535");
+  return emulator.SendConsumer(kind, static_cast<std::uint16_t>(request["usage"].asUInt()))
+             ? Ok()
+             : AutomationError("the device is not plugged in");
+}
+
+std::shared_ptr<emu::Firmware> FirmwareOf(emu::Emulator& emulator, emu::Kind kind, bool receiver) {
+  return receiver ? std::shared_ptr<emu::Firmware>(emulator.ReceiverOf(kind))
+                  : emulator.DeviceOf(kind);
+}
+
+Json::Value NoFirmware(bool receiver) {
+  return AutomationError(receiver ? "the device has no receiver" : "the device has no firmware");
+}
+
+Json::Value ReadTraffic(emu::Emulator& emulator, emu::Kind kind, bool receiver,
+                        const Json::Value& request) {
+  const std::shared_ptr<emu::Firmware> firmware = FirmwareOf(emulator, kind, receiver);
+  if (!firmware) return NoFirmware(receiver);
+  Json::Value reply = Ok();
+  Json::Value& list = reply["traffic"] = Json::Value(Json::arrayValue);
+  for (const emu::TrafficRecord& record : firmware->Traffic()) {
+    Json::Value r;
+    r["sequence"] = static_cast<Json::UInt64>(record.sequence);
+    r["direction"] = record.request ? "request" : "reply";
+    r["command"] = record.command;
+    r["bytes"] = Hex(record.bytes);
+    list.append(r);
   }
-  if (op == "reachable") {
-    if (!request["value"].isBool()) return AutomationError("value is true or false");
-    return emulator_->SetReachable(*kind, request["value"].asBool())
-               ? Ok()
-               : AutomationError("not a wireless device");
-  }
-  if (op == "consumer") {
-    if (!request["usage"].isIntegral() || request["usage"].asInt64() < 0 ||
-        request["usage"].asInt64() > 0xFFFF)
-      return AutomationError("usage is a number from 0 to 65535");
-    return emulator_->SendConsumer(*kind, static_cast<std::uint16_t>(request["usage"].asUInt()))
-               ? Ok()
-               : AutomationError("the device is not plugged in");
-  }
-  const std::shared_ptr<emu::Firmware> firmware =
-      receiver ? std::shared_ptr<emu::Firmware>(emulator_->ReceiverOf(*kind))
-               : emulator_->DeviceOf(*kind);
-  if (!firmware)
-    return AutomationError(receiver ? "the device has no receiver" : "the device has no firmware");
-  if (op == "traffic") {
-    Json::Value reply = Ok();
-    Json::Value& list = reply["traffic"] = Json::Value(Json::arrayValue);
-    for (const emu::TrafficRecord& record : firmware->Traffic()) {
-      Json::Value r;
-      r["sequence"] = static_cast<Json::UInt64>(record.sequence);
-      r["direction"] = record.request ? "request" : "reply";
-      r["command"] = record.command;
-      r["bytes"] = Hex(record.bytes);
-      list.append(r);
-    }
-    if (request["clear"].asBool()) firmware->ClearTraffic();
-    return reply;
-  }
-  // fault
+  if (request["clear"].asBool()) firmware->ClearTraffic();
+  return reply;
+}
+
+Json::Value InjectFault(emu::Emulator& emulator, emu::Kind kind, bool receiver,
+                        const Json::Value& request) {
+  const std::shared_ptr<emu::Firmware> firmware = FirmwareOf(emulator, kind, receiver);
+  if (!firmware) return NoFirmware(receiver);
   static const std::pair<const char*, emu::FaultKind> kFaults[] = {
       {"no-reply", emu::FaultKind::NoReply},
       {"other-command", emu::FaultKind::OtherCommand},
@@ -350,6 +344,8 @@ Json::Value Automation::Device(const Json::Value& request) {
   }
   return AutomationError("fault is one of no-reply, other-command, status-ff, status-fe, delay");
 }
+
+}  // namespace
 
 // ---- windows and controls ----
 
@@ -429,89 +425,112 @@ Json::Value Automation::Control(const Json::Value& request) {
   return reply;
 }
 
-Json::Value Automation::Act(const Json::Value& request) {
-  const Target t = Find(window_, request);
+namespace {
+
+// An action on a control: nothing when done, else the error to answer.
+using ControlAction = std::optional<Json::Value> (*)(const Target& t, const Json::Value& request);
+
+Json::Value OnControl(CMainWnd& main, const Json::Value& request, ControlAction action) {
+  const Target t = Find(main, request);
   if (!t.control) return AutomationError(t.error);
   if (!t.host) return AutomationError("the window has no surface");
-  CControlUI* c = t.control;
-  if (!c->IsVisible()) return AutomationError("the control is not visible");
-  const std::string op = request["op"].asString();
-  if (op == "click") {
-    ClickAt(t.host, Centre(c));
-  } else if (op == "check") {
-    auto* option = static_cast<COptionUI*>(c->GetInterface("Option"));
-    if (!option || !request["value"].isBool())
-      return AutomationError("check takes an option and true or false");
-    if (option->IsSelected() != request["value"].asBool()) ClickAt(t.host, Centre(c));
-  } else if (op == "select") {
-    const int index = request["index"].asInt();
-    auto* container = static_cast<IContainerUI*>(c->GetInterface("IContainer"));
-    if (!container || !(c->GetInterface("Combo") || c->GetInterface("List")))
-      return AutomationError("select takes a combo or a list");
-    if (index < 0 || index >= container->GetCount())
-      return AutomationError("no item at that index");
-    if (c->GetInterface("Combo")) {
-      // Open the drop-down as a click does, then click the item in it.
-      ClickAt(t.host, Centre(c));
-      Settle();
-      CWindowWnd* drop = WindowOfClass("ComboWnd");
-      QWidget* dropHost = drop ? FindHost(drop->GetHWND()) : nullptr;
-      if (!dropHost) return AutomationError("the drop-down did not open");
-      ClickAt(dropHost, Centre(container->GetItemAt(index)));
-    } else {
-      ClickAt(t.host, Centre(container->GetItemAt(index)));
-    }
-  } else if (op == "slide") {
-    auto* slider = static_cast<CSliderUI*>(c->GetInterface("Slider"));
-    if (!slider || !request["value"].isIntegral())
-      return AutomationError("slide takes a slider and a whole number");
-    const int value = request["value"].asInt();
-    if (value < slider->GetMinValue() || value > slider->GetMaxValue())
-      return AutomationError("value out of range");
-    const RECT rc = c->GetPos();
-    const int span = std::max(1, slider->GetMaxValue() - slider->GetMinValue());
-    const QPoint at(rc.left + (rc.right - rc.left) * (value - slider->GetMinValue()) / span,
-                    (rc.top + rc.bottom) / 2);
-    Move(t.host, at, false);
-    Press(t.host, at);
-    Move(t.host, at, true);
-    Release(t.host, at);
-  } else if (op == "type") {
-    if (!c->GetInterface("Edit") || !request["text"].isString())
-      return AutomationError("type takes an edit and a text");
-    ClickAt(t.host, Centre(c));
-    Settle();
-    // The line editor the click opened over the edit.
-    QWidget* editor = nullptr;
-    for (QLineEdit* candidate : t.host->findChildren<QLineEdit*>())
-      if (candidate->isVisible()) editor = candidate;
-    if (!editor) return AutomationError("the edit did not open for typing");
-    QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-    QApplication::sendEvent(editor, &all);
-    for (const QChar ch : QString::fromStdString(request["text"].asString())) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(editor, &press);
-      QApplication::sendEvent(editor, &release);
-    }
-    t.manager->SetFocus(nullptr);  // the user leaves the edit
-  } else if (op == "drag") {
-    const Json::Value& from = request["from"];
-    const Json::Value& to = request["to"];
-    if (!from.isArray() || !to.isArray() || from.size() != 2 || to.size() != 2)
-      return AutomationError("drag takes \"from\" and \"to\" as [x, y] inside the control");
-    const RECT rc = c->GetPos();
-    const QPoint a(rc.left + from[0].asInt(), rc.top + from[1].asInt());
-    const QPoint b(rc.left + to[0].asInt(), rc.top + to[1].asInt());
-    Move(t.host, a, false);
-    Press(t.host, a);
-    Move(t.host, (a + b) / 2, true);
-    Move(t.host, b, true);
-    Release(t.host, b);
-  }
+  if (!t.control->IsVisible()) return AutomationError("the control is not visible");
+  if (auto error = action(t, request)) return *error;
   Settle();
   return Ok();
 }
+
+std::optional<Json::Value> ClickControl(const Target& t, const Json::Value&) {
+  ClickAt(t.host, Centre(t.control));
+  return std::nullopt;
+}
+
+std::optional<Json::Value> CheckOption(const Target& t, const Json::Value& request) {
+  auto* option = static_cast<COptionUI*>(t.control->GetInterface("Option"));
+  if (!option || !request["value"].isBool())
+    return AutomationError("check takes an option and true or false");
+  if (option->IsSelected() != request["value"].asBool()) ClickAt(t.host, Centre(t.control));
+  return std::nullopt;
+}
+
+std::optional<Json::Value> SelectItem(const Target& t, const Json::Value& request) {
+  CControlUI* c = t.control;
+  const int index = request["index"].asInt();
+  auto* container = static_cast<IContainerUI*>(c->GetInterface("IContainer"));
+  if (!container || !(c->GetInterface("Combo") || c->GetInterface("List")))
+    return AutomationError("select takes a combo or a list");
+  if (index < 0 || index >= container->GetCount()) return AutomationError("no item at that index");
+  if (c->GetInterface("Combo")) {
+    // Open the drop-down as a click does, then click the item in it.
+    ClickAt(t.host, Centre(c));
+    Settle();
+    CWindowWnd* drop = WindowOfClass("ComboWnd");
+    QWidget* dropHost = drop ? FindHost(drop->GetHWND()) : nullptr;
+    if (!dropHost) return AutomationError("the drop-down did not open");
+    ClickAt(dropHost, Centre(container->GetItemAt(index)));
+  } else {
+    ClickAt(t.host, Centre(container->GetItemAt(index)));
+  }
+  return std::nullopt;
+}
+
+std::optional<Json::Value> SlideTo(const Target& t, const Json::Value& request) {
+  auto* slider = static_cast<CSliderUI*>(t.control->GetInterface("Slider"));
+  if (!slider || !request["value"].isIntegral())
+    return AutomationError("slide takes a slider and a whole number");
+  const int value = request["value"].asInt();
+  if (value < slider->GetMinValue() || value > slider->GetMaxValue())
+    return AutomationError("value out of range");
+  const RECT rc = t.control->GetPos();
+  const int span = std::max(1, slider->GetMaxValue() - slider->GetMinValue());
+  const QPoint at(rc.left + (rc.right - rc.left) * (value - slider->GetMinValue()) / span,
+                  (rc.top + rc.bottom) / 2);
+  Move(t.host, at, false);
+  Press(t.host, at);
+  Move(t.host, at, true);
+  Release(t.host, at);
+  return std::nullopt;
+}
+
+std::optional<Json::Value> TypeText(const Target& t, const Json::Value& request) {
+  if (!t.control->GetInterface("Edit") || !request["text"].isString())
+    return AutomationError("type takes an edit and a text");
+  ClickAt(t.host, Centre(t.control));
+  Settle();
+  // The line editor the click opened over the edit.
+  QWidget* editor = nullptr;
+  for (QLineEdit* candidate : t.host->findChildren<QLineEdit*>())
+    if (candidate->isVisible()) editor = candidate;
+  if (!editor) return AutomationError("the edit did not open for typing");
+  QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(editor, &all);
+  for (const QChar ch : QString::fromStdString(request["text"].asString())) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(editor, &press);
+    QApplication::sendEvent(editor, &release);
+  }
+  t.manager->SetFocus(nullptr);  // the user leaves the edit
+  return std::nullopt;
+}
+
+std::optional<Json::Value> DragOver(const Target& t, const Json::Value& request) {
+  const Json::Value& from = request["from"];
+  const Json::Value& to = request["to"];
+  if (!from.isArray() || !to.isArray() || from.size() != 2 || to.size() != 2)
+    return AutomationError("drag takes \"from\" and \"to\" as [x, y] inside the control");
+  const RECT rc = t.control->GetPos();
+  const QPoint a(rc.left + from[0].asInt(), rc.top + from[1].asInt());
+  const QPoint b(rc.left + to[0].asInt(), rc.top + to[1].asInt());
+  Move(t.host, a, false);
+  Press(t.host, a);
+  Move(t.host, (a + b) / 2, true);
+  Move(t.host, b, true);
+  Release(t.host, b);
+  return std::nullopt;
+}
+
+}  // namespace
 
 Json::Value Automation::SelectTab(const Json::Value& request) {
   auto* tabs =
@@ -590,6 +609,107 @@ Json::Value Automation::Screenshot(const Json::Value& request) {
   return reply;
 }
 
+// ---- requests ----
+
+// One entry per request: the dispatch and the list of names both come from this table.
+struct Automation::Route {
+  std::string_view name;
+  std::optional<Json::Value> (*handle)(Automation& self, const Json::Value& request,
+                                       os::WindowHandle sender);
+};
+
+std::span<const Automation::Route> Automation::Routes() {
+  using Request = const Json::Value&;
+  using Sender = os::WindowHandle;
+  using Reply = std::optional<Json::Value>;
+  static const Route kRoutes[] = {
+      {"devices", [](Automation& a, Request, Sender) -> Reply { return a.Devices(); }},
+      {"plug",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnDevice(a.emulator_, r, PlugSide);
+       }},
+      {"unplug",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnDevice(a.emulator_, r, UnplugSide);
+       }},
+      {"reachable",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnDevice(a.emulator_, r, SetReachable);
+       }},
+      {"consumer",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnDevice(a.emulator_, r, SendConsumer);
+       }},
+      {"traffic",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnDevice(a.emulator_, r, ReadTraffic);
+       }},
+      {"fault",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnDevice(a.emulator_, r, InjectFault);
+       }},
+      {"windows", [](Automation& a, Request, Sender) -> Reply { return a.Windows(); }},
+      {"get", [](Automation& a, Request r, Sender) -> Reply { return a.Control(r); }},
+      {"click",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnControl(a.window_, r, ClickControl);
+       }},
+      {"check",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnControl(a.window_, r, CheckOption);
+       }},
+      {"select",
+       [](Automation& a, Request r, Sender) -> Reply {
+         return OnControl(a.window_, r, SelectItem);
+       }},
+      {"slide",
+       [](Automation& a, Request r, Sender) -> Reply { return OnControl(a.window_, r, SlideTo); }},
+      {"type",
+       [](Automation& a, Request r, Sender) -> Reply { return OnControl(a.window_, r, TypeText); }},
+      {"drag",
+       [](Automation& a, Request r, Sender) -> Reply { return OnControl(a.window_, r, DragOver); }},
+      {"tab", [](Automation& a, Request r, Sender) -> Reply { return a.SelectTab(r); }},
+      {"answer", [](Automation& a, Request r, Sender) -> Reply { return a.Answer(r); }},
+      {"screenshot", [](Automation& a, Request r, Sender) -> Reply { return a.Screenshot(r); }},
+      {"datafolder",
+       [](Automation&, Request, Sender) -> Reply {
+         Json::Value reply = Ok();
+         reply["folder"] = device::UserDataFolder().string();
+         return reply;
+       }},
+      // Answered later, once the window is idle.
+      {"wait",
+       [](Automation& a, Request r, Sender sender) -> Reply {
+         a.WaitIdle(r, sender);
+         return std::nullopt;
+       }},
+  };
+  return kRoutes;
+}
+
+std::vector<std::string> Automation::RequestNames() {
+  std::vector<std::string> names;
+  for (const Route& route : Routes()) names.emplace_back(route.name);
+  return names;
+}
+
+std::optional<Json::Value> Automation::Handle(const Json::Value& request, os::WindowHandle sender) {
+  const Json::Value& opValue = request["op"];
+  if (!opValue.isString()) return AutomationError("the request names no \"op\"");
+  const std::string op = opValue.asString();
+  const auto routes = Routes();
+  const auto route =
+      std::find_if(routes.begin(), routes.end(), [&op](const Route& r) { return r.name == op; });
+  if (route == routes.end()) return AutomationError("unknown request \"" + op + "\"");
+  try {
+    return route->handle(*this, request, sender);
+  } catch (const Json::Exception& error) {
+    return AutomationError(std::string("bad value: ") + error.what());
+  } catch (const std::exception& error) {
+    return AutomationError(std::string("the request failed: ") + error.what());
+  }
+}
+
 struct Automation::IdleWait {
   os::WindowHandle window = 0;
   os::WindowHandle sender = 0;
@@ -614,18 +734,18 @@ void Automation::WaitIdle(const Json::Value& request, os::WindowHandle sender) {
 }
 
 // Work the window has in hand: a job queued or running on a page's thread, or a selector tab's
-// attach step (timer 1001) still to come. A receiver whose device does not answer repeats its
+// attach step (the attach timer) still to come. A receiver whose device does not answer repeats its
 // attach step every few seconds for as long as that lasts; once it has failed the tab is settled.
 bool Automation::WorkInFlight() const {
-  for (int type = 0; type < 4; ++type)
+  for (const device::PageType type : device::kAllPageTypes)
     for (CTarnwellUSBDevice* page : window_.Pages(type))
       if (!page->Worker().Idle()) return true;
   auto* tabs =
       static_cast<CContainerUI*>(window_.PaintManager().FindControl("device_select_layout"));
   for (int i = 0; tabs && i < tabs->GetCount(); ++i) {
     auto* tab = static_cast<CDeviceOptionUI*>(tabs->GetItemAt(i)->GetInterface("DeviceOption"));
-    if (tab && tab->GetManager() &&
-        tab->GetManager()->HasTimer(tab, CDeviceOptionUI::kTimerAttach) && tab->LinkFailures() == 0)
+    if (tab && tab->GetManager() && tab->GetManager()->HasTimer(tab, app::timer::kTabAttach) &&
+        tab->LinkFailures() == 0)
       return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <json/json.h>
 
@@ -63,14 +64,16 @@ class Automation {
   void Receive(os::WindowHandle sender, std::span<const std::uint8_t> bytes);
   // One request handled at once; the reply, or nothing when it comes later (waiting for idle).
   std::optional<Json::Value> Handle(const Json::Value& request, os::WindowHandle sender);
+  // The names of the requests answered: those of the dispatch table.
+  static std::vector<std::string> RequestNames();
 
  private:
   struct Answers;
+  struct Route;
+  static std::span<const Route> Routes();
   Json::Value Devices();
-  Json::Value Device(const Json::Value& request);
   Json::Value Windows();
   Json::Value Control(const Json::Value& request);
-  Json::Value Act(const Json::Value& request);
   Json::Value SelectTab(const Json::Value& request);
   Json::Value Answer(const Json::Value& request);
   Json::Value Screenshot(const Json::Value& request);

@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 
+#include "app/AppIds.h"
 #include "app/AppMessages.h"
 #include "app/Automation.h"
 #include "app/Language.h"
 #include "app/PageTables.h"
+#include "device/DataFolder.h"
 #include "devices/DeviceKinds.h"
 #include "platform/os/Bus.h"
-#include "platform/os/Folders.h"
 #include "platform/os/Trace.h"
 #include "profiles/JsonFile.h"
 #include "windows/CustomControls.h"
@@ -52,20 +53,10 @@ HWND CMainWnd::MainWindowHandle() {
   return g_mainWindow;
 }
 
-std::filesystem::path CMainWnd::DefaultDataFolder() {
-  return os::ProgramFolder() / "DefaultData";
-}
-
-std::filesystem::path CMainWnd::DataFolder() {
-  const auto folder = os::LocalDataFolder() / "Halvex Keyboard Device";
-  os::EnsureFolder(folder);
-  return folder;
-}
-
 void CMainWnd::InitWindow() {
   os::Trace("InitWindow");
   CResourceManager::GetInstance()->SetTextQueryInterface(this);
-  app::LoadBaseLanguageTexts(DefaultDataFolder() / "Language.config", "lan_cn.xml");
+  app::LoadBaseLanguageTexts(device::DefaultDataFolder() / "Language.config", "lan_cn.xml");
   for (std::size_t i = 0; i < m_titleBar.size(); ++i)
     m_titleBar[i] = m_pm.FindControl(kTitleBarNames[i]);
   g_mainWindow = GetHWND();
@@ -137,18 +128,11 @@ void CMainWnd::OnWindowInit() {
   // Only the companions' messages may come from other processes.
   app::AcceptCompanionMessages();
   os::bus::Broadcast(os::RegisteredMessageName(messages.lightControlState), 1, 1);
-  ApplyLanguage(app::LanguageIndexFromRegistry(DefaultDataFolder() / "Language.config"));
+  ApplyLanguage(app::LanguageIndexFromRegistry(device::DefaultDataFolder() / "Language.config"));
   // The offline mouse and keyboard pages exist from the start, their tabs hidden.
   for (std::size_t t = 0; t < 2; ++t) {
     const app::PageTemplate& templ = app::kPageTemplates[t];
-    for (std::size_t row = 0; row < device::kInterfaceRows; ++row) {
-      const device::InterfaceEntry& entry = device::InterfaceTable()[row];
-      if (entry.VendorID == templ.vendorId && entry.ProductID == templ.productId &&
-          entry.kind == templ.kind && entry.role == templ.role) {
-        BuildPage(row, templ.role);
-        break;
-      }
-    }
+    if (const auto row = device::FindInterfaceRow(templ.Key())) BuildPage(*row, templ.role);
   }
   m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
   m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -157,7 +141,7 @@ void CMainWnd::OnWindowInit() {
     m_automation = std::make_unique<app::Automation>(*this, m_emulator);
   StartWorkers();
   LoadAudioLightSettings();
-  os::SetTimer(GetHWND(), kTimerAdjustDpiAtStart, 100);
+  os::SetTimer(GetHWND(), app::timer::kAdjustDpi, 100);
 }
 
 CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
@@ -172,13 +156,10 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
       product = partner.ProductID;
     }
   }
-  std::size_t t = 0;
-  while (t < app::kPageTemplates.size() &&
-         !(app::kPageTemplates[t].vendorId == vendor &&
-           app::kPageTemplates[t].productId == product && app::kPageTemplates[t].kind == kind &&
-           app::kPageTemplates[t].role == role))
-    ++t;
-  if (t == app::kPageTemplates.size()) return nullptr;
+  const auto model = device::FindRow(app::kPageTemplates, {vendor, product, kind, role},
+                                     [](const app::PageTemplate& t) { return t.Key(); });
+  if (!model) return nullptr;
+  const std::size_t t = *model;
   const app::PageTemplate& templ = app::kPageTemplates[t];
   const app::PageLayout& layout = app::kPageLayouts[t];
 
@@ -225,7 +206,7 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   page->InitPage();
   {
     std::lock_guard lock(m_syncMutex);
-    m_pages[static_cast<std::size_t>(templ.pageType)].push_back(page);
+    m_pages[device::Index(templ.pageType)].push_back(page);
   }
 
   tabs->Add(tab.release());
@@ -268,8 +249,10 @@ void CMainWnd::StopWorkers() {
   ShowWindow(false);
   for (auto& worker : m_workers)
     if (worker && worker->StopEvent()) worker->StopEvent()->Set();
-  ForEachPage({0, 1, 2, 3}, [](CTarnwellUSBDevice& p) { p.RequestStopThreads(); });
-  ForEachPage({0, 1, 2, 3}, [](CTarnwellUSBDevice& p) {
+  using device::PageType;
+  const auto all = {PageType::Keyboard, PageType::Mouse, PageType::MousePad, PageType::Headset};
+  ForEachPage(all, [](CTarnwellUSBDevice& p) { p.RequestStopThreads(); });
+  ForEachPage(all, [](CTarnwellUSBDevice& p) {
     if (!p.StopThreads(std::chrono::milliseconds(1000)))
       os::TraceF("page %s: threads left to finish alone", p.KindName().c_str());
   });
@@ -286,14 +269,14 @@ void CMainWnd::StopWorkers() {
 }
 
 void CMainWnd::LoadAudioLightSettings() {
-  const auto user = DataFolder() / "AudioFile.json";
+  const auto user = device::UserDataFolder() / "AudioFile.json";
   const auto usable = [](const Json::Value& file) {
     return storedjson::Object(file, "Device") != nullptr;
   };
   UserJsonFile stored = OpenUserJsonFile(user, usable);
   Json::Value file = std::move(stored.value);
   if (!stored.usable) {
-    file = LoadJsonFile(DefaultDataFolder() / "AudioFile.json");
+    file = LoadJsonFile(device::DefaultDataFolder() / "AudioFile.json");
     if (!usable(file)) file = Json::Value();
     // A user's file that could not be moved aside is left alone; the default serves this run.
     if (!file.isNull() && stored.mayWrite) SaveJsonFile(user, file);
@@ -326,7 +309,7 @@ void CMainWnd::ApplyLanguage(int index) {
   if (IsFontTableLanguage(index) || IsFontTableLanguage(m_languageIndex) || m_languageIndex == -1)
     RebuildFontTable();
   m_languageIndex = index;
-  const auto entries = app::ReadLanguageConfig(DefaultDataFolder() / "Language.config");
+  const auto entries = app::ReadLanguageConfig(device::DefaultDataFolder() / "Language.config");
   const app::LanguageEntry entry = index >= 0 && static_cast<std::size_t>(index) < entries.size()
                                        ? entries[static_cast<std::size_t>(index)]
                                        : app::LanguageEntry{};
@@ -336,7 +319,7 @@ void CMainWnd::ApplyLanguage(int index) {
   resources->ReloadText();
   app::StoreLanguageId(entry.id);
   InvalidateRect(GetHWND(), nullptr, true);
-  if (m_aboutWnd) os::SendMessage(m_aboutWnd, 0x0C11, 0, 0);
+  if (m_aboutWnd) os::SendMessage(m_aboutWnd, app::msg::kLanguage, 0, 0);
   if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
   m_pm.NeedUpdate();
 }

@@ -31,9 +31,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   static constexpr std::size_t kWorkerSlots = 20;
   static constexpr std::size_t kDetectionSlot = 0;
   static constexpr std::size_t kLightSyncSlot = 8;
-  // Window timers of the program's own (automation: screenshot and quit after the first pass).
-  static constexpr DuiLib::UINT_PTR kTimerAfterFirstPaint = 9901;
-  static constexpr DuiLib::UINT_PTR kTimerAdjustDpiAtStart = 1011;
 
   CMainWnd();
   ~CMainWnd() override;
@@ -112,9 +109,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // What a page's connection reports: the tab and its timers follow.
   void OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEvent event);
 
-  // The pages of each page type (keyboard 0, mouse 1, mouse pad 2, headset 3), in build order.
-  const std::vector<CTarnwellUSBDevice*>& Pages(int pageType) const {
-    return m_pages[static_cast<std::size_t>(pageType)];
+  // The pages of each page type, in build order.
+  const std::vector<CTarnwellUSBDevice*>& Pages(device::PageType pageType) const {
+    return m_pages[device::Index(pageType)];
   }
 
   const Json::Value& AudioLightSettings() const { return m_audioSettings; }
@@ -127,9 +124,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // Whether the tray icon was already gone when the workers were stopped (tear-down order).
   bool TrayGoneBeforeWorkersStopped() const { return m_trayGoneAtStop; }
 
-  // Folders the window reads: the program's default data and the user's data folder.
-  static std::filesystem::path DefaultDataFolder();
-  static std::filesystem::path DataFolder();
   // Passes of the detection thread finished so far (0 before it starts).
   std::uint64_t DetectionPasses() const { return m_detection ? m_detection->Passes() : 0; }
 
@@ -174,6 +168,42 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void StopTabTimers(CDeviceOptionUI& tab);
   static void PostWirelessStatus(CTarnwellUSBDevice& page);
 
+  // The window's own messages: one handler each, found through one table (message id ->
+  // handler). A handler not marked whileAsleep is skipped while the machine sleeps.
+  using MessageHandler = DuiLib::LRESULT (CMainWnd::*)(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
+                                                       DuiLib::BOOL&);
+  struct MessageRoute {
+    DuiLib::UINT message;
+    bool whileAsleep;
+    MessageHandler handle;
+  };
+  static const std::vector<MessageRoute>& MessageRoutes();
+  DuiLib::LRESULT MsgActivate(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgMouseTrack(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgProduct(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgUpdateProgress(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgLightControlRequest(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
+                                         DuiLib::BOOL&);
+  DuiLib::LRESULT MsgDeviceTableRequest(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
+                                        DuiLib::BOOL&);
+  DuiLib::LRESULT MsgDestroy(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgPowerBroadcast(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgSlot(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgCopyData(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgMenuClick(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgTimer(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgGame(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgDebugTrace(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgShowProgress(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgLanguage(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgOpenSettings(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgClearUpdateBadge(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgTabOnline(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgHook(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgDpiChanged(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgTrayIcon(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgDisplayChange(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+
   void OnGameEvent(DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
   void RestoreAfterGameEvent();
   // A lighting state on a page without synchronisation: its mode combo, its page, its device.
@@ -182,7 +212,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void ShowTrayMenu();
   void OnMenuCommand(DuiLib::WPARAM wParam);
   void LightSyncThread(os::Event& stop);
-  void ForEachPage(std::initializer_list<int> types,
+  void ForEachPage(std::initializer_list<device::PageType> types,
                    const std::function<void(CTarnwellUSBDevice&)>& visit) const;
   void SetPagesWindowHidden(bool byMode);
   void SetLightingControlOnPages();
@@ -222,7 +252,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::unique_ptr<device::DeviceDetection> m_detection;
   Json::Value m_audioSettings;
   std::array<DuiLib::CControlUI*, 9> m_titleBar{};
-  std::array<std::vector<CTarnwellUSBDevice*>, 4> m_pages;
+  std::array<std::vector<CTarnwellUSBDevice*>, device::kPageTypes> m_pages;
   std::vector<DuiLib::CControlUI*> m_powerPanels;
   DuiLib::CTrayIcon m_tray;
   bool m_trayGoneAtStop = false;

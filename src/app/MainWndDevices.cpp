@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/AppIds.h"
 #include "platform/hid/Handle.h"
 #include "platform/os/Trace.h"
 #include "platform/os/Window.h"
@@ -84,7 +85,7 @@ void CMainWnd::HideDeviceTab(int index) {
     CloseChildWindows();
     if (m_recording) {
       // Recording holds the desktop's keyboard: let it go before the page does.
-      os::SendMessage(GetHWND(), 0x041E, 0, 0);
+      os::SendMessage(GetHWND(), app::msg::kHook, 0, 0);
       m_recording = false;
     }
     for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
@@ -102,9 +103,9 @@ void CMainWnd::HideDeviceTab(int index) {
 }
 
 CTarnwellUSBDevice* CMainWnd::PageOf(const device::InterfaceEntry& identity) {
-  const int type = device::PageTypeOfKind(identity.kind);
-  if (type < 0) return nullptr;
-  for (CTarnwellUSBDevice* page : m_pages[static_cast<std::size_t>(type)]) {
+  const auto type = device::PageTypeOfKind(identity.kind);
+  if (!type) return nullptr;
+  for (CTarnwellUSBDevice* page : m_pages[device::Index(*type)]) {
     device::InterfaceEntry own = page->InterfaceEntry();
     if (own.EquivalentTo(identity)) return page;
   }
@@ -126,18 +127,14 @@ bool CMainWnd::PageExists(std::size_t slot) {
 void CMainWnd::OnSlotConnected(std::size_t slot) {
   if (!m_slots.Valid(slot)) return;
   const device::InterfaceEntry s = m_slots.Get(slot);
-  std::size_t model = slot;
-  for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
-    const device::InterfaceEntry& row = device::InterfaceTable()[i];
-    if (row.VendorID == s.VendorID && row.ProductID == s.ProductID && row.kind == s.kind &&
-        row.role == device::kRoleCommand) {
-      model = i;
-      break;
-    }
-  }
+  const std::size_t model =
+      device::FindInterfaceRow({s.VendorID, s.ProductID, s.kind, device::kRoleCommand})
+          .value_or(slot);
   const bool exists = PageExists(slot);
-  const int type = device::PageTypeOfKind(s.kind);
-  os::Trace(type == 1 ? "添加一个鼠标设备" : type == 0 ? "添加一个键盘设备" : "添加一个鼠标垫设备");
+  const auto type = device::PageTypeOfKind(s.kind);
+  os::Trace(type == device::PageType::Mouse      ? "添加一个鼠标设备"
+            : type == device::PageType::Keyboard ? "添加一个键盘设备"
+                                                 : "添加一个鼠标垫设备");
   if (!exists) BuildPage(model, device::kRoleCommand);
   if (s.role == device::kRoleCommand)
     AttachCommandInterface(slot);
@@ -154,14 +151,9 @@ CTarnwellUSBDevice* CMainWnd::PageOfSlot(std::size_t slot) {
   device::InterfaceEntry s = m_slots.Get(slot);
   if (s.role == device::kRoleConsumer) {
     // The consumer-control interface belongs to the page of its device's command row.
-    for (std::size_t i = 0; i < device::kInterfaceRows; ++i) {
-      const device::InterfaceEntry& row = device::InterfaceTable()[i];
-      if (row.VendorID == s.VendorID && row.ProductID == s.ProductID && row.kind == s.kind &&
-          row.role == device::kRoleCommand) {
-        s = row;
-        break;
-      }
-    }
+    if (const auto row =
+            device::FindInterfaceRow({s.VendorID, s.ProductID, s.kind, device::kRoleCommand}))
+      s = device::InterfaceTable()[*row];
   }
   if (IsReceiverKind(s.kind) && s.hasPartner) return PageOf(device::InterfaceTable()[s.partnerRow]);
   return PageOf(s);
@@ -218,10 +210,10 @@ void CMainWnd::ShowAccessNotice(CTarnwellUSBDevice& page) {
   // The device by the name its tab shows, then what to do.
   static constexpr const char* kNameIds[] = {"kb_device_name_text", "ms_device_name_text",
                                              "hard_mp_device_name_text", "hd_device_name_text"};
-  const int type = device::PageTypeOfKind(page.InterfaceEntry().kind);
+  const auto type = device::PageTypeOfKind(page.InterfaceEntry().kind);
   CResourceManager* texts = CResourceManager::GetInstance();
   std::string text = texts->GetText("device_access_text");
-  if (type >= 0) text = texts->GetText(kNameIds[type]) + ": " + text;
+  if (type) text = texts->GetText(kNameIds[device::Index(*type)]) + ": " + text;
   if (CControlUI* label = m_pm.FindControl("device_access_text")) label->SetText(text);
   if (CControlUI* notice = m_pm.FindControl("device_access_notice")) notice->SetVisible(true);
 }
@@ -235,9 +227,9 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
     case device::ConnectionEvent::Attached:
       if (!open) return;  // closed again since
       page.Stream().ResetGiveUp();
-      // Through the receiver the tab waits for the link check of timer 1001.
+      // Through the receiver the tab waits for the link check of the attach timer.
       if (!page.OnReceiver()) ShowDeviceTab(TabIndex(tab), true, VisibleTabs() == 0);
-      tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+      tab->StartTimer(app::timer::kTabAttach, app::tabdelay::kAttachMs);
       return;
     case device::ConnectionEvent::Switched:
       if (!open) return;
@@ -245,7 +237,7 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
       if (page.OnReceiver()) {
         // The receiver's link comes up a moment after the cable goes; the page's thread waits for
         // it, never the window.
-        tab->StopTimer(CDeviceOptionUI::kTimerAttach);
+        tab->StopTimer(app::timer::kTabAttach);
         page.Worker().Post([p = &page](os::Event& stop) {
           p->Link().PollLink(stop);
           if (!stop.IsSet()) p->ReadWirelessStatus();
@@ -253,8 +245,8 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
         return;
       }
       // Now on the cable: a link check left from the receiver would hide a working device.
-      tab->StopTimer(CDeviceOptionUI::kTimerLinkCheck);
-      tab->StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+      tab->StopTimer(app::timer::kTabLinkCheck);
+      tab->StartTimer(app::timer::kTabAttach, app::tabdelay::kAttachMs);
       SetTabOnline(TabIndex(tab), true);
       if (page.HasWireless()) PostWirelessStatus(page);
       return;
@@ -265,12 +257,13 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
       HideDeviceTab(TabIndex(tab));
       // A side that is still plugged (a switch failed in a burst of plugs) is tried again.
       if (ReattachOffline(page) && !page.Channel().IsOpen())
-        tab->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 3000);
+        tab->StartTimer(app::timer::kTabLinkCheck, app::tabdelay::kLinkDownRetryMs);
       return;
     case device::ConnectionEvent::LinkUp:
     case device::ConnectionEvent::LinkDown:
       // After a switch to the receiver: the periodic link check takes over.
-      if (open && page.OnReceiver()) tab->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
+      if (open && page.OnReceiver())
+        tab->StartTimer(app::timer::kTabLinkCheck, app::tabdelay::kFirstLinkCheckMs);
       return;
   }
 }
@@ -301,14 +294,14 @@ void CMainWnd::SwitchConnection(std::size_t slot) {
   if (arriving && page->Channel().IsOpen()) {
     // A side that came but cannot be opened (no write access) must not cost the working side.
     ::HidDevice trial;
-    if (!trial.OpenHidDevice(t.path, true, true, true, false)) {
+    if (!trial.OpenHidDevice(t.path, {.read = true, .write = true, .overlapped = true})) {
       os::TraceF("slot %zu: %s; the page stays where it is", slot,
                  hid::Describe(trial.lastOpenError()));
       OnAttachFailed(target, *page);
       return;
     }
   }
-  // Frames wait until the other side is attached (timer 1001) or its link is up.
+  // Frames wait until the other side is attached (the attach timer) or its link is up.
   page->Worker().SetTicking(false);
   if (page->Link().Switch(t.path, IsReceiverKind(t.kind))) {
     m_slots.ClearBackoff(target);
@@ -326,10 +319,9 @@ void CMainWnd::PostWirelessStatus(CTarnwellUSBDevice& page) {
 }
 
 void CMainWnd::StopTabTimers(CDeviceOptionUI& tab) {
-  for (UINT id :
-       {CDeviceOptionUI::kTimerFrame, CDeviceOptionUI::kTimerAttach, CDeviceOptionUI::kTimerRefresh,
-        CDeviceOptionUI::kTimerReserved15, CDeviceOptionUI::kTimerReserved16,
-        CDeviceOptionUI::kTimerWirelessStatus, CDeviceOptionUI::kTimerLinkCheck})
+  for (UINT id : {app::timer::kTabFrame, app::timer::kTabAttach, app::timer::kTabRefresh,
+                  app::timer::kTabReserved15, app::timer::kTabReserved16,
+                  app::timer::kTabWirelessStatus, app::timer::kTabLinkCheck})
     tab.StopTimer(id);
 }
 
@@ -337,7 +329,7 @@ void CMainWnd::CheckLink(CDeviceOptionUI& tab, bool attaching) {
   CTarnwellUSBDevice* page = tab.GetPage();
   if (tab.LinkCheckPending()) {
     // The previous check still waits on the device: try again later instead of queueing more.
-    if (attaching) tab.StartTimer(CDeviceOptionUI::kTimerAttach, 500);
+    if (attaching) tab.StartTimer(app::timer::kTabAttach, app::tabdelay::kAttachMs);
     return;
   }
   tab.SetLinkCheckPending(true);
@@ -366,7 +358,8 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
       if (failures >= 20) tab->LinkFailures() = 1;
       page.Worker().SetTicking(false);
       if (failures >= 2 && tab->IsTabVisible()) SetTabOnline(index, false);
-      tab->StartTimer(CDeviceOptionUI::kTimerAttach, failures >= 2 ? 3000 : 500);
+      tab->StartTimer(app::timer::kTabAttach,
+                      failures >= 2 ? app::tabdelay::kLinkDownRetryMs : app::tabdelay::kAttachMs);
       return;
     }
     SetTabOnline(index, true);
@@ -384,7 +377,7 @@ void CMainWnd::OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching) 
     return;
   }
   if (failures < 2) {
-    tab->StartTimer(CDeviceOptionUI::kTimerLinkCheck, 500);
+    tab->StartTimer(app::timer::kTabLinkCheck, app::tabdelay::kLinkRecheckMs);
     return;
   }
   page.Worker().SetTicking(false);
@@ -420,11 +413,13 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
   // Live frames start once the device is attached and answering.
   if (page->Channel().IsOpen()) page->Worker().SetTicking(true);
   tab.LinkFailures() = 0;
-  tab.StartTimer(CDeviceOptionUI::kTimerFrame, 5);
+  tab.StartTimer(app::timer::kTabFrame, app::tabdelay::kFirstFrameMs);
   // The pad has no wireless mode but a power panel to fill.
   const bool status = page->HasWireless() || page->InterfaceEntry().kind == device::kKindMousePad;
-  if (status && page->Channel().IsOpen()) tab.StartTimer(CDeviceOptionUI::kTimerWirelessStatus, 50);
-  if (page->OnReceiver()) tab.StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
+  if (status && page->Channel().IsOpen())
+    tab.StartTimer(app::timer::kTabWirelessStatus, app::tabdelay::kFirstStatusMs);
+  if (page->OnReceiver())
+    tab.StartTimer(app::timer::kTabLinkCheck, app::tabdelay::kFirstLinkCheckMs);
 }
 
 void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
@@ -433,40 +428,41 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
   tab.StopTimer(id);  // one-shot unless re-armed below
   device::CommandChannel& channel = page->Channel();
   switch (id) {
-    case CDeviceOptionUI::kTimerAttach:
+    case app::timer::kTabAttach:
       if (page->OnReceiver() && channel.IsOpen())
         CheckLink(tab, true);
       else
         FinishAttach(tab);
       return;
-    case CDeviceOptionUI::kTimerFrame:
+    case app::timer::kTabFrame:
       // The page's thread sends the frames; the window only shows them.
       page->RefreshLightButtons();
-      if (channel.IsOpen()) tab.StartTimer(id, 50);
+      if (channel.IsOpen()) tab.StartTimer(id, app::tabdelay::kFramePeriodMs);
       return;
-    case CDeviceOptionUI::kTimerRefresh:
+    case app::timer::kTabRefresh:
       page->RefreshFromDevice();
       return;
-    case CDeviceOptionUI::kTimerReserved15:
+    case app::timer::kTabReserved15:
       page->Reserved15();
       return;
-    case CDeviceOptionUI::kTimerReserved16:
+    case app::timer::kTabReserved16:
       page->Reserved16();
       return;
-    case CDeviceOptionUI::kTimerWirelessStatus:
+    case app::timer::kTabWirelessStatus:
       if (!channel.IsOpen()) return;
       PostWirelessStatus(*page);
-      tab.StartTimer(id, 5000);
+      tab.StartTimer(id, app::tabdelay::kStatusPeriodMs);
       return;
-    case CDeviceOptionUI::kTimerLinkCheck:
+    case app::timer::kTabLinkCheck:
       if (!channel.IsOpen()) {
         // Offline after a failed switch while a side is still plugged: try it again until it opens.
-        if (ReattachOffline(*page) && !channel.IsOpen()) tab.StartTimer(id, 3000);
+        if (ReattachOffline(*page) && !channel.IsOpen())
+          tab.StartTimer(id, app::tabdelay::kLinkDownRetryMs);
         return;
       }
       if (!page->OnReceiver()) return;
       CheckLink(tab, false);
-      tab.StartTimer(id, 3000);
+      tab.StartTimer(id, app::tabdelay::kLinkCheckPeriodMs);
       return;
     default:
       return;
@@ -476,8 +472,10 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
 void CMainWnd::OnSlotLost(std::size_t slot) {
   if (!m_slots.Valid(slot)) return;
   const device::InterfaceEntry s = m_slots.Get(slot);
-  const int type = device::PageTypeOfKind(s.kind);
-  os::Trace(type == 1 ? "删除一个鼠标设备" : type == 0 ? "删除一个键盘设备" : "删除一个鼠标垫设备");
+  const auto type = device::PageTypeOfKind(s.kind);
+  os::Trace(type == device::PageType::Mouse      ? "删除一个鼠标设备"
+            : type == device::PageType::Keyboard ? "删除一个键盘设备"
+                                                 : "删除一个鼠标垫设备");
   if (s.role == device::kRoleCommand)
     DetachCommandInterface(slot);
   else
@@ -486,7 +484,7 @@ void CMainWnd::OnSlotLost(std::size_t slot) {
 
 void CMainWnd::DetachCommandInterface(std::size_t slot) {
   const device::InterfaceEntry s = m_slots.Get(slot);
-  if (device::PageTypeOfKind(s.kind) == 1) os::Trace("鼠标设备丢失");
+  if (device::PageTypeOfKind(s.kind) == device::PageType::Mouse) os::Trace("鼠标设备丢失");
   if (IsWirelessPair(s.kind) && PartnerConnected(slot)) {
     // A cable that goes hands the page to the receiver; a receiver that goes changes nothing.
     if (!IsReceiverKind(s.kind)) SwitchConnection(slot);
@@ -540,7 +538,7 @@ void CMainWnd::SetMultiDevice(bool on) {
   // The tabs' synchro boxes choose who takes part; they are offered with a second device.
   for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i)
     if (tab->SynchroBox()) tab->SynchroBox()->SetVisible(on && tab->IsTabVisible());
-  for (int type : {0, 1, 2, 3})
+  for (const device::PageType type : device::kAllPageTypes)
     for (CTarnwellUSBDevice* page : Pages(type)) {
       page->SetSyncAvailable(on);
       if (!on) page->SetLightSync(0);

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <thread>
 
+#include "app/AppIds.h"
 #include "app/AppMessages.h"
 #include "app/Automation.h"
 #include "app/Language.h"
 #include "app/MainWnd.h"
 #include "app/PageTables.h"
+#include "device/DataFolder.h"
 #include "emulator/Emulator.h"
 #include "platform/os/Bus.h"
 #include "platform/os/Time.h"
@@ -22,37 +24,24 @@
 using namespace DuiLib;
 
 namespace {
-constexpr UINT WM_DPICHANGED = 0x02E0;
-constexpr UINT kMsgDebugTrace = 0x04C8;
-constexpr UINT kMsgShowProgress = 0x0C00;
-constexpr UINT kMsgLanguage = 0x0C11;
-constexpr UINT kMsgOpenSettings = 0x0C15;
-constexpr UINT kMsgClearUpdateBadge = 0x0C16;
-constexpr UINT kMsgTabOnline = 0x0D03;
-constexpr UINT kMsgHook = 0x041E;
-constexpr WPARAM kPowerResume = 18;
-constexpr WPARAM kPowerSuspend = 4;
+using device::PageType;
+namespace msg = app::msg;
+namespace timer = app::timer;
 
-constexpr UINT_PTR kTimerAdjustDpi = 1011;
-constexpr UINT_PTR kTimerTrayMenu = 1032;
-constexpr UINT_PTR kTimerProfileCombo = 1055;
-constexpr UINT_PTR kTimerGameRestore = 1066;
-
-constexpr int kKeyboardPages = 0, kMousePages = 1, kPadPages = 2, kHeadsetPages = 3;
 constexpr const char* kLightControlOn = "控制灯光";
 constexpr const char* kLightControlOff = "不控制灯光";
 
-// Highest lighting mode each kind of page knows (keyboard, mouse, pad, headset).
-constexpr int kModeCount[] = {31, 12, 9, 9};
+// Highest lighting mode each kind of page knows, by page type.
+constexpr std::array<int, device::kPageTypes> kModeCount = {31, 12, 9, 9};
 }  // namespace
 
-void CMainWnd::ForEachPage(std::initializer_list<int> types,
+void CMainWnd::ForEachPage(std::initializer_list<PageType> types,
                            const std::function<void(CTarnwellUSBDevice&)>& visit) const {
-  for (int type : types) {
+  for (const PageType type : types) {
     std::vector<CTarnwellUSBDevice*> pages;
     {
       std::lock_guard lock(m_syncMutex);
-      pages = m_pages[static_cast<std::size_t>(type)];
+      pages = m_pages[device::Index(type)];
     }
     for (CTarnwellUSBDevice* page : pages) visit(*page);
   }
@@ -60,190 +49,257 @@ void CMainWnd::ForEachPage(std::initializer_list<int> types,
 
 // ---- messages ----
 
+const std::vector<CMainWnd::MessageRoute>& CMainWnd::MessageRoutes() {
+  // The registered ids are the same for every window of the process.
+  static const std::vector<MessageRoute> routes = [] {
+    const auto& messages = app::Messages();
+    // Handled whether the machine sleeps or not: the slots have changed already, a menu's record
+    // is freed, the window is going, the machine wakes.
+    std::vector<MessageRoute> r = {
+        {WM_ACTIVATE, true, &CMainWnd::MsgActivate},
+        {WM_MOUSELEAVE, true, &CMainWnd::MsgMouseTrack},
+        {WM_MOUSEHOVER, true, &CMainWnd::MsgMouseTrack},
+        {messages.product, true, &CMainWnd::MsgProduct},
+        {messages.updateProgress, true, &CMainWnd::MsgUpdateProgress},
+        {messages.lightControlRequest, true, &CMainWnd::MsgLightControlRequest},
+        {messages.deviceTableRequest, true, &CMainWnd::MsgDeviceTableRequest},
+        {WM_DESTROY, true, &CMainWnd::MsgDestroy},
+        {WM_POWERBROADCAST, true, &CMainWnd::MsgPowerBroadcast},
+        {device::kMsgSlotConnected, true, &CMainWnd::MsgSlot},
+        {device::kMsgSlotLost, true, &CMainWnd::MsgSlot},
+        {WM_COPYDATA, true, &CMainWnd::MsgCopyData},
+        {WM_MENUCLICK, true, &CMainWnd::MsgMenuClick},
+        {WM_TIMER, true, &CMainWnd::MsgTimer},  // asleep, only the automation's timer
+        // Only while awake.
+        {msg::kDebugTrace, false, &CMainWnd::MsgDebugTrace},
+        {msg::kShowProgress, false, &CMainWnd::MsgShowProgress},
+        {msg::kLanguage, false, &CMainWnd::MsgLanguage},
+        {msg::kOpenSettings, false, &CMainWnd::MsgOpenSettings},
+        {msg::kClearUpdateBadge, false, &CMainWnd::MsgClearUpdateBadge},
+        {msg::kTabOnline, false, &CMainWnd::MsgTabOnline},
+        {msg::kHook, false, &CMainWnd::MsgHook},
+        {msg::kDpiChanged, false, &CMainWnd::MsgDpiChanged},
+        {UIMSG_TRAYICON, false, &CMainWnd::MsgTrayIcon},
+        {WM_DISPLAYCHANGE, false, &CMainWnd::MsgDisplayChange},
+    };
+    for (const std::uint32_t game : messages.game) r.push_back({game, false, &CMainWnd::MsgGame});
+    return r;
+  }();
+  return routes;
+}
+
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  const auto& messages = app::Messages();
   bHandled = TRUE;
-  // The first group is handled whether the machine sleeps or not.
-  if (uMsg == WM_ACTIVATE) {
-    m_active = m_attention = wParam != 0;
-    ForEachPage({kMousePages, kPadPages, kKeyboardPages},
+  const auto& routes = MessageRoutes();
+  const auto route = std::find_if(routes.begin(), routes.end(),
+                                  [uMsg](const MessageRoute& r) { return r.message == uMsg; });
+  if (route != routes.end() && (route->whileAsleep || m_awake))
+    return (this->*route->handle)(uMsg, wParam, lParam, bHandled);
+  bHandled = FALSE;
+  // Asleep, the controls get nothing either.
+  if (!m_awake) return 0;
+  return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CMainWnd::MsgActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  m_active = m_attention = wParam != 0;
+  ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
+              [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
+  bHandled = FALSE;
+  return 0;
+}
+
+LRESULT CMainWnd::MsgMouseTrack(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
+  if (!m_active) {
+    m_attention = uMsg == WM_MOUSEHOVER;
+    ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
                 [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
-    bHandled = FALSE;
-    return 0;
   }
-  if (uMsg == WM_MOUSELEAVE || uMsg == WM_MOUSEHOVER) {
-    if (!m_active) {
-      m_attention = uMsg == WM_MOUSEHOVER;
-      ForEachPage({kMousePages, kPadPages, kKeyboardPages},
-                  [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
-    }
-    bHandled = FALSE;
-    return 0;
+  bHandled = FALSE;
+  return 0;
+}
+
+LRESULT CMainWnd::MsgProduct(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  // A second start (lParam 1) and the first device scan (lParam 0) both show the window.
+  os::TraceF("product message (lParam %ld): showing the window", static_cast<long>(lParam));
+  ShowMainWindow();
+  if (m_firstShow) {
+    // Picture and timed start-up end after the first detection pass, with its pages shown.
+    m_firstShow = false;
+    const char* shot = std::getenv("HALVEX_SCREENSHOT");
+    const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
+    if ((shot && *shot) || (quit && *quit == '1'))
+      os::SetTimer(GetHWND(), timer::kAfterFirstPaint, 10);
+    if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE");
+        m_emulator && animate && *animate == '1')
+      AnimateSimulatedDevices();
   }
-  if (uMsg == messages.product) {
-    // A second start (lParam 1) and the first device scan (lParam 0) both show the window.
-    os::TraceF("product message (lParam %ld): showing the window", static_cast<long>(lParam));
-    ShowMainWindow();
-    if (m_firstShow) {
-      // Picture and timed start-up end after the first detection pass, with its pages shown.
-      m_firstShow = false;
-      const char* shot = std::getenv("HALVEX_SCREENSHOT");
-      const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-      if ((shot && *shot) || (quit && *quit == '1'))
-        os::SetTimer(GetHWND(), kTimerAfterFirstPaint, 10);
-      if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE");
-          m_emulator && animate && *animate == '1')
-        AnimateSimulatedDevices();
-    }
-    return 0;
-  }
-  if (uMsg == messages.updateProgress) {
-    if (m_settingsWnd) os::PostMessage(m_settingsWnd, uMsg, wParam, lParam);
-    return 0;
-  }
-  if (uMsg == messages.lightControlRequest) {
-    // Another program asks to take the lighting over or give it back; nothing else is accepted.
-    if (wParam != 1 || (lParam != 0 && lParam != 1)) return 0;
-    m_lightingControl = static_cast<int>(lParam);
-    if (CControlUI* status = m_pm.FindControl("control_light_status"))
-      status->SetText(m_lightingControl ? kLightControlOn : kLightControlOff);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgUpdateProgress(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+  if (m_settingsWnd) os::PostMessage(m_settingsWnd, uMsg, wParam, lParam);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgLightControlRequest(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  // Another program asks to take the lighting over or give it back; nothing else is accepted.
+  if (wParam != 1 || (lParam != 0 && lParam != 1)) return 0;
+  m_lightingControl = static_cast<int>(lParam);
+  if (CControlUI* status = m_pm.FindControl("control_light_status"))
+    status->SetText(m_lightingControl ? kLightControlOn : kLightControlOff);
+  SetLightingControlOnPages();
+  return 0;
+}
+
+LRESULT CMainWnd::MsgDeviceTableRequest(UINT, WPARAM, LPARAM, BOOL&) {
+  SendToWorkTool();
+  return 0;
+}
+
+LRESULT CMainWnd::MsgDestroy(UINT, WPARAM, LPARAM, BOOL&) {
+  os::Trace("退出测试");
+  os::bus::UnregisterTopLevel(GetHWND());
+  StopWorkers();
+  PostQuitMessage(0);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgPowerBroadcast(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  if (wParam == msg::kPowerResume) {
+    m_awake = true;
     SetLightingControlOnPages();
-    return 0;
+  } else if (wParam == msg::kPowerSuspend) {
+    m_awake = false;
+    ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
+                [](CTarnwellUSBDevice& p) {
+                  p.Worker().Post([page = &p](os::Event&) { page->SetLightingControl(false); });
+                });
   }
-  if (uMsg == messages.deviceTableRequest) {
-    SendToWorkTool();
-    return 0;
+  return 0;
+}
+
+LRESULT CMainWnd::MsgSlot(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
+  os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam),
+             uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
+  if (uMsg == device::kMsgSlotConnected)
+    OnSlotConnected(wParam);
+  else
+    OnSlotLost(wParam);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgCopyData(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
+  if (m_automation && data && data->id == app::kAutomationRequest) {
+    m_automation->Receive(data->sender, data->bytes);
+    return 1;
   }
-  if (uMsg == WM_DESTROY) {
-    os::Trace("退出测试");
-    os::bus::UnregisterTopLevel(GetHWND());
-    StopWorkers();
-    PostQuitMessage(0);
-    return 0;
-  }
-  if (uMsg == WM_POWERBROADCAST) {
-    if (wParam == kPowerResume) {
-      m_awake = true;
-      SetLightingControlOnPages();
-    } else if (wParam == kPowerSuspend) {
-      m_awake = false;
-      ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [](CTarnwellUSBDevice& p) {
-        p.Worker().Post([page = &p](os::Event&) { page->SetLightingControl(false); });
-      });
-    }
-    return 0;
-  }
-  // The slots have changed already, asleep or not: their reports are always taken.
-  if (uMsg == device::kMsgSlotConnected || uMsg == device::kMsgSlotLost) {
-    os::TraceF("slot %lu %s", static_cast<unsigned long>(wParam),
-               uMsg == device::kMsgSlotConnected ? "claimed" : "lost");
-    if (uMsg == device::kMsgSlotConnected)
-      OnSlotConnected(wParam);
-    else
-      OnSlotLost(wParam);
-    return 0;
-  }
-  if (uMsg == WM_COPYDATA) {
-    const auto* data = reinterpret_cast<const os::CopyData*>(lParam);
-    if (m_automation && data && data->id == app::kAutomationRequest) {
-      m_automation->Receive(data->sender, data->bytes);
-      return 1;
-    }
-    return 0;  // the audio companion's frames come with their own issue
-  }
-  if (uMsg == WM_MENUCLICK) {
-    OnMenuCommand(wParam);  // its record is freed even while asleep
-    return 0;
-  }
-  if (uMsg == WM_TIMER && wParam == kTimerAfterFirstPaint) {
+  return 0;  // the audio companion's frames come with their own issue
+}
+
+LRESULT CMainWnd::MsgMenuClick(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  OnMenuCommand(wParam);  // its record is freed even while asleep
+  return 0;
+}
+
+LRESULT CMainWnd::MsgTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  const bool own = wParam == timer::kAfterFirstPaint ||
+                   (m_awake && (wParam == timer::kAdjustDpi || wParam == timer::kTrayMenu ||
+                                wParam == timer::kProfileCombo || wParam == timer::kGameRestore));
+  if (own) {
     OnTimer(wParam);
     return 0;
   }
-  if (!m_awake) {
-    bHandled = FALSE;
-    return 0;
-  }
-  for (std::size_t i = 0; i < messages.game.size(); ++i)
-    if (uMsg == messages.game[i]) {
-      OnGameEvent(wParam, lParam);
-      return 0;
-    }
-  switch (uMsg) {
-    case kMsgDebugTrace:
-      os::Trace("0x04C8");
-      return 0;
-    case kMsgShowProgress:
-      if (CControlUI* progress = m_pm.FindControl("setting_progress")) progress->SetVisible(true);
-      return 0;
-    case kMsgLanguage: {
-      const auto entries = app::ReadLanguageConfig(DefaultDataFolder() / "Language.config");
-      if (wParam >= entries.size()) return 0;
-      ApplyLanguage(static_cast<int>(wParam));
-      ForEachPage({kMousePages, kKeyboardPages}, [](CTarnwellUSBDevice& p) { p.RefreshPage(); });
-      return 0;
-    }
-    case kMsgOpenSettings:
-      os::Trace("settings window requested");
-      return 0;
-    case kMsgClearUpdateBadge:
-      if (auto* set = static_cast<CButtonUI*>(m_pm.FindControl("setbtn"));
-          set && set->GetInterface("Button"))
-        set->SetForeImage("");
-      return 0;
-    case kMsgTabOnline: {
-      // wParam is the sender's model row; tabs come in arrival order, so the page leads to its
-      // tab. A row no page has is ignored.
-      if (lParam != 0 && lParam != 1) return 0;
-      int index = -1;
-      ForEachPage(
-          {kMousePages, kKeyboardPages, kPadPages, kHeadsetPages}, [&](CTarnwellUSBDevice& p) {
-            if (index < 0 && p.ModelRow() >= 0 && static_cast<WPARAM>(p.ModelRow()) == wParam)
-              index = TabIndex(static_cast<CDeviceOptionUI*>(p.SelectorTab()));
-          });
-      if (index >= 0) SetTabOnline(index, lParam == 1);
-      return 0;
-    }
-    case kMsgHook:
-      os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall");
-      return 0;
-    case WM_DPICHANGED: {
-      const int dpi = static_cast<int>(wParam & 0xFFFF);
-      if (dpi < 48 || dpi > 480) return 0;
-      m_pm.SetDPI(dpi);
-      m_pm.ResetDPIAssets();
-      if (const auto* rc = reinterpret_cast<const RECT*>(lParam))
-        MoveWindow(GetHWND(), rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, true);
-      CenterWindow();
-      if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
-      os::Trace("界面 DPI 发生变化");
-      return 0;
-    }
-    case UIMSG_TRAYICON:
-      OnTrayIcon(lParam);
-      return 0;
-    case WM_TIMER:
-      if (wParam == kTimerAdjustDpi || wParam == kTimerTrayMenu || wParam == kTimerProfileCombo ||
-          wParam == kTimerGameRestore) {
-        OnTimer(wParam);
-        return 0;
-      }
-      break;  // the controls' timers
-    case WM_DISPLAYCHANGE:
-      os::Trace("显示器分辨率发生变化");
-      m_displayChanged = true;
-      AdjustDpi();
-      return 0;
-    default:
-      break;
-  }
   bHandled = FALSE;
-  return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+  if (!m_awake) return 0;
+  return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);  // the controls'
+}
+
+LRESULT CMainWnd::MsgGame(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  OnGameEvent(wParam, lParam);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgDebugTrace(UINT, WPARAM, LPARAM, BOOL&) {
+  os::Trace("0x04C8");
+  return 0;
+}
+
+LRESULT CMainWnd::MsgShowProgress(UINT, WPARAM, LPARAM, BOOL&) {
+  if (CControlUI* progress = m_pm.FindControl("setting_progress")) progress->SetVisible(true);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgLanguage(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  const auto entries = app::ReadLanguageConfig(device::DefaultDataFolder() / "Language.config");
+  if (wParam >= entries.size()) return 0;
+  ApplyLanguage(static_cast<int>(wParam));
+  ForEachPage({PageType::Mouse, PageType::Keyboard},
+              [](CTarnwellUSBDevice& p) { p.RefreshPage(); });
+  return 0;
+}
+
+LRESULT CMainWnd::MsgOpenSettings(UINT, WPARAM, LPARAM, BOOL&) {
+  os::Trace("settings window requested");
+  return 0;
+}
+
+LRESULT CMainWnd::MsgClearUpdateBadge(UINT, WPARAM, LPARAM, BOOL&) {
+  if (auto* set = static_cast<CButtonUI*>(m_pm.FindControl("setbtn"));
+      set && set->GetInterface("Button"))
+    set->SetForeImage("");
+  return 0;
+}
+
+LRESULT CMainWnd::MsgTabOnline(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  // wParam is the sender's model row; tabs come in arrival order, so the page leads to its
+  // tab. A row no page has is ignored.
+  if (lParam != 0 && lParam != 1) return 0;
+  int index = -1;
+  ForEachPage({PageType::Mouse, PageType::Keyboard, PageType::MousePad, PageType::Headset},
+              [&](CTarnwellUSBDevice& p) {
+                if (index < 0 && p.ModelRow() >= 0 && static_cast<WPARAM>(p.ModelRow()) == wParam)
+                  index = TabIndex(static_cast<CDeviceOptionUI*>(p.SelectorTab()));
+              });
+  if (index >= 0) SetTabOnline(index, lParam == 1);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgHook(UINT, WPARAM wParam, LPARAM, BOOL&) {
+  os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall");
+  return 0;
+}
+
+LRESULT CMainWnd::MsgDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+  const int dpi = static_cast<int>(wParam & 0xFFFF);
+  if (dpi < 48 || dpi > 480) return 0;
+  m_pm.SetDPI(dpi);
+  m_pm.ResetDPIAssets();
+  if (const auto* rc = reinterpret_cast<const RECT*>(lParam))
+    MoveWindow(GetHWND(), rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, true);
+  CenterWindow();
+  if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+  os::Trace("界面 DPI 发生变化");
+  return 0;
+}
+
+LRESULT CMainWnd::MsgTrayIcon(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  OnTrayIcon(lParam);
+  return 0;
+}
+
+LRESULT CMainWnd::MsgDisplayChange(UINT, WPARAM, LPARAM, BOOL&) {
+  os::Trace("显示器分辨率发生变化");
+  m_displayChanged = true;
+  AdjustDpi();
+  return 0;
 }
 
 void CMainWnd::OnTimer(UINT_PTR id) {
   os::KillTimer(GetHWND(), id);
   switch (id) {
-    case kTimerAfterFirstPaint:
+    case timer::kAfterFirstPaint:
       if (const char* shot = std::getenv("HALVEX_SCREENSHOT"); shot && *shot) {
         if (!m_startSizeSet) {
           // The picture shows the window at its start-up size and DPI.
@@ -256,15 +312,15 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       }
       Close(0);
       return;
-    case kTimerAdjustDpi:
+    case timer::kAdjustDpi:
       AdjustDpi();
       m_startSizeSet = true;
       InvalidateRect(GetHWND(), nullptr, true);
       return;
-    case kTimerTrayMenu:
+    case timer::kTrayMenu:
       ShowTrayMenu();
       return;
-    case kTimerGameRestore:
+    case timer::kGameRestore:
       RestoreAfterGameEvent();
       return;
     default:
@@ -278,7 +334,7 @@ void CMainWnd::ShowMainWindow() {
   int first = -1, count = 0;
   if (CControlUI* hint = m_pm.FindControl("No_device_Link"))
     hint->SetVisible(!FirstVisibleTab(first, count));
-  ForEachPage({kMousePages, kKeyboardPages},
+  ForEachPage({PageType::Mouse, PageType::Keyboard},
               [](CTarnwellUSBDevice& p) { p.SetWindowHidden(false); });
   ShowWindow(true);
   SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -313,10 +369,10 @@ void CMainWnd::CloseChildWindows() {
 
 void CMainWnd::SetPagesWindowHidden(bool byMode) {
   // A page that streams its own effect keeps going while hidden; the others rest.
-  ForEachPage({kMousePages}, [&](CTarnwellUSBDevice& p) {
+  ForEachPage({PageType::Mouse}, [&](CTarnwellUSBDevice& p) {
     p.SetWindowHidden(byMode && p.GetLightingState().mode != 11);
   });
-  ForEachPage({kKeyboardPages}, [&](CTarnwellUSBDevice& p) {
+  ForEachPage({PageType::Keyboard}, [&](CTarnwellUSBDevice& p) {
     p.SetWindowHidden(byMode && p.GetLightingState().mode != 29);
   });
 }
@@ -350,7 +406,7 @@ void CMainWnd::OnTrayIcon(LPARAM lParam) {
     if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
     m_pm.NeedUpdate();
   } else if (lParam == WM_RBUTTONUP) {
-    os::SetTimer(GetHWND(), kTimerTrayMenu, 10);
+    os::SetTimer(GetHWND(), timer::kTrayMenu, 10);
   }
 }
 
@@ -462,19 +518,21 @@ void CMainWnd::AnimateSimulatedDevices() {
   breathing.speed = 4;
   current->SetLightingState(breathing);
   ApplySameMode();
-  ForEachPage({kKeyboardPages, kMousePages, kPadPages, kHeadsetPages}, [](CTarnwellUSBDevice& p) {
-    devices::LightingState streamed = p.GetLightingState();
-    streamed.mode = devices::kStreamingMode;
-    p.SetLightingState(streamed);
-  });
+  ForEachPage({PageType::Keyboard, PageType::Mouse, PageType::MousePad, PageType::Headset},
+              [](CTarnwellUSBDevice& p) {
+                devices::LightingState streamed = p.GetLightingState();
+                streamed.mode = devices::kStreamingMode;
+                p.SetLightingState(streamed);
+              });
 }
 
 void CMainWnd::SetLightingControlOnPages() {
   // Handing the lighting over talks to the device: the pages' threads do it.
   const bool on = m_lightingControl != 0;
-  ForEachPage({kMousePages, kPadPages, kKeyboardPages}, [on](CTarnwellUSBDevice& p) {
-    p.Worker().Post([page = &p, on](os::Event&) { page->SetLightingControl(on); });
-  });
+  ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
+              [on](CTarnwellUSBDevice& p) {
+                p.Worker().Post([page = &p, on](os::Event&) { page->SetLightingControl(on); });
+              });
 }
 
 void CMainWnd::ToggleLightingControl() {
@@ -502,17 +560,18 @@ void CMainWnd::ApplySameMode() {
     m_syncRecord = {*effect,           state.brightness, state.speed, state.direction,
                     state.multiColour, state.red,        state.green, state.blue};
   }
-  ForEachPage({kKeyboardPages, kMousePages, kPadPages, kHeadsetPages}, [&](CTarnwellUSBDevice& p) {
-    if (!p.Channel().IsOpen()) return;
-    const auto mode = devices::ModeOfSyncEffect(p.GetLightTableIndex(), *effect);
-    if (!mode) return;
-    devices::LightingState next = state;
-    next.mode = *mode;
-    p.SetLightingState(next);
-    p.Worker().Post([page = &p, w = m_screenWidth, h = m_screenHeight](os::Event&) {
-      page->WriteLightingToDevice(w, h);
-    });
-  });
+  ForEachPage({PageType::Keyboard, PageType::Mouse, PageType::MousePad, PageType::Headset},
+              [&](CTarnwellUSBDevice& p) {
+                if (!p.Channel().IsOpen()) return;
+                const auto mode = devices::ModeOfSyncEffect(p.GetLightTableIndex(), *effect);
+                if (!mode) return;
+                devices::LightingState next = state;
+                next.mode = *mode;
+                p.SetLightingState(next);
+                p.Worker().Post([page = &p, w = m_screenWidth, h = m_screenHeight](os::Event&) {
+                  page->WriteLightingToDevice(w, h);
+                });
+              });
 }
 
 void CMainWnd::LightSyncThread(os::Event& stop) {
@@ -526,8 +585,9 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
     devices::SyncRecord record;
     {
       std::lock_guard lock(m_syncMutex);
-      for (int type : {kMousePages, kKeyboardPages, kPadPages, kHeadsetPages})
-        for (CTarnwellUSBDevice* page : m_pages[static_cast<std::size_t>(type)])
+      for (const PageType type :
+           {PageType::Mouse, PageType::Keyboard, PageType::MousePad, PageType::Headset})
+        for (CTarnwellUSBDevice* page : m_pages[device::Index(type)])
           if (page->Channel().IsOpen() && page->LightSync()) syncing.push_back(page);
       record = m_syncRecord;
     }
@@ -552,7 +612,8 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
                                static_cast<std::uint32_t>(colour->blue) << 16 |
                                static_cast<std::uint32_t>(colour->brightness) << 24;
     // Mice, pads, headsets, then keyboards, as the devices expect to be lit.
-    for (int type : {kMousePages, kPadPages, kHeadsetPages, kKeyboardPages})
+    for (const PageType type :
+         {PageType::Mouse, PageType::MousePad, PageType::Headset, PageType::Keyboard})
       for (CTarnwellUSBDevice* page : syncing)
         if (page->GetLightTableIndex() == type && page->Channel().IsOpen() && page->LightSync())
           for (std::size_t i = 0; i < page->LedCount(); ++i)
@@ -565,9 +626,9 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
 
 void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
   CTarnwellUSBDevice* page = CurrentPage();
-  const int type = page ? page->GetLightTableIndex() : -1;
+  const std::size_t type = page ? device::Index(page->GetLightTableIndex()) : kModeCount.size();
   const bool known =
-      wParam <= 2 && type >= 0 && type < 4 && lParam >= 0 && lParam < kModeCount[type];
+      wParam <= 2 && type < kModeCount.size() && lParam >= 0 && lParam < kModeCount[type];
   if (page && known) {
     // A page's first event remembers the user's lighting; the effect reaches the device, not the
     // profile. Each page keeps its own, so an event on another page loses nothing.
@@ -578,8 +639,8 @@ void CMainWnd::OnGameEvent(WPARAM wParam, LPARAM lParam) {
     state.mode = static_cast<std::uint8_t>(lParam);
     ShowLighting(*page, state);
   }
-  os::KillTimer(GetHWND(), kTimerGameRestore);
-  os::SetTimer(GetHWND(), kTimerGameRestore, 5000);
+  os::KillTimer(GetHWND(), timer::kGameRestore);
+  os::SetTimer(GetHWND(), timer::kGameRestore, 5000);
 }
 
 void CMainWnd::RestoreAfterGameEvent() {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "device/InterfaceTable.h"
+
 namespace app {
 
 struct PageTemplate {
@@ -10,8 +12,10 @@ struct PageTemplate {
   const char* tabGroup;
   const char* powerSwitch;
   const char* kindName;
-  int pageType;
+  device::PageType pageType;
   std::uint16_t vendorId, productId, kind, role;
+
+  constexpr device::InterfaceKey Key() const { return {vendorId, productId, kind, role}; }
 };
 
 struct PageLayout {
@@ -24,13 +28,13 @@ struct PageLayout {
 
 inline constexpr std::array<PageTemplate, 4> kPageTemplates = {{
     {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "mouse",
-     1, 0x320F, 0x221C, 2, 0},
+     device::PageType::Mouse, 0x320F, 0x221C, 2, 0},
     {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch",
-     "keyboard", 0, 0x320F, 0x5055, 1, 0},
+     "keyboard", device::PageType::Keyboard, 0x320F, 0x5055, 1, 0},
     {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch",
-     "MousePad", 2, 0x320F, 0x1004, 3, 0},
-    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "HD", 3,
-     0xFFFF, 0xFFFF, 7, 0},
+     "MousePad", device::PageType::MousePad, 0x320F, 0x1004, 3, 0},
+    {"XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch", "HD",
+     device::PageType::Headset, 0xFFFF, 0xFFFF, 7, 0},
 }};
 
 inline constexpr std::array<PageLayout, 4> kPageLayouts = {{

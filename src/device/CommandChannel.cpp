@@ -267,49 +267,65 @@ int CommandChannel::ConfigEnd() {
 
 int CommandChannel::ReadDeviceInfo(DeviceInfo& info) {
   std::array<std::uint8_t, DeviceInfo::kSize> collected{};
-  const int result = Chunked({cmd::ReadDeviceInfo, DeviceInfo::kSize, nullptr, collected.data()});
+  const int result = Chunked(
+      {.command = cmd::ReadDeviceInfo, .total = DeviceInfo::kSize, .out = collected.data()});
   if (result == kResultOk) info.bytes = collected;
   return result;
 }
 
 int CommandChannel::ReadSettings(std::span<std::uint8_t> out, std::uint16_t start) {
-  return Chunked({cmd::ReadSettings, out.size(), nullptr, out.data(), start});
+  return Chunked(
+      {.command = cmd::ReadSettings, .total = out.size(), .out = out.data(), .base = start});
 }
 
 int CommandChannel::WriteSettings(std::span<const std::uint8_t> data, std::uint16_t start) {
-  return Chunked({cmd::WriteSettings, data.size(), data.data(), nullptr, start});
+  return Chunked(
+      {.command = cmd::WriteSettings, .total = data.size(), .data = data.data(), .base = start});
 }
 
 int CommandChannel::ReadKeyMap(std::span<std::uint8_t> out) {
   if (out.size() < blockSize_) return kResultNoReply;
-  return Chunked({cmd::ReadKeyMap, blockSize_, nullptr, out.data()});
+  return Chunked({.command = cmd::ReadKeyMap, .total = blockSize_, .out = out.data()});
 }
 
 int CommandChannel::WriteKeyMap(std::span<const std::uint8_t> data, int page) {
   if (page != 0) return kResultBadPage;
   if (data.size() < blockSize_) return kResultWriteFailed;
-  return Chunked(
-      {cmd::WriteKeyMap, blockSize_, data.data(), nullptr, static_cast<std::uint32_t>(page) * 512});
+  return Chunked({.command = cmd::WriteKeyMap,
+                  .total = blockSize_,
+                  .data = data.data(),
+                  .base = static_cast<std::uint32_t>(page) * 512});
 }
 
 int CommandChannel::WriteKeyColours(std::span<const std::uint8_t> data, int slot, int stride) {
   const auto base = static_cast<std::uint32_t>(std::max(slot, 0)) *
                     static_cast<std::uint32_t>(std::max(stride, 0));
-  return Chunked({cmd::WriteKeyColours, data.size(), data.data(), nullptr, base, 0, Lock::Light});
+  return Chunked({.command = cmd::WriteKeyColours,
+                  .total = data.size(),
+                  .data = data.data(),
+                  .base = base,
+                  .lock = Lock::Light});
 }
 
 int CommandChannel::StreamLightFrame(std::span<const std::uint8_t> data) {
-  return Chunked(
-      {cmd::StreamLightFrame, data.size(), data.data(), nullptr, 0, 0, Lock::Light, true, true});
+  return Chunked({.command = cmd::StreamLightFrame,
+                  .total = data.size(),
+                  .data = data.data(),
+                  .lock = Lock::Light,
+                  .fast = true,
+                  .dropWhenBusy = true});
 }
 
 int CommandChannel::WriteMacroImage(std::span<const std::uint8_t> image) {
-  return Chunked({cmd::WriteMacroImage, image.size(), image.data(), nullptr});
+  return Chunked({.command = cmd::WriteMacroImage, .total = image.size(), .data = image.data()});
 }
 
 int CommandChannel::WriteMacroImageFixed(std::span<const std::uint8_t> image) {
-  return Chunked({cmd::WriteMacroImageFixed, image.size(), image.data(), nullptr, 0,
-                  CommandPacket::kMaxData, Lock::None});
+  return Chunked({.command = cmd::WriteMacroImageFixed,
+                  .total = image.size(),
+                  .data = image.data(),
+                  .chunk = CommandPacket::kMaxData,
+                  .lock = Lock::None});
 }
 
 int CommandChannel::ReadMemory(std::span<std::uint8_t> out, std::uint16_t address) {
@@ -325,7 +341,7 @@ int CommandChannel::ReadMemory(std::span<std::uint8_t> out, std::uint16_t addres
 int CommandChannel::ReadLedMap(std::span<std::uint8_t> out) {
   const std::size_t total = blockSize_ / 3;
   if (out.size() < total) return kResultNoReply;
-  return Chunked({cmd::ReadLedMap, total, nullptr, out.data()});
+  return Chunked({.command = cmd::ReadLedMap, .total = total, .out = out.data()});
 }
 
 int CommandChannel::HostLightingOn() {

@@ -115,8 +115,8 @@ class CommandChannel {
 
   enum class Lock { Command, Light, None };
   struct Transfer {
-    std::uint8_t command;
-    std::size_t total;
+    std::uint8_t command = 0;
+    std::size_t total = 0;
     const std::uint8_t* data = nullptr;  // writes
     std::uint8_t* out = nullptr;         // reads
     std::uint32_t base = 0;              // address of offset 0

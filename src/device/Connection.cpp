@@ -47,7 +47,7 @@ bool Connection::Attach(const std::string& path, bool receiver) {
     std::scoped_lock locks(channel_.commandLock_, channel_.lightLock_, channel_.exchangeLock_);
     if (channel_.IsOpen()) return false;
     HidDevice& hid = receiver ? channel_.receiverDevice_ : channel_.wired_;
-    opened = hid.OpenHidDevice(path, true, true, true, false);
+    opened = hid.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true});
     if (opened) {
       channel_.SetConnection(receiver ? kReceiver : kCable);
       channel_.SetOpen(true);
@@ -79,7 +79,8 @@ bool Connection::Switch(const std::string& path, bool toReceiver) {
     channel_.wired_.CloseHidDevice();
     channel_.receiverDevice_.CloseHidDevice();
     HidDevice& next = toReceiver ? channel_.receiverDevice_ : channel_.wired_;
-    opened = !path.empty() && next.OpenHidDevice(path, true, true, true, false);
+    opened = !path.empty() &&
+             next.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true});
     if (opened) {
       channel_.SetConnection(toReceiver ? kReceiver : kCable);
       channel_.SetOpen(true);

@@ -112,7 +112,7 @@ void DeviceDetection::Probe(const std::string& path) {
                           SameInterface(slots_.table[s], candidate));
     if (!wanted) return;
   }
-  if (!probe_.OpenHidDevice(path, true, false, true, false)) {
+  if (!probe_.OpenHidDevice(path, {.read = true, .overlapped = true})) {
     // A descriptor the parser cannot read stays unreadable: say so once, not at every pass.
     if (probe_.lastOpenError() == hid::OpenError::BadDescriptor && rejected_.insert(path).second)
       os::TraceF("%s: report descriptor rejected; interface skipped", path.c_str());

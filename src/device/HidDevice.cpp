@@ -125,12 +125,11 @@ void HidDevice::FreeHidPaths() {
 
 // ---- open and close ----
 
-bool HidDevice::OpenHidDevice(std::string_view path, bool wantRead, bool wantWrite, bool overlapped,
-                              bool exclusive) {
-  wantRead_ = wantRead;
-  wantWrite_ = wantWrite;
-  overlapped_ = overlapped;
-  exclusive_ = exclusive;
+bool HidDevice::OpenHidDevice(std::string_view path, const OpenOptions& options) {
+  wantRead_ = options.read;
+  wantWrite_ = options.write;
+  overlapped_ = options.overlapped;
+  exclusive_ = options.exclusive;
   devicePath_.assign(path.substr(0, kMaxDevicePath));
   return ReopenHidDevice();
 }

@@ -70,8 +70,14 @@ class HidDevice {
   void FreeHidPaths();
 
   // ---- open and close ----
-  bool OpenHidDevice(std::string_view path, bool wantRead, bool wantWrite, bool overlapped,
-                     bool exclusive);
+  // How an interface is opened; a field left out is off.
+  struct OpenOptions {
+    bool read = false;
+    bool write = false;
+    bool overlapped = false;  // changes nothing here: every transfer is timed and abortable
+    bool exclusive = false;   // others may read the interface, not write it
+  };
+  bool OpenHidDevice(std::string_view path, const OpenOptions& options);
   bool ReopenHidDevice();
   // Safe from any thread while a transfer waits: that transfer returns 0 at once.
   void CloseHidDevice();

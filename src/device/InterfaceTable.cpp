@@ -47,6 +47,10 @@ const InterfaceRows& InterfaceTable() {
   return rows;
 }
 
+std::optional<std::size_t> FindInterfaceRow(const InterfaceKey& key) {
+  return FindRow(InterfaceTable(), key, [](const InterfaceEntry& e) { return KeyOf(e); });
+}
+
 InterfaceSlots MakeInterfaceSlots() {
   return InterfaceTable();
 }
@@ -73,20 +77,20 @@ std::uint16_t ParsePathId(std::string_view path, std::string_view key) {
   return static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-int PageTypeOfKind(std::uint16_t kind) {
+std::optional<PageType> PageTypeOfKind(std::uint16_t kind) {
   switch (kind) {
     case kKindKeyboard:
     case kKindKeyboardReceiver:
-      return 0;
+      return PageType::Keyboard;
     case kKindMouse:
     case kKindMouseReceiver:
-      return 1;
+      return PageType::Mouse;
     case kKindMousePad:
-      return 2;
+      return PageType::MousePad;
     case kKindHeadset:
-      return 3;
+      return PageType::Headset;
     default:
-      return -1;
+      return std::nullopt;
   }
 }
 

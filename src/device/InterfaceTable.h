@@ -3,6 +3,7 @@
 // thread.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,31 @@ using InterfaceRows = std::array<InterfaceEntry, kInterfaceRows>;
 
 // The constant table of supported interfaces.
 const InterfaceRows& InterfaceTable();
+
+// What a row is looked up by: the device's ids, its kind and the interface's role.
+struct InterfaceKey {
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+  std::uint16_t kind = 0;
+  std::uint16_t role = 0;
+  bool operator==(const InterfaceKey&) const = default;
+};
+inline InterfaceKey KeyOf(const InterfaceEntry& e) {
+  return {e.VendorID, e.ProductID, e.kind, e.role};
+}
+
+// The first row of rows whose key (keyOf(row)) is key; nothing when none is.
+template <class Rows, class KeyOfRow>
+std::optional<std::size_t> FindRow(const Rows& rows, const InterfaceKey& key, KeyOfRow keyOf) {
+  std::size_t i = 0;
+  for (const auto& row : rows) {
+    if (keyOf(row) == key) return i;
+    ++i;
+  }
+  return std::nullopt;
+}
+// The row of the interface table with that key.
+std::optional<std::size_t> FindInterfaceRow(const InterfaceKey& key);
 // A fresh copy of the table for runtime use; a slot index is a row index.
 using InterfaceSlots = InterfaceRows;
 InterfaceSlots MakeInterfaceSlots();
@@ -52,7 +78,16 @@ InterfaceSlots MakeInterfaceSlots();
 // without regard to case; its low 16 bits. 0 when the key is missing.
 std::uint16_t ParsePathId(std::string_view path, std::string_view key);
 
-// Page type of a kind: keyboard 0, mouse 1, mouse pad 2, headset 3; -1 for others.
-int PageTypeOfKind(std::uint16_t kind);
+// The kinds of device page; the value is the page's index in tables kept per page type.
+enum class PageType : std::uint8_t { Keyboard = 0, Mouse = 1, MousePad = 2, Headset = 3 };
+inline constexpr std::size_t kPageTypes = 4;
+inline constexpr std::array<PageType, kPageTypes> kAllPageTypes = {
+    PageType::Keyboard, PageType::Mouse, PageType::MousePad, PageType::Headset};
+constexpr std::size_t Index(PageType type) {
+  return static_cast<std::size_t>(type);
+}
+
+// Page type of a kind (a receiver's is its device's); nothing for others.
+std::optional<PageType> PageTypeOfKind(std::uint16_t kind);
 
 }  // namespace device

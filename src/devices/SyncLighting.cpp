@@ -5,8 +5,8 @@
 namespace devices {
 
 namespace {
-// Rows: effect; columns: keyboard, mouse, mouse pad, headset.
-constexpr std::array<std::array<std::uint8_t, kSyncKinds>, 5> kModes = {{
+// Rows: effect; columns: the page types (keyboard, mouse, mouse pad, headset).
+constexpr std::array<std::array<std::uint8_t, device::kPageTypes>, 5> kModes = {{
     {5, 2, 2, 2},    // breathing
     {6, 3, 3, 3},    // steady
     {23, 4, 4, 4},   // blinking
@@ -20,16 +20,18 @@ LedColour Colour(const Rgb& c, std::uint8_t brightness) {
 }
 }  // namespace
 
-std::optional<std::uint8_t> SyncEffectOfMode(int pageType, int mode) {
-  if (pageType < 0 || pageType >= kSyncKinds) return std::nullopt;
+std::optional<std::uint8_t> SyncEffectOfMode(device::PageType pageType, int mode) {
+  const std::size_t column = device::Index(pageType);
+  if (column >= device::kPageTypes) return std::nullopt;
   for (std::uint8_t effect = 0; effect < kModes.size(); ++effect)
-    if (kModes[effect][static_cast<std::size_t>(pageType)] == mode) return effect;
+    if (kModes[effect][column] == mode) return effect;
   return std::nullopt;
 }
 
-std::optional<std::uint8_t> ModeOfSyncEffect(int pageType, std::uint8_t effect) {
-  if (pageType < 0 || pageType >= kSyncKinds || effect >= kModes.size()) return std::nullopt;
-  return kModes[effect][static_cast<std::size_t>(pageType)];
+std::optional<std::uint8_t> ModeOfSyncEffect(device::PageType pageType, std::uint8_t effect) {
+  const std::size_t column = device::Index(pageType);
+  if (column >= device::kPageTypes || effect >= kModes.size()) return std::nullopt;
+  return kModes[effect][column];
 }
 
 int SyncStepTicks(std::uint8_t speed) {

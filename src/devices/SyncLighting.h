@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "device/InterfaceTable.h"
 #include "devices/LightAnimator.h"
 
 namespace devices {
@@ -25,12 +26,10 @@ struct SyncRecord {
   std::uint8_t red = 0, green = 0, blue = 0;
 };
 
-// The page kinds in the order of the mode table: keyboard, mouse, mouse pad, headset.
-inline constexpr int kSyncKinds = 4;
 // The effect of a page's lighting mode; nothing for a mode with no synchronised counterpart.
-std::optional<std::uint8_t> SyncEffectOfMode(int pageType, int mode);
+std::optional<std::uint8_t> SyncEffectOfMode(device::PageType pageType, int mode);
 // The lighting mode that shows an effect on a kind of page.
-std::optional<std::uint8_t> ModeOfSyncEffect(int pageType, std::uint8_t effect);
+std::optional<std::uint8_t> ModeOfSyncEffect(device::PageType pageType, std::uint8_t effect);
 
 // Animation ticks between two steps at a speed (0-4); 0 for faster speeds: every tick.
 int SyncStepTicks(std::uint8_t speed);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "device/DataFolder.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Time.h"
 #include "windows/DeviceKeyButton.h"
@@ -332,17 +333,13 @@ void CTarnwellUSBDevice::SetLightingControl(bool on) {
 }
 
 std::filesystem::path CTarnwellUSBDevice::DataFolder() const {
-  const auto folder = os::LocalDataFolder() / "Halvex Keyboard Device" / m_kindName;
+  const auto folder = device::UserDataFolder() / m_kindName;
   os::EnsureFolder(folder);
   return folder;
 }
 
-std::filesystem::path CTarnwellUSBDevice::DefaultDataFolder() {
-  return os::ProgramFolder() / "DefaultData";
-}
-
 std::filesystem::path CTarnwellUSBDevice::DefaultProfilePath() const {
-  return DefaultDataFolder() / (m_kindName + ".Json");
+  return device::DefaultDataFolder() / (m_kindName + ".Json");
 }
 
 void CTarnwellUSBDevice::Notify(TNotifyUI& msg) {

@@ -86,8 +86,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   virtual void BuildProfilePaths() {}
   virtual std::string GetProfileTag() { return {}; }
   virtual void SaveProfile() {}
-  virtual void SetLightTableIndex(int index) { m_lightTableIndex = index; }
-  virtual int GetLightTableIndex() const { return m_lightTableIndex; }
+  virtual void SetLightTableIndex(device::PageType type) { m_lightTableIndex = type; }
+  virtual device::PageType GetLightTableIndex() const { return m_lightTableIndex; }
   // The page's LightSetting whole; its custom group picks the per-key colour table.
   virtual void SetLightParameters(const LightSetting& setting);
   // The page's AudioLightSetting, kept in the page (it has no lighting panel to show it on yet).
@@ -142,7 +142,6 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
 
   // ---- path functions ----
   std::filesystem::path DataFolder() const;  // data folder + kind name, created when missing
-  static std::filesystem::path DefaultDataFolder();
   std::filesystem::path DefaultProfilePath() const;
 
   // ---- state the main window and the panels use ----
@@ -210,7 +209,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   std::array<std::uint8_t, kGlowBytes> m_keyGlow{};
   std::atomic<bool> m_lightingControl{false};
   int m_functionPanel = 1;
-  int m_lightTableIndex = 0;
+  device::PageType m_lightTableIndex = device::PageType::Keyboard;
   int m_selectedKey = -1;
   devices::LiveFrameSender m_stream;
   mutable std::recursive_mutex m_pageLock;  // guards the LED colours and the listener paths

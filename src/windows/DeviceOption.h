@@ -15,14 +15,7 @@ class CDeviceOptionUI : public DuiLib::CHorizontalLayoutUI {
   void DoInit() override;
   void DoEvent(DuiLib::TEventUI& event) override;
 
-  // The tab's timers drive its page.
-  static constexpr DuiLib::UINT kTimerFrame = 1000;
-  static constexpr DuiLib::UINT kTimerAttach = 1001;
-  static constexpr DuiLib::UINT kTimerRefresh = 1002;
-  static constexpr DuiLib::UINT kTimerReserved15 = 1003;
-  static constexpr DuiLib::UINT kTimerReserved16 = 1004;
-  static constexpr DuiLib::UINT kTimerWirelessStatus = 1005;
-  static constexpr DuiLib::UINT kTimerLinkCheck = 1007;
+  // The tab's timers drive its page; the window that built the tab owns their ids.
   // Re-arms a timer: a running id would be refused.
   void StartTimer(DuiLib::UINT id, DuiLib::UINT ms);
   void StopTimer(DuiLib::UINT id);

@@ -2,13 +2,12 @@
 
 #include <array>
 
+#include "app/AppIds.h"
 #include "platform/os/Trace.h"
 
 using namespace DuiLib;
 
 namespace {
-constexpr UINT kMsgDpiChanged = 0x02E0;
-
 bool Is(const CControlUI* sender, const CControlUI* control, std::string_view name) {
   if (sender == control && control) return true;
   return sender && EqualsAsciiNoCase(sender->GetName(), name);
@@ -88,7 +87,7 @@ void CMsgWnd::Notify(TNotifyUI& msg) {
 }
 
 LRESULT CMsgWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == kMsgDpiChanged) {
+  if (uMsg == app::msg::kDpiChanged) {
     m_pm.SetDPI(static_cast<int>(wParam & 0xFFFF));
     m_pm.ResetDPIAssets();
     if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();

@@ -2,6 +2,8 @@
 // the window sees the notifications a user would cause.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/Automation.h"
 #include "app/WindowFixture.h"
 #include "platform/dui/DuiTest.h"
@@ -116,6 +118,31 @@ TEST_F(AutomationActions, OutOfRangeAndUnfitActionsAreRefused) {
   EXPECT_EQ(window_->Find<CComboUI>("choice")->GetCurSel(), -1);
   EXPECT_EQ(window_->Find<CSliderUI>("level")->GetValue(), 10);
   EXPECT_TRUE(window_->Log().empty());
+}
+
+TEST_F(AutomationActions, EveryRequestNameReachesItsHandlerAndAnUnknownOneIsRefused) {
+  const std::vector<std::string> names = app::Automation::RequestNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Json::Value request;
+    request["op"] = name;
+    request["timeout_ms"] = -1;  // a wait refuses at once, answering its sender later
+    const auto reply = automation_->Handle(request, 0);
+    if (name == "wait") {
+      EXPECT_FALSE(reply.has_value());
+      continue;
+    }
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)["error"].asString().find("unknown request"), std::string::npos);
+  }
+  Json::Value unknown;
+  unknown["op"] = "nonsense";
+  const auto reply = automation_->Handle(unknown, 0);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE((*reply)["ok"].asBool());
+  EXPECT_NE((*reply)["error"].asString().find("unknown request \"nonsense\""), std::string::npos);
 }
 
 TEST_F(AutomationActions, AnswersGivenInAdvanceAnswerTheNextBoxesAndDialogs) {

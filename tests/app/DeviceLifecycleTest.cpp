@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/AppIds.h"
 #include "app/AppMessages.h"
 #include "app/WindowFixture.h"
 #include "device/HidDevice.h"
@@ -21,7 +22,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kKeyboard = 0, kMouse = 1, kPad = 2, kHeadset = 3;
+using device::PageType;
+constexpr PageType kKeyboard = PageType::Keyboard, kMouse = PageType::Mouse,
+                   kPad = PageType::MousePad, kHeadset = PageType::Headset;
 
 class Devices : public Windows {
  protected:
@@ -44,21 +47,21 @@ class Devices : public Windows {
         testsupport::PumpUntil([&] { return window_->WorkerRunning(CMainWnd::kDetectionSlot); }));
     return *window_;
   }
-  CTarnwellUSBDevice* Page(int type) const {
+  CTarnwellUSBDevice* Page(PageType type) const {
     const auto& pages = window_->Pages(type);
     return pages.empty() ? nullptr : pages.front();
   }
   static CDeviceOptionUI* Tab(CTarnwellUSBDevice* page) {
     return page ? static_cast<CDeviceOptionUI*>(page->SelectorTab()) : nullptr;
   }
-  bool Attached(int type) const {
+  bool Attached(PageType type) const {
     CTarnwellUSBDevice* page = Page(type);
     return page && page->Channel().IsOpen() && Tab(page)->IsTabVisible();
   }
-  bool WaitAttached(int type, std::chrono::milliseconds bound = 5s) {
+  bool WaitAttached(PageType type, std::chrono::milliseconds bound = 5s) {
     return testsupport::PumpUntil([&] { return Attached(type); }, bound);
   }
-  bool WaitOffline(int type) {
+  bool WaitOffline(PageType type) {
     return testsupport::PumpUntil([&] {
       return Page(type) && !Page(type)->Channel().IsOpen() && !Tab(Page(type))->IsTabVisible();
     });
@@ -71,7 +74,7 @@ class Devices : public Windows {
 TEST_F(Devices, EachKindAttachesAndDetachesWithItsTab) {
   struct Case {
     emu::Kind kind;
-    int type;
+    PageType type;
     const char* pageClass;
   };
   const Case cases[] = {{emu::Kind::Keyboard, kKeyboard, "TarnwellKeyboardDevice"},
@@ -242,7 +245,7 @@ TEST_F(Devices, ApplySameModeMapsTheEffectToEachKind) {
   emulator_->PlugCable(emu::Kind::MousePad);
   emulator_->PlugCable(emu::Kind::Headset);
   Open();
-  for (int type : {kKeyboard, kMouse, kPad, kHeadset}) ASSERT_TRUE(WaitAttached(type));
+  for (const PageType type : {kKeyboard, kMouse, kPad, kHeadset}) ASSERT_TRUE(WaitAttached(type));
   CTarnwellUSBDevice* keyboard = Page(kKeyboard);
   Tab(keyboard)->SelectButton()->Selected(true);
   ASSERT_EQ(window_->CurrentPage(), keyboard);
@@ -307,11 +310,11 @@ TEST_F(Devices, MessagesWithIndexesOutOfRangeChangeNothing) {
   ASSERT_TRUE(WaitAttached(kKeyboard));
   const HWND hwnd = window_->GetHWND();
   for (WPARAM index : {WPARAM{4}, WPARAM{99}, static_cast<WPARAM>(-1)}) {
-    os::SendMessage(hwnd, 0x0D03, index, 0);
-    os::SendMessage(hwnd, 0x0D03, index, 1);
+    os::SendMessage(hwnd, app::msg::kTabOnline, index, 0);
+    os::SendMessage(hwnd, app::msg::kTabOnline, index, 1);
     os::SendMessage(hwnd, device::kMsgSlotConnected, index + 11, 0);
     os::SendMessage(hwnd, device::kMsgSlotLost, index + 11, 0);
-    os::SendMessage(hwnd, 0x0C11, index + 50, 0);
+    os::SendMessage(hwnd, app::msg::kLanguage, index + 50, 0);
   }
   // A menu command whose record no menu made frees nothing and does nothing.
   int local = 0;
@@ -320,9 +323,9 @@ TEST_F(Devices, MessagesWithIndexesOutOfRangeChangeNothing) {
   EXPECT_EQ(window_->VisibleTabs(), 1);
 
   // The tab of a model row goes offline and online by its message.
-  os::SendMessage(hwnd, 0x0D03, 1, 0);
+  os::SendMessage(hwnd, app::msg::kTabOnline, 1, 0);
   EXPECT_FALSE(Tab(Page(kKeyboard))->IsTabVisible());
-  os::SendMessage(hwnd, 0x0D03, 1, 1);
+  os::SendMessage(hwnd, app::msg::kTabOnline, 1, 1);
   EXPECT_TRUE(Tab(Page(kKeyboard))->IsTabVisible());
 }
 
@@ -330,13 +333,13 @@ TEST_F(Devices, AsleepTheWindowStillFollowsTheSlots) {
   emulator_->PlugCable(emu::Kind::Mouse);
   Open();
   ASSERT_TRUE(WaitAttached(kMouse));
-  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, 4, 0);
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerSuspend, 0);
   EXPECT_FALSE(window_->Awake());
   emulator_->UnplugCable(emu::Kind::Mouse);
   ASSERT_TRUE(WaitOffline(kMouse));
   emulator_->PlugCable(emu::Kind::Mouse);
   ASSERT_TRUE(WaitAttached(kMouse));
-  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, 18, 0);
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerResume, 0);
   EXPECT_TRUE(window_->Awake());
 }
 
@@ -375,9 +378,9 @@ TEST_F(Devices, ShutdownWithDevicesAttachedEndsEveryThread) {
   emulator_->PlugReceiver(emu::Kind::Mouse);
   emulator_->PlugCable(emu::Kind::MousePad);
   Open();
-  for (int type : {kKeyboard, kMouse, kPad}) ASSERT_TRUE(WaitAttached(type));
+  for (const PageType type : {kKeyboard, kMouse, kPad}) ASSERT_TRUE(WaitAttached(type));
   std::vector<CTarnwellUSBDevice*> pages;
-  for (int type : {kKeyboard, kMouse, kPad}) pages.push_back(Page(type));
+  for (const PageType type : {kKeyboard, kMouse, kPad}) pages.push_back(Page(type));
   // A device wait in progress on a page's thread does not hold the shutdown up.
   pages[0]->Worker().Post([](os::Event& stop) { stop.Wait(60s); });
   DestroyWindow(window_->GetHWND());
@@ -541,7 +544,7 @@ TEST_F(Devices, ABurstOfCablePlugsLeavesTheWirelessDevicesOnTheirReceivers) {
   });
   ASSERT_TRUE(testsupport::PumpUntil([&] { return done.load(); }, 120s));
   burst.join();
-  for (const int type : {kKeyboard, kMouse}) {
+  for (const PageType type : {kKeyboard, kMouse}) {
     SCOPED_TRACE(type == kKeyboard ? "keyboard" : "mouse");
     EXPECT_TRUE(
         testsupport::PumpUntil([&] { return Attached(type) && Page(type)->OnReceiver(); }, 15s));
@@ -553,7 +556,7 @@ TEST_F(Devices, SynchroBoxesClearedWithoutANotificationClearTheirPagesFlags) {
   emulator_->PlugCable(emu::Kind::Mouse);
   emulator_->PlugCable(emu::Kind::MousePad);
   Open();
-  for (int type : {kKeyboard, kMouse, kPad}) ASSERT_TRUE(WaitAttached(type));
+  for (const PageType type : {kKeyboard, kMouse, kPad}) ASSERT_TRUE(WaitAttached(type));
   CTarnwellUSBDevice* keyboard = Page(kKeyboard);
   CTarnwellUSBDevice* mouse = Page(kMouse);
   for (CTarnwellUSBDevice* page : {keyboard, mouse}) Tab(page)->SynchroBox()->Selected(true);
@@ -624,14 +627,14 @@ TEST_F(Devices, TabOnlineMessagesFindTheTabThroughTheModelRow) {
   ASSERT_EQ(tabs->GetItemIndex(Tab(pad)), 3);
   const HWND hwnd = window_->GetHWND();
 
-  os::SendMessage(hwnd, 0x0D03, 2, 0);
+  os::SendMessage(hwnd, app::msg::kTabOnline, 2, 0);
   EXPECT_FALSE(Tab(pad)->IsTabVisible());
   EXPECT_TRUE(Tab(headset)->IsTabVisible());
-  os::SendMessage(hwnd, 0x0D03, 2, 1);
+  os::SendMessage(hwnd, app::msg::kTabOnline, 2, 1);
   EXPECT_TRUE(Tab(pad)->IsTabVisible());
 
   // Row 3 belongs to no page (the headset's page has no model row): nothing changes.
-  os::SendMessage(hwnd, 0x0D03, 3, 0);
+  os::SendMessage(hwnd, app::msg::kTabOnline, 3, 0);
   EXPECT_TRUE(Tab(headset)->IsTabVisible());
   EXPECT_TRUE(Tab(pad)->IsTabVisible());
 }

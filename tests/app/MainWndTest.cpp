@@ -89,11 +89,12 @@ TEST_F(Windows, TheOfflineMouseAndKeyboardPagesAreBuiltWithHiddenTabs) {
   auto* window = new CMainWnd;
   ASSERT_NE(window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572),
             0u);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !window->Pages(1).empty(); }));
-  ASSERT_EQ(window->Pages(0).size(), 1u);  // keyboard
-  ASSERT_EQ(window->Pages(1).size(), 1u);  // mouse
-  CTarnwellUSBDevice* keyboard = window->Pages(0)[0];
-  CTarnwellUSBDevice* mouse = window->Pages(1)[0];
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return !window->Pages(device::PageType::Mouse).empty(); }));
+  ASSERT_EQ(window->Pages(device::PageType::Keyboard).size(), 1u);
+  ASSERT_EQ(window->Pages(device::PageType::Mouse).size(), 1u);
+  CTarnwellUSBDevice* keyboard = window->Pages(device::PageType::Keyboard)[0];
+  CTarnwellUSBDevice* mouse = window->Pages(device::PageType::Mouse)[0];
   EXPECT_EQ(keyboard->GetClass(), "TarnwellKeyboardDevice");
   EXPECT_EQ(mouse->GetClass(), "TarnwellMouseDevice");
   EXPECT_EQ(keyboard->KindName(), "keyboard");
@@ -128,15 +129,16 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
             0u);
   // The tab follows the connection's report of the attach.
   ASSERT_TRUE(testsupport::PumpUntil([&] {
-    return !window->Pages(0).empty() && window->Pages(0)[0]->Channel().IsOpen() &&
+    return !window->Pages(device::PageType::Keyboard).empty() &&
+           window->Pages(device::PageType::Keyboard)[0]->Channel().IsOpen() &&
            window->VisibleTabs() == 1;
   }));
-  CTarnwellUSBDevice* keyboard = window->Pages(0)[0];
+  CTarnwellUSBDevice* keyboard = window->Pages(device::PageType::Keyboard)[0];
   auto* pages = static_cast<CTabLayoutUI*>(window->PaintManager().FindControl("device_switch"));
   EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
   EXPECT_EQ(pages->GetItemAt(pages->GetCurSel()), keyboard);
   EXPECT_FALSE(window->PaintManager().FindControl("No_device_Link")->IsVisible());
-  EXPECT_FALSE(window->Pages(1)[0]->SelectorTab()->IsVisible());  // no mouse
+  EXPECT_FALSE(window->Pages(device::PageType::Mouse)[0]->SelectorTab()->IsVisible());  // no mouse
   EXPECT_EQ(window->VisibleTabs(), 1);
 
   emulator.UnplugCable(emu::Kind::Keyboard);
@@ -146,12 +148,12 @@ TEST_F(Windows, AnArrivingKeyboardShowsItsPageAndLeavingHidesIt) {
   EXPECT_EQ(window->VisibleTabs(), 0);
   EXPECT_EQ(pages->GetCurSel(), 0);
   EXPECT_TRUE(window->PaintManager().FindControl("No_device_Link")->IsVisible());
-  EXPECT_EQ(window->Pages(0).size(), 1u);  // the page stays, offline
+  EXPECT_EQ(window->Pages(device::PageType::Keyboard).size(), 1u);  // the page stays, offline
 
   emulator.PlugCable(emu::Kind::Keyboard);  // and comes back on the same page
   ASSERT_TRUE(testsupport::PumpUntil(
       [&] { return keyboard->Channel().IsOpen() && window->VisibleTabs() == 1; }));
-  EXPECT_EQ(window->Pages(0).size(), 1u);
+  EXPECT_EQ(window->Pages(device::PageType::Keyboard).size(), 1u);
   EXPECT_TRUE(keyboard->SelectorTab()->IsVisible());
   Destroy(window);
 }

@@ -111,9 +111,9 @@ TEST_F(FanOut, KeyMapReadCompletesWhileOtherCollectionsReportsPourIn) {
 
 TEST_F(FanOut, AHandleSeesOnlyTheReportsOfItsCollection) {
   ::HidDevice keys, consumer, command;
-  ASSERT_TRUE(command.OpenHidDevice(Path(4), true, true, true, false));
-  ASSERT_TRUE(keys.OpenHidDevice(Path(1), true, true, true, false));
-  ASSERT_TRUE(consumer.OpenHidDevice(Path(3), true, true, true, false));
+  ASSERT_TRUE(command.OpenHidDevice(Path(4), {.read = true, .write = true, .overlapped = true}));
+  ASSERT_TRUE(keys.OpenHidDevice(Path(1), {.read = true, .write = true, .overlapped = true}));
+  ASSERT_TRUE(consumer.OpenHidDevice(Path(3), {.read = true, .write = true, .overlapped = true}));
   SendKeys(1);
   SendConsumer(0x0401);
   SendKeys(2);
@@ -139,8 +139,8 @@ TEST_F(FanOut, AHandleSeesOnlyTheReportsOfItsCollection) {
 
 TEST_F(FanOut, AnIdleHandleThatOverflowedHoldsUpNoOne) {
   ::HidDevice idleKeys, consumer;
-  ASSERT_TRUE(idleKeys.OpenHidDevice(Path(1), true, true, true, false));
-  ASSERT_TRUE(consumer.OpenHidDevice(Path(3), true, true, true, false));
+  ASSERT_TRUE(idleKeys.OpenHidDevice(Path(1), {.read = true, .write = true, .overlapped = true}));
+  ASSERT_TRUE(consumer.OpenHidDevice(Path(3), {.read = true, .write = true, .overlapped = true}));
   std::uint32_t n = 0;
   std::uint8_t sequence = 0;
   // Two rounds of 60 key reports, each taken off the node by a read of the consumer handle: the

@@ -144,7 +144,8 @@ TEST_F(HidDeviceTest, FailedEnumerationIsAnOrdinaryFailure) {
 TEST_F(HidDeviceTest, OpenLoadsCapabilitiesAndHidData) {
   auto iface = Plug(Fixture("d_plain_keyboard"), 0);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   EXPECT_TRUE(dev.isOpen());
   EXPECT_EQ(dev.attributes().vendorId, 0x320F);
   EXPECT_EQ(dev.attributes().productId, 0x5055);
@@ -179,7 +180,7 @@ TEST_F(HidDeviceTest, OpenLoadsCapabilitiesAndHidData) {
 TEST_F(HidDeviceTest, ValueCapsGiveOneRecordPerUsage) {
   auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], {.read = true, .overlapped = true}));
   ASSERT_EQ(dev.inputDataLength(), 5u);  // buttons, then X, Y, wheel, AC pan
   const HidData* d = dev.inputData();
   ASSERT_NE(d, nullptr);
@@ -205,14 +206,14 @@ TEST_F(HidDeviceTest, PathNumbersAreHexadecimalWhateverTheCase) {
   for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ASSERT_NE(path.find("&MI_01&COL0A"), std::string::npos);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(path, true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(path, {.read = true, .overlapped = true}));
   EXPECT_EQ(dev.interfaceNumber(), 1u);
   EXPECT_EQ(dev.collectionNumber(), 10u);
   EXPECT_EQ(dev.caps().usage, 10);
 
   auto plain = Plug(Hex(kCommandInterface), -1, 0x5060);
   ASSERT_EQ(plain->paths()[0].find("&mi_"), std::string::npos);
-  ASSERT_TRUE(dev.OpenHidDevice(plain->paths()[0], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(plain->paths()[0], {.read = true, .overlapped = true}));
   EXPECT_EQ(dev.interfaceNumber(), 0u);
   EXPECT_EQ(dev.collectionNumber(), 0u);
 }
@@ -261,7 +262,8 @@ TEST_F(HidDeviceTest, HostileDescriptorsOpenWithRecordsSizedByTheirOwnCaps) {
     auto iface = Plug(row.descriptor, 1);
     ASSERT_TRUE(iface);
     HidDevice dev;
-    ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[row.collection], true, false, true, false));
+    ASSERT_TRUE(
+        dev.OpenHidDevice(iface->paths()[row.collection], {.read = true, .overlapped = true}));
     ASSERT_EQ(dev.inputDataLength(), row.records);
     std::uint32_t maxUsages = 0;
     std::size_t usages = 0;
@@ -287,7 +289,7 @@ TEST_F(HidDeviceTest, ALongUsageListGetsItsRoomWhenItComes) {
   // Its three records (their ranges are the same) each list all 2047, in field order.
   auto iface = Plug(ManyReportsOfBigRanges(), 1);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], {.read = true, .overlapped = true}));
   std::vector<std::uint8_t> report(dev.caps().inputReportByteLength, 0);
   report[0] = 7;
   std::vector<std::uint16_t> expected;
@@ -325,7 +327,7 @@ TEST_F(HidDeviceTest, RecordsOfSingleUsagesTakeTheirOwnFromALongList) {
   // usage v + 1). Fields 0..3 select usages 200, 1, 200 and 7, the 4091 others usage 256.
   auto iface = Plug(Fixture("k_hostile_array_usages"), 1);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], {.read = true, .overlapped = true}));
   std::vector<std::uint8_t> report(dev.caps().inputReportByteLength, 0xFF);
   report[0] = 1;
   report[1] = 199;
@@ -347,8 +349,9 @@ TEST_F(HidDeviceTest, RecordsOfSingleUsagesTakeTheirOwnFromALongList) {
 TEST_F(HidDeviceTest, InputReportsOfASharedIdReachTheFirstCollection) {
   auto iface = Plug(Fixture("g_shared_report_id"), 1);
   HidDevice first, second;
-  ASSERT_TRUE(first.OpenHidDevice(iface->paths()[0], true, false, true, false));
-  ASSERT_TRUE(second.OpenHidDevice(iface->paths()[1], true, true, true, false));
+  ASSERT_TRUE(first.OpenHidDevice(iface->paths()[0], {.read = true, .overlapped = true}));
+  ASSERT_TRUE(
+      second.OpenHidDevice(iface->paths()[1], {.read = true, .write = true, .overlapped = true}));
   EXPECT_EQ(first.caps().inputReportByteLength, 3);
   EXPECT_EQ(second.caps().inputReportByteLength, 8);
   EXPECT_EQ(second.caps().outputReportByteLength, 8);
@@ -368,7 +371,7 @@ TEST_F(HidDeviceTest, ThreeHundredCollectionsHaveUniquePaths) {
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), 300u);
   EXPECT_NE(paths[255].find("&mi_01&col100#"), std::string::npos) << paths[255];
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(paths[299], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(paths[299], {.read = true, .overlapped = true}));
   EXPECT_EQ(dev.collectionNumber(), 300u);
   EXPECT_EQ(dev.caps().usage, 300);
   HidDevice enumerated;
@@ -380,7 +383,7 @@ TEST_F(HidDeviceTest, OpenFailureLeavesNothingBehind) {
   auto iface = Plug(Hex(kCommandInterface));
   const std::string path = iface->paths()[0];
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(path, true, true, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true}));
   iface->Unplug();
   EXPECT_FALSE(dev.ReopenHidDevice());  // path gone
   EXPECT_FALSE(dev.isOpen());
@@ -391,22 +394,25 @@ TEST_F(HidDeviceTest, OpenFailureLeavesNothingBehind) {
   EXPECT_EQ(dev.caps().inputReportByteLength, 0);
   EXPECT_EQ(dev.devicePath(), path);  // path and flags stay
   EXPECT_TRUE(dev.wantWrite());
-  EXPECT_FALSE(dev.OpenHidDevice("hid#vid_320f&pid_5055#nothing&1", true, false, true, false));
+  EXPECT_FALSE(
+      dev.OpenHidDevice("hid#vid_320f&pid_5055#nothing&1", {.read = true, .overlapped = true}));
 }
 
 TEST_F(HidDeviceTest, LongPathsAreCutTo259Characters) {
   HidDevice dev;
-  EXPECT_FALSE(dev.OpenHidDevice(std::string(400, 'x'), true, false, true, false));
+  EXPECT_FALSE(dev.OpenHidDevice(std::string(400, 'x'), {.read = true, .overlapped = true}));
   EXPECT_EQ(dev.devicePath().size(), 259u);
 }
 
 TEST_F(HidDeviceTest, ExclusiveOpenKeepsWritersOut) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice a, b, c;
-  ASSERT_TRUE(a.OpenHidDevice(iface->paths()[0], true, true, true, true));
-  EXPECT_FALSE(b.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(a.OpenHidDevice(
+      iface->paths()[0], {.read = true, .write = true, .overlapped = true, .exclusive = true}));
+  EXPECT_FALSE(
+      b.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   EXPECT_EQ(b.lastOpenError(), hid::OpenError::SharingViolation);
-  EXPECT_TRUE(c.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  EXPECT_TRUE(c.OpenHidDevice(iface->paths()[0], {.read = true, .overlapped = true}));
 }
 
 // ---- transfers ----
@@ -414,7 +420,8 @@ TEST_F(HidDeviceTest, ExclusiveOpenKeepsWritersOut) {
 TEST_F(HidDeviceTest, CommandExchange) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   ASSERT_EQ(dev.caps().outputReportByteLength, 64);
   std::uint8_t request[64] = {0x04, 0x10};
   std::uint32_t n = 99;
@@ -435,7 +442,8 @@ TEST_F(HidDeviceTest, CommandExchange) {
 TEST_F(HidDeviceTest, SetOutputReportReachesTheDevice) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::uint8_t report[64] = {0x04, 0x40};
   ASSERT_EQ(dev.SetOutputReport(report, 64), 1);
   std::uint32_t n = 0;
@@ -450,7 +458,8 @@ TEST_F(HidDeviceTest, TimeoutOf1000MsOnASilentDevice) {
   echo_->silent = true;
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::uint8_t request[64] = {0x04, 0x10};
   ASSERT_EQ(dev.WriteReport(request, 64, nullptr, 1000), 1);
   std::uint8_t reply[64];
@@ -472,7 +481,8 @@ TEST_F(HidDeviceTest, TimeoutOf1000MsOnASilentDevice) {
 TEST_F(HidDeviceTest, InfiniteReadEndsWhenAnotherThreadCloses) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
   std::thread listener([&] {
     std::uint32_t n = 0;
@@ -493,7 +503,8 @@ TEST_F(HidDeviceTest, DestroyingTheRecordEndsItsReadFirst) {
   auto iface = Plug(Hex(kCommandInterface));
   for (int round = 0; round < 20; ++round) {
     auto dev = std::make_unique<HidDevice>();
-    ASSERT_TRUE(dev->OpenHidDevice(iface->paths()[0], true, true, true, false));
+    ASSERT_TRUE(
+        dev->OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
     HidDevice* raw = dev.get();
     std::atomic<int> result{-1};
     std::thread listener(
@@ -510,7 +521,8 @@ TEST_F(HidDeviceTest, ReadAndWriteWaitingTogetherBothEndOnClose) {
   echo_->stall = true;  // the device takes no output report: the write waits
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::uint8_t in[64] = {};
   std::uint8_t out[64] = {0x04, 0x01};
   std::atomic<int> readResult{-1}, writeResult{-1};
@@ -530,7 +542,8 @@ TEST_F(HidDeviceTest, ReadAndWriteWaitingTogetherBothEndOnClose) {
 TEST_F(HidDeviceTest, UnplugEndsAnInfiniteReadAtOnce) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
   std::thread listener([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
   while (!dev.readPending()) std::this_thread::sleep_for(1ms);
@@ -545,7 +558,8 @@ TEST_F(HidDeviceTest, UnplugEndsAnInfiniteReadAtOnce) {
 TEST_F(HidDeviceTest, ReopenFromAnotherThreadEndsTheWaitingRead) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
   std::thread listener([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
   while (!dev.readPending()) std::this_thread::sleep_for(1ms);
@@ -564,7 +578,8 @@ TEST_F(HidDeviceTest, ReopenFromAnotherThreadEndsTheWaitingRead) {
 TEST_F(HidDeviceTest, AbortEndsOneWaitingTransferAndNeverTheNext) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
   std::thread reader([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
   while (!dev.readPending()) std::this_thread::sleep_for(1ms);
@@ -601,7 +616,8 @@ TEST_F(HidDeviceTest, ClosingANeverOpenedRecordDoesNothingHarmful) {
 TEST_F(HidDeviceTest, CloseAfterAnIdleAbortLeavesNoAbortBehind) {
   auto iface = Plug(Hex(kCommandInterface));
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, true, true, false));
+  ASSERT_TRUE(
+      dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   dev.abortEvent().Set();
   dev.CloseHidDevice();
   EXPECT_FALSE(dev.abortEvent().IsSet());
@@ -612,7 +628,7 @@ TEST_F(HidDeviceTest, CloseAfterAnIdleAbortLeavesNoAbortBehind) {
 TEST_F(HidDeviceTest, UnpackKeepsEachButtonRecordToItsOwnRange) {
   auto iface = Plug(Fixture("d_plain_keyboard"), 0);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], {.read = true, .overlapped = true}));
   // LeftShift (E1) and keys 4 and 5: the two records share page 7.
   iface->SendInput(Hex("00 02 00 04 05 00 00 00 00"));
   std::uint32_t n = 0;
@@ -633,7 +649,7 @@ TEST_F(HidDeviceTest, UnpackWithEveryKeyDownFillsEachRecordFromItsOwnRange) {
   // All eight modifiers and six keys: the page lists 14 usages, each record holds its own.
   auto iface = Plug(Fixture("d_plain_keyboard"), 0);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[0], {.read = true, .overlapped = true}));
   iface->SendInput(Hex("00 ff 00 04 05 06 07 08 09"));
   std::uint32_t n = 0;
   ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
@@ -648,7 +664,7 @@ TEST_F(HidDeviceTest, UnpackWithEveryKeyDownFillsEachRecordFromItsOwnRange) {
 TEST_F(HidDeviceTest, UnpackOfAnUnknownReportIdChangesNothing) {
   auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], {.read = true, .overlapped = true}));
   std::vector<std::uint8_t> report = Hex("07 05 00 fb ff 07 00 ff 02");
   EXPECT_TRUE(HidDevice::UnpackInputReport(report.data(), 9, hid::ReportType::Input,
                                            dev.inputData(), dev.inputDataLength(),
@@ -659,7 +675,7 @@ TEST_F(HidDeviceTest, UnpackOfAnUnknownReportIdChangesNothing) {
 TEST_F(HidDeviceTest, UnpackValuesAndButtons) {
   auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], {.read = true, .overlapped = true}));
   iface->SendInput(Hex("02 05 00 fb ff 07 00 ff 02"));
   std::uint32_t n = 0;
   ASSERT_EQ(dev.ReadInputReport(&n, 1000), 1);
@@ -681,7 +697,7 @@ TEST_F(HidDeviceTest, UnpackValuesAndButtons) {
 TEST_F(HidDeviceTest, UnpackStopsAtAValueThatCannotBeRead) {
   auto iface = Plug(Fixture("a_gaming_keyboard_if1"), 1);
   HidDevice dev;
-  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], true, false, true, false));
+  ASSERT_TRUE(dev.OpenHidDevice(iface->paths()[1], {.read = true, .overlapped = true}));
   std::vector<std::uint8_t> report = Hex("02 05 00 fb ff 07 00 ff");  // one byte short
   EXPECT_FALSE(HidDevice::UnpackInputReport(report.data(), 8, hid::ReportType::Input,
                                             dev.inputData(), dev.inputDataLength(),

@@ -5,6 +5,7 @@
 
 namespace {
 
+using device::PageType;
 using devices::LedColour;
 using devices::SyncAnimator;
 using devices::SyncRecord;
@@ -13,15 +14,16 @@ TEST(SyncModes, EveryKindMapsItsModesToTheSameEffects) {
   // keyboard, mouse, pad, headset per effect
   const int table[5][4] = {{5, 2, 2, 2}, {6, 3, 3, 3}, {23, 4, 4, 4}, {4, 1, 1, 1}, {28, 10, 8, 8}};
   for (std::uint8_t effect = 0; effect < 5; ++effect)
-    for (int kind = 0; kind < 4; ++kind) {
-      EXPECT_EQ(devices::ModeOfSyncEffect(kind, effect), table[effect][kind]);
-      EXPECT_EQ(devices::SyncEffectOfMode(kind, table[effect][kind]), effect);
+    for (const PageType kind : device::kAllPageTypes) {
+      const int expected = table[effect][device::Index(kind)];
+      EXPECT_EQ(devices::ModeOfSyncEffect(kind, effect), expected);
+      EXPECT_EQ(devices::SyncEffectOfMode(kind, expected), effect);
     }
-  EXPECT_FALSE(
-      devices::SyncEffectOfMode(0, 11));  // the keyboard's reactive mode has no counterpart
-  EXPECT_FALSE(devices::SyncEffectOfMode(1, 6));
-  EXPECT_FALSE(devices::SyncEffectOfMode(4, 2));
-  EXPECT_FALSE(devices::ModeOfSyncEffect(0, 5));
+  EXPECT_FALSE(devices::SyncEffectOfMode(PageType::Keyboard,
+                                         11));  // the keyboard's reactive mode has no counterpart
+  EXPECT_FALSE(devices::SyncEffectOfMode(PageType::Mouse, 6));
+  EXPECT_FALSE(devices::SyncEffectOfMode(static_cast<PageType>(4), 2));
+  EXPECT_FALSE(devices::ModeOfSyncEffect(PageType::Keyboard, 5));
 }
 
 TEST(SyncModes, StepTicksBySpeed) {

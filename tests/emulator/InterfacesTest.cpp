@@ -49,7 +49,7 @@ TEST_F(Interfaces, EveryRowOfTheTableHasItsInterface) {
     }
     ASSERT_FALSE(found.empty());
     ::HidDevice probe;
-    ASSERT_TRUE(probe.OpenHidDevice(found, true, false, true, false));
+    ASSERT_TRUE(probe.OpenHidDevice(found, {.read = true, .overlapped = true}));
     EXPECT_EQ(probe.caps().usagePage, row.usagePage);
     EXPECT_EQ(probe.caps().usage, row.usage);
     if (row.usagePage == 0xFF1C) {
@@ -62,7 +62,8 @@ TEST_F(Interfaces, EveryRowOfTheTableHasItsInterface) {
 TEST_F(Interfaces, ConsumerReportsArriveWithTheirFirstUsage) {
   emulator_.PlugCable(emu::Kind::Keyboard);
   ::HidDevice listener;
-  ASSERT_TRUE(listener.OpenHidDevice(PathOf(0x5055, 3), true, true, true, false));
+  ASSERT_TRUE(
+      listener.OpenHidDevice(PathOf(0x5055, 3), {.read = true, .write = true, .overlapped = true}));
   for (const std::uint16_t usage : {0x0401, 0x0402, 0x1003, 0x1125, 1027}) {
     ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Keyboard, usage));
     std::uint32_t count = 0;
@@ -75,7 +76,8 @@ TEST_F(Interfaces, ConsumerReportsArriveWithTheirFirstUsage) {
   }
   // The command collection does not see them.
   ::HidDevice command;
-  ASSERT_TRUE(command.OpenHidDevice(PathOf(0x5055, 4), true, true, true, false));
+  ASSERT_TRUE(
+      command.OpenHidDevice(PathOf(0x5055, 4), {.read = true, .write = true, .overlapped = true}));
   emulator_.SendConsumer(emu::Kind::Keyboard, 0x0401);
   std::uint8_t buffer[64];
   std::uint32_t count = 0;
@@ -85,7 +87,8 @@ TEST_F(Interfaces, ConsumerReportsArriveWithTheirFirstUsage) {
 TEST_F(Interfaces, ConsumerReportsGoThroughTheReceiverWhenTheCableIsOut) {
   emulator_.PlugReceiver(emu::Kind::Mouse);
   ::HidDevice listener;
-  ASSERT_TRUE(listener.OpenHidDevice(PathOf(0x221D, 3), true, true, true, false));
+  ASSERT_TRUE(
+      listener.OpenHidDevice(PathOf(0x221D, 3), {.read = true, .write = true, .overlapped = true}));
   ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Mouse, 0x1002));
   std::uint32_t count = 0;
   ASSERT_TRUE(listener.ReadInputReport(&count, 1000));
@@ -102,9 +105,9 @@ TEST_F(Interfaces, UnplugAndReplugOfACable) {
   EXPECT_FALSE(emulator_.CablePlugged(emu::Kind::MousePad));
   EXPECT_TRUE(PathOf(0x1004, 4).empty());
   ::HidDevice device;
-  EXPECT_FALSE(device.OpenHidDevice(path, true, true, true, false));
+  EXPECT_FALSE(device.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true}));
   EXPECT_TRUE(emulator_.PlugCable(emu::Kind::MousePad));
-  EXPECT_TRUE(device.OpenHidDevice(path, true, true, true, false));
+  EXPECT_TRUE(device.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true}));
 }
 
 TEST_F(Interfaces, HeadsetRecordsItsLedOutputReports) {
@@ -117,7 +120,7 @@ TEST_F(Interfaces, HeadsetRecordsItsLedOutputReports) {
   EXPECT_EQ(device::ParsePathId(path, "&mi_"), 3);
   EXPECT_EQ(device::ParsePathId(path, "&col"), 0);  // one collection: no "&col"
   ::HidDevice headset;
-  ASSERT_TRUE(headset.OpenHidDevice(path, true, true, true, false));
+  ASSERT_TRUE(headset.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true}));
   EXPECT_EQ(headset.caps().outputReportByteLength, 11);
   const std::uint8_t leds[11] = {255, 34, 170, 1, 2, 3, 4, 5, 6, 7, 8};
   std::uint32_t written = 0;

@@ -192,7 +192,7 @@ void Run(std::span<const std::uint8_t> bytes) {
   const std::vector<std::string> paths = iface->paths();
   for (std::size_t c : order) {
     HidDevice device;
-    if (!device.OpenHidDevice(paths[c], true, false, true, false)) {
+    if (!device.OpenHidDevice(paths[c], {.read = true, .overlapped = true})) {
       std::fprintf(stderr, "fuzz: collection %zu of an accepted descriptor did not open\n", c + 1);
       std::abort();
     }
