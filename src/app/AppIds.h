@@ -8,8 +8,7 @@ namespace app {
 // Numeric messages to the main window (and its about window). The detection thread's reports
 // (0x0C12 slot claimed, 0x0C13 slot lost) are the device layer's: device::kMsgSlotConnected/Lost.
 namespace msg {
-inline constexpr std::uint32_t kDpiChanged = 0x02E0;  // the desktop's DPI change; wParam = DPI
-inline constexpr std::uint32_t kHook = 0x041E;        // wParam 1 install, 0 uninstall
+inline constexpr std::uint32_t kHook = 0x041E;  // wParam 1 install, 0 uninstall
 inline constexpr std::uint32_t kDebugTrace = 0x04C8;
 inline constexpr std::uint32_t kShowProgress = 0x0C00;
 inline constexpr std::uint32_t kLanguage = 0x0C11;  // wParam = language index

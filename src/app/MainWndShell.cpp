@@ -78,7 +78,7 @@ const std::vector<CMainWnd::MessageRoute>& CMainWnd::MessageRoutes() {
         {msg::kClearUpdateBadge, false, &CMainWnd::MsgClearUpdateBadge},
         {msg::kTabOnline, false, &CMainWnd::MsgTabOnline},
         {msg::kHook, false, &CMainWnd::MsgHook},
-        {msg::kDpiChanged, false, &CMainWnd::MsgDpiChanged},
+        {WM_DPICHANGED, false, &CMainWnd::MsgDpiChanged},
         {UIMSG_TRAYICON, false, &CMainWnd::MsgTrayIcon},
         {WM_DISPLAYCHANGE, false, &CMainWnd::MsgDisplayChange},
     };

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "app/AppIds.h"
 #include "platform/os/Trace.h"
 
 using namespace DuiLib;
@@ -87,7 +86,7 @@ void CMsgWnd::Notify(TNotifyUI& msg) {
 }
 
 LRESULT CMsgWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == app::msg::kDpiChanged) {
+  if (uMsg == DuiLib::WM_DPICHANGED) {
     m_pm.SetDPI(static_cast<int>(wParam & 0xFFFF));
     m_pm.ResetDPIAssets();
     if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
