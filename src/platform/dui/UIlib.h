@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface library: DuiLib's classes and behaviour on Qt Widgets.
 #include "platform/dui/controls/UIButton.h"
+#include "platform/dui/controls/UICheckBox.h"
 #include "platform/dui/controls/UIColorPalette.h"
 #include "platform/dui/controls/UICombo.h"
 #include "platform/dui/controls/UIEdit.h"
@@ -8,7 +9,11 @@
 #include "platform/dui/controls/UILabel.h"
 #include "platform/dui/controls/UIList.h"
 #include "platform/dui/controls/UIMenu.h"
+#include "platform/dui/controls/UIOption.h"
+#include "platform/dui/controls/UIProgress.h"
+#include "platform/dui/controls/UIScrollBar.h"
 #include "platform/dui/controls/UISlider.h"
+#include "platform/dui/controls/UIText.h"
 #include "platform/dui/controls/UITrayIcon.h"
 #include "platform/dui/core/UIBase.h"
 #include "platform/dui/core/UIContainer.h"
@@ -19,5 +24,7 @@
 #include "platform/dui/core/UIRender.h"
 #include "platform/dui/core/UIResourceManager.h"
 #include "platform/dui/core/WinImplBase.h"
-#include "platform/dui/layouts/UILayout.h"
+#include "platform/dui/layouts/UIHorizontalLayout.h"
+#include "platform/dui/layouts/UITabLayout.h"
+#include "platform/dui/layouts/UIVerticalLayout.h"
 #include "platform/dui/utils/UIString.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Buttons and options. A click needs a left press and release inside the same control, or Space
+// CButtonUI. A click needs a left press and release inside the same control, or Space
 // or Enter while focused; a double-click gives two clicks.
 #include "platform/dui/controls/UILabel.h"
 
@@ -70,53 +70,6 @@ class CButtonUI : public CLabelUI {
   std::string m_sHotForeImage;
   int m_iBindTabIndex = -1;
   std::string m_sBindTabLayoutName;
-};
-
-// An option: selected or not. Options of one group (per window) exclude each other.
-class COptionUI : public CButtonUI {
- public:
-  std::string_view GetClass() const override;
-  void* GetInterface(std::string_view pstrName) override;
-
-  void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
-  bool Activate() override;
-  void SetEnabled(bool bEnable = true) override;
-
-  const std::string& GetGroup() const { return m_sGroupName; }
-  void SetGroup(std::string_view pStrGroupName);
-  bool IsSelected() const { return m_bSelected; }
-  // Nothing when unchanged. Selecting deselects the group's other options (with the same trigger
-  // flag); "selectchanged" goes out when bTriggerEvent. Sends no click, switches no tab.
-  virtual void Selected(bool bSelected, bool bTriggerEvent = true);
-
-  const std::string& GetSelectedImage() const { return m_sSelectedImage; }
-  void SetSelectedImage(std::string_view pStrImage);
-  void SetSelectedHotImage(std::string_view pStrImage);
-  void SetSelectedTextColor(DWORD dwTextColor);
-  DWORD GetSelectedTextColor() const { return m_dwSelectedTextColor; }
-  void SetSelectedBkColor(DWORD dwBkColor);
-  DWORD GetSelectBkColor() const { return m_dwSelectedBkColor; }
-
-  void SetAttribute(std::string_view pstrName, std::string_view pstrValue) override;
-  void PaintStatusImage(HDC hDC) override;
-  void PaintText(HDC hDC) override;
-
- protected:
-  bool m_bSelected = false;
-  std::string m_sGroupName;
-  DWORD m_dwSelectedBkColor = 0;
-  DWORD m_dwSelectedTextColor = 0;
-  std::string m_sSelectedImage;
-  std::string m_sSelectedHotImage;
-  std::string m_sSelectedForeImage;
-};
-
-class CCheckBoxUI : public COptionUI {
- public:
-  std::string_view GetClass() const override;
-  void* GetInterface(std::string_view pstrName) override;
-  void SetCheck(bool bCheck, bool bTriggerEvent = true) { Selected(bCheck, bTriggerEvent); }
-  bool GetCheck() const { return IsSelected(); }
 };
 
 }  // namespace DuiLib

@@ -1,5 +1,5 @@
 #pragma once
-// Text controls: a single-line label and a multi-line text.
+// CLabelUI: a single line of text.
 #include "platform/dui/core/UIControl.h"
 
 namespace DuiLib {
@@ -43,15 +43,6 @@ class CLabelUI : public CControlUI {
   RECT m_rcTextPadding;  // 96-DPI units
   bool m_bShowHtml = false;
   bool m_bAutoCalcWidth = false;
-};
-
-// Text that wraps over several lines; without a fixed height it is as tall as its text.
-class CTextUI : public CLabelUI {
- public:
-  CTextUI();
-  std::string_view GetClass() const override;
-  void* GetInterface(std::string_view pstrName) override;
-  SIZE EstimateSize(SIZE szAvailable) override;
 };
 
 }  // namespace DuiLib

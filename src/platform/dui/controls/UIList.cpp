@@ -137,6 +137,97 @@ bool TListInfoUI::SetAttribute(std::string_view name, std::string_view value) {
   return true;
 }
 
+// ---- CListItemBaseUI ----
+
+template <class TBase>
+void CListItemBaseUI<TBase>::SetOwner(CControlUI* pOwner) {
+  m_pOwner = OwnerOf(pOwner);
+}
+
+template <class TBase>
+bool CListItemBaseUI<TBase>::Select(bool bSelect, bool bTriggerEvent) {
+  if (!this->IsEnabled()) return false;
+  if (bSelect == m_bSelected) return true;
+  m_bSelected = bSelect;
+  if (bSelect && m_pOwner != nullptr) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
+  this->Invalidate();
+  return true;
+}
+
+template <class TBase>
+void CListItemBaseUI<TBase>::SetVisible(bool bVisible) {
+  TBase::SetVisible(bVisible);
+  if (!this->IsVisible() && m_bSelected) {
+    m_bSelected = false;
+    if (m_pOwner != nullptr) m_pOwner->SelectItem(-1);
+  }
+}
+
+template <class TBase>
+void CListItemBaseUI<TBase>::SetEnabled(bool bEnable) {
+  TBase::SetEnabled(bEnable);
+  if (!this->IsEnabled()) m_uButtonState = 0;
+}
+
+template <class TBase>
+bool CListItemBaseUI<TBase>::Activate() {
+  if (!CControlUI::Activate()) return false;
+  if (this->m_pManager != nullptr) this->m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
+  return true;
+}
+
+template <class TBase>
+void CListItemBaseUI<TBase>::DrawItemBk(HDC hDC, const RECT& rcItem) {
+  PaintItemBk(hDC, this, m_pOwner, rcItem, m_iIndex, m_bSelected, m_uButtonState);
+}
+
+template <class TBase>
+bool CListItemBaseUI<TBase>::ActivateOn(const TEventUI& event) {
+  const bool activates =
+      event.Type == UIEVENT_DBLCLICK || (event.Type == UIEVENT_KEYDOWN && event.chKey == VK_RETURN);
+  if (!activates) return false;
+  const bool enabled = this->IsEnabled();
+  if (enabled) {
+    Activate();
+    this->Invalidate();
+  }
+  // A disabled item lets Enter go on to its list.
+  return enabled || event.Type == UIEVENT_DBLCLICK;
+}
+
+template <class TBase>
+bool CListItemBaseUI<TBase>::SelectOn(const TEventUI& event) {
+  switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+      if (this->IsEnabled()) {
+        Select();
+        this->Invalidate();
+      }
+      return true;
+    case UIEVENT_BUTTONUP:
+      if (this->IsEnabled() && PtInRect(this->m_rcItem, event.ptMouse) &&
+          this->m_pManager != nullptr)
+        this->m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
+      return true;
+    case UIEVENT_MOUSEMOVE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <class TBase>
+void CListItemBaseUI<TBase>::ForwardEvent(TEventUI& event) {
+  if (IsOwnEvent(event, this->IsContextMenuUsed()) || m_pOwner == nullptr)
+    TBase::DoEvent(event);
+  else
+    m_pOwner->DoEvent(event);
+}
+
+template class CListItemBaseUI<CControlUI>;
+template class CListItemBaseUI<CHorizontalLayoutUI>;
+
 // ---- CListElementUI ----
 
 std::string_view CListElementUI::GetClass() const {
@@ -149,60 +240,9 @@ void* CListElementUI::GetInterface(std::string_view pstrName) {
   return CControlUI::GetInterface(pstrName);
 }
 
-void CListElementUI::SetOwner(CControlUI* pOwner) {
-  m_pOwner = OwnerOf(pOwner);
-}
-
-bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && m_pOwner != nullptr) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
-  Invalidate();
-  return true;
-}
-
-void CListElementUI::SetVisible(bool bVisible) {
-  CControlUI::SetVisible(bVisible);
-  if (!IsVisible() && m_bSelected) {
-    m_bSelected = false;
-    if (m_pOwner != nullptr) m_pOwner->SelectItem(-1);
-  }
-}
-
-void CListElementUI::SetEnabled(bool bEnable) {
-  CControlUI::SetEnabled(bEnable);
-  if (!IsEnabled()) m_uButtonState = 0;
-}
-
-bool CListElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
-
 void CListElementUI::DoEvent(TEventUI& event) {
-  if (event.Type == UIEVENT_DBLCLICK) {
-    if (IsEnabled()) {
-      Activate();
-      Invalidate();
-    }
-    return;
-  }
-  if (event.Type == UIEVENT_KEYDOWN && IsEnabled() && event.chKey == VK_RETURN) {
-    Activate();
-    Invalidate();
-    return;
-  }
-  // Everything else goes to the list the item belongs to, not to its layout parent.
-  if (IsOwnEvent(event, IsContextMenuUsed()) || m_pOwner == nullptr)
-    CControlUI::DoEvent(event);
-  else
-    m_pOwner->DoEvent(event);
-}
-
-void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
-  PaintItemBk(hDC, this, m_pOwner, rcItem, m_iIndex, m_bSelected, m_uButtonState);
+  if (ActivateOn(event)) return;
+  ForwardEvent(event);
 }
 
 // ---- CListLabelElementUI ----
@@ -224,27 +264,7 @@ void CListLabelElementUI::DoEvent(TEventUI& event) {
       CListElementUI::DoEvent(event);
     return;
   }
-  switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-      if (IsEnabled()) {
-        Select();
-        Invalidate();
-      }
-      return;
-    case UIEVENT_BUTTONUP:
-      if (IsEnabled() && PtInRect(m_rcItem, event.ptMouse) && m_pManager != nullptr)
-        m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
-      return;
-    case UIEVENT_MOUSEMOVE:
-      return;
-    case UIEVENT_MOUSEENTER:
-    case UIEVENT_MOUSELEAVE:
-      TrackHotState(event, m_uButtonState);
-      return;
-    default:
-      break;
-  }
+  if (SelectOn(event) || TrackHotState(event, m_uButtonState)) return;
   CListElementUI::DoEvent(event);
 }
 
@@ -339,38 +359,6 @@ void* CListContainerElementUI::GetInterface(std::string_view pstrName) {
   return CHorizontalLayoutUI::GetInterface(pstrName);
 }
 
-void CListContainerElementUI::SetOwner(CControlUI* pOwner) {
-  m_pOwner = OwnerOf(pOwner);
-}
-
-bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && m_pOwner != nullptr) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
-  Invalidate();
-  return true;
-}
-
-void CListContainerElementUI::SetVisible(bool bVisible) {
-  CHorizontalLayoutUI::SetVisible(bVisible);
-  if (!IsVisible() && m_bSelected) {
-    m_bSelected = false;
-    if (m_pOwner != nullptr) m_pOwner->SelectItem(-1);
-  }
-}
-
-void CListContainerElementUI::SetEnabled(bool bEnable) {
-  CHorizontalLayoutUI::SetEnabled(bEnable);
-  if (!IsEnabled()) m_uButtonState = 0;
-}
-
-bool CListContainerElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  if (m_pManager != nullptr) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
-
 void CListContainerElementUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
     if (m_pOwner != nullptr)
@@ -379,33 +367,8 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
       CHorizontalLayoutUI::DoEvent(event);
     return;
   }
+  if (ActivateOn(event) || SelectOn(event)) return;
   switch (event.Type) {
-    case UIEVENT_DBLCLICK:
-      if (IsEnabled()) {
-        Activate();
-        Invalidate();
-      }
-      return;
-    case UIEVENT_KEYDOWN:
-      if (IsEnabled() && event.chKey == VK_RETURN) {
-        Activate();
-        Invalidate();
-        return;
-      }
-      break;
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-      if (IsEnabled()) {
-        Select();
-        Invalidate();
-      }
-      return;
-    case UIEVENT_BUTTONUP:
-      if (IsEnabled() && PtInRect(m_rcItem, event.ptMouse) && m_pManager != nullptr)
-        m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
-      return;
-    case UIEVENT_MOUSEMOVE:
-      return;
     case UIEVENT_MOUSEENTER:
       if (IsEnabled()) {
         m_uButtonState |= UISTATE_HOT;
@@ -422,10 +385,7 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
     default:
       break;
   }
-  if (IsOwnEvent(event, IsContextMenuUsed()) || m_pOwner == nullptr)
-    CHorizontalLayoutUI::DoEvent(event);
-  else
-    m_pOwner->DoEvent(event);
+  ForwardEvent(event);
 }
 
 bool CListContainerElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
@@ -437,10 +397,6 @@ bool CListContainerElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* 
 
 void CListContainerElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
   DrawItemTextWith(hDC, this, m_pOwner, rcItem, GetText(), m_bSelected, m_uButtonState);
-}
-
-void CListContainerElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
-  PaintItemBk(hDC, this, m_pOwner, rcItem, m_iIndex, m_bSelected, m_uButtonState);
 }
 
 // ---- Header ----

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/dui/controls/UILabel.h"
-#include "platform/dui/layouts/UILayout.h"
+#include "platform/dui/layouts/UIHorizontalLayout.h"
+#include "platform/dui/layouts/UIVerticalLayout.h"
 
 namespace DuiLib {
 
@@ -62,10 +63,11 @@ class IListItemUI {
   virtual void DrawItemText(HDC hDC, const RECT& rcItem) = 0;
 };
 
-class CListElementUI : public CControlUI, public IListItemUI {
+// What every list item shares: its index and owner, selection and activation. TBase is the
+// control the item is made of.
+template <class TBase>
+class CListItemBaseUI : public TBase, public IListItemUI {
  public:
-  std::string_view GetClass() const override;
-  void* GetInterface(std::string_view pstrName) override;
   UINT GetControlFlags() const override { return UIFLAG_WANTRETURN; }
 
   int GetIndex() const override { return m_iIndex; }
@@ -78,14 +80,32 @@ class CListElementUI : public CControlUI, public IListItemUI {
   void SetEnabled(bool bEnable = true) override;
   // Sends "itemactivate".
   bool Activate() override;
-  void DoEvent(TEventUI& event) override;
   void DrawItemBk(HDC hDC, const RECT& rcItem);
 
  protected:
+  // A double-click, or Enter, activates the item; true when the event was one of them.
+  bool ActivateOn(const TEventUI& event);
+  // A press selects the item and the release over it sends "itemclick"; true when the event was
+  // a press, a release or a move.
+  bool SelectOn(const TEventUI& event);
+  // Events the item keeps go to its control; everything else goes to the list it belongs to,
+  // not to its layout parent.
+  void ForwardEvent(TEventUI& event);
+
   int m_iIndex = -1;
   bool m_bSelected = false;
   UINT m_uButtonState = 0;
   IListOwnerUI* m_pOwner = nullptr;
+};
+
+extern template class CListItemBaseUI<CControlUI>;
+extern template class CListItemBaseUI<CHorizontalLayoutUI>;
+
+class CListElementUI : public CListItemBaseUI<CControlUI> {
+ public:
+  std::string_view GetClass() const override;
+  void* GetInterface(std::string_view pstrName) override;
+  void DoEvent(TEventUI& event) override;
 };
 
 class CListLabelElementUI : public CListElementUI {
@@ -116,31 +136,13 @@ class CListTextElementUI : public CListLabelElementUI {
 };
 
 // An item made of any controls laid out in a row; presses on passive children select it.
-class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
+class CListContainerElementUI : public CListItemBaseUI<CHorizontalLayoutUI> {
  public:
   std::string_view GetClass() const override;
   void* GetInterface(std::string_view pstrName) override;
-  UINT GetControlFlags() const override { return UIFLAG_WANTRETURN; }
-
-  int GetIndex() const override { return m_iIndex; }
-  void SetIndex(int iIndex) override { m_iIndex = iIndex; }
-  IListOwnerUI* GetOwner() override { return m_pOwner; }
-  void SetOwner(CControlUI* pOwner) override;
-  bool IsSelected() const override { return m_bSelected; }
-  bool Select(bool bSelect = true, bool bTriggerEvent = true) override;
-  void SetVisible(bool bVisible = true) override;
-  void SetEnabled(bool bEnable = true) override;
-  bool Activate() override;
   void DoEvent(TEventUI& event) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl = nullptr) override;
   void DrawItemText(HDC hDC, const RECT& rcItem) override;
-  void DrawItemBk(HDC hDC, const RECT& rcItem);
-
- protected:
-  int m_iIndex = -1;
-  bool m_bSelected = false;
-  UINT m_uButtonState = 0;
-  IListOwnerUI* m_pOwner = nullptr;
 };
 
 class CListHeaderItemUI : public CLabelUI {

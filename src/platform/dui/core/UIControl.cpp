@@ -617,7 +617,7 @@ std::string CControlUI::GetVirtualWnd() const {
   return m_pParent != nullptr ? m_pParent->GetVirtualWnd() : std::string();
 }
 
-bool CControlUI::TrackHotState(TEventUI& event, UINT& state) {
+bool CControlUI::TrackHotState(TEventUI& event, UINT& state, LeaveRepaint leave) {
   if (event.Type == UIEVENT_MOUSEENTER) {
     if (IsEnabled()) {
       state |= UISTATE_HOT;
@@ -626,7 +626,7 @@ bool CControlUI::TrackHotState(TEventUI& event, UINT& state) {
     return true;
   }
   if (event.Type == UIEVENT_MOUSELEAVE) {
-    if ((state & UISTATE_HOT) != 0) {
+    if ((state & UISTATE_HOT) != 0 || leave == LeaveRepaint::Always) {
       state &= ~UISTATE_HOT;
       Invalidate();
     }

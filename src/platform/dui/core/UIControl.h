@@ -149,9 +149,11 @@ class CControlUI {
   CEventSource OnNotify;
 
  protected:
+  // Whether leaving repaints only a control that was hot, or every time.
+  enum class LeaveRepaint { WhenHot, Always };
   // Hover state of controls that light up under the pointer: entering an enabled control sets
   // UISTATE_HOT in `state`, leaving clears it; both repaint. True when the event was one of them.
-  bool TrackHotState(TEventUI& event, UINT& state);
+  bool TrackHotState(TEventUI& event, UINT& state, LeaveRepaint leave = LeaveRepaint::WhenHot);
 
   const CDPI& Dpi() const;
   int Scale(int value) const { return Dpi().Scale(value); }

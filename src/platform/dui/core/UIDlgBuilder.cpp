@@ -4,14 +4,21 @@
 #include <vector>
 
 #include "platform/dui/controls/UIButton.h"
+#include "platform/dui/controls/UICheckBox.h"
 #include "platform/dui/controls/UIColorPalette.h"
 #include "platform/dui/controls/UICombo.h"
 #include "platform/dui/controls/UIEdit.h"
 #include "platform/dui/controls/UIList.h"
+#include "platform/dui/controls/UIOption.h"
+#include "platform/dui/controls/UIProgress.h"
+#include "platform/dui/controls/UIScrollBar.h"
 #include "platform/dui/controls/UISlider.h"
+#include "platform/dui/controls/UIText.h"
 #include "platform/dui/core/UIMarkup.h"
 #include "platform/dui/core/UIResourceManager.h"
-#include "platform/dui/layouts/UILayout.h"
+#include "platform/dui/layouts/UIHorizontalLayout.h"
+#include "platform/dui/layouts/UITabLayout.h"
+#include "platform/dui/layouts/UIVerticalLayout.h"
 #include "platform/dui/utils/UIString.h"
 #include "platform/os/Trace.h"
 

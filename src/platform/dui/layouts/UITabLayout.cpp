@@ -1,38 +1,10 @@
-#include "platform/dui/layouts/UILayout.h"
+#include "platform/dui/layouts/UITabLayout.h"
 
 #include <algorithm>
 
 #include "platform/dui/utils/UIString.h"
 
 namespace DuiLib {
-
-std::string_view CVerticalLayoutUI::GetClass() const {
-  return "VerticalLayoutUI";
-}
-
-void* CVerticalLayoutUI::GetInterface(std::string_view pstrName) {
-  if (pstrName == "VerticalLayout") return this;
-  return CContainerUI::GetInterface(pstrName);
-}
-
-void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CControlUI::SetPos(rc, bNeedInvalidate);
-  LayoutLinear(true);
-}
-
-std::string_view CHorizontalLayoutUI::GetClass() const {
-  return "HorizontalLayoutUI";
-}
-
-void* CHorizontalLayoutUI::GetInterface(std::string_view pstrName) {
-  if (pstrName == "HorizontalLayout") return this;
-  return CContainerUI::GetInterface(pstrName);
-}
-
-void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CControlUI::SetPos(rc, bNeedInvalidate);
-  LayoutLinear(false);
-}
 
 std::string_view CTabLayoutUI::GetClass() const {
   return "TabLayoutUI";

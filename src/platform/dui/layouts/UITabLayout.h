@@ -1,22 +1,8 @@
 #pragma once
-// The layouts: children one under another, one beside another, or one page at a time.
+// CTabLayoutUI: children shown one page at a time.
 #include "platform/dui/core/UIContainer.h"
 
 namespace DuiLib {
-
-class CVerticalLayoutUI : public CContainerUI {
- public:
-  std::string_view GetClass() const override;
-  void* GetInterface(std::string_view pstrName) override;
-  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-};
-
-class CHorizontalLayoutUI : public CContainerUI {
- public:
-  std::string_view GetClass() const override;
-  void* GetInterface(std::string_view pstrName) override;
-  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-};
 
 // Shows one child (page) at a time. The first visible child added becomes the current page;
 // children added after it are hidden.
