@@ -222,6 +222,28 @@ class CPaintManagerUI {
   Impl* GetImpl() const { return d.get(); }
 
  private:
+  // One handler per window message, found through a table by message id; each returns what
+  // MessageHandler returns for its message.
+  using MessageFn = bool (CPaintManagerUI::*)(UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                              LRESULT& lRes);
+  static MessageFn HandlerFor(UINT uMsg);
+  bool OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnEraseBkgnd(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnMouseLeave(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnContextMenu(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnKeyDownOrChar(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnKeyUp(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  // Offers the message to the filters in order; true when one handled it or the manager went.
+  bool RunFilters(const std::vector<IMessageFilterUI*>& filters, UINT uMsg, WPARAM wParam,
+                  LPARAM lParam, LRESULT& lRes);
+
   std::unique_ptr<Impl> d;
 };
 
