@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dui/UIManagerImpl.h"
 #include "platform/dui/UIlib.h"
+#include "platform/dui/core/UIManagerImpl.h"
 
 using namespace DuiLib;
 

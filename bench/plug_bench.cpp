@@ -11,7 +11,7 @@
 #include "app/ControlClasses.h"
 #include "app/MainWnd.h"
 #include "emulator/Emulator.h"
-#include "platform/dui/UIManagerImpl.h"
+#include "platform/dui/core/UIManagerImpl.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Settings.h"

@@ -1,7 +1,7 @@
 #include "app/Language.h"
 
 #include "app/AppMessages.h"
-#include "platform/dui/UIResourceManager.h"
+#include "platform/dui/core/UIResourceManager.h"
 #include "platform/os/Settings.h"
 #include "platform/os/Trace.h"
 #include "profiles/JsonFile.h"

@@ -14,8 +14,8 @@
 #include "device/DeviceDetection.h"
 #include "devices/SyncLighting.h"
 #include "devices/TarnwellUSBDevice.h"
-#include "platform/dui/UITrayIcon.h"
 #include "platform/dui/UIlib.h"
+#include "platform/dui/controls/UITrayIcon.h"
 #include "platform/os/WorkerThread.h"
 
 class CDeviceOptionUI;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dui/UIHost.h"
-#include "platform/dui/UIManagerImpl.h"
 #include "platform/dui/UIlib.h"
+#include "platform/dui/core/UIHost.h"
+#include "platform/dui/core/UIManagerImpl.h"
 #include "support/EventLoop.h"
 
 namespace duitest {

@@ -261,6 +261,63 @@ TEST(ListCombo, ItemsHiddenWhileSelectedLoseTheSelectionSilently) {
   for (const Note& note : window->notes) EXPECT_NE(note.type, "itemselect");
 }
 
+// Label items and container items share their selection and activation rules.
+TEST(ListCombo, LabelAndContainerItemsSelectActivateAndHideAlike) {
+  for (const char* tag : {"ListLabelElement", "ListContainerElement"}) {
+    SCOPED_TRACE(tag);
+    const std::string xml = std::string(R"(<Window><VerticalLayout><List name="list" height="200">
+        <)") + tag + R"( name="one" height="30"/>
+        <)" + tag + R"( name="two" height="30"/>
+      </List></VerticalLayout></Window>)";
+    auto window = Open(xml, 300, 300);
+    auto* list = window->Find<CListUI>("list");
+    auto* two = window->Find("two");
+    auto* item = static_cast<IListItemUI*>(two->GetInterface("ListItem"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetIndex(), 1);
+    EXPECT_EQ(item->GetOwner(), static_cast<IListOwnerUI*>(list));
+
+    window->Clear();
+    EXPECT_TRUE(item->Select());
+    EXPECT_TRUE(item->IsSelected());
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(window->Log(), (Log{"itemselect:list"}));
+    window->Clear();
+    EXPECT_TRUE(item->Select());  // already selected: nothing more
+    EXPECT_TRUE(window->Log().empty());
+
+    window->Clear();
+    DoubleClick(*window, two);
+    Log activates;
+    for (const std::string& entry : window->Log())
+      if (entry.rfind("itemactivate", 0) == 0) activates.push_back(entry);
+    EXPECT_EQ(activates, (Log{"itemactivate:two"}));
+
+    two->SetFocus();
+    window->Clear();
+    Key(window->host(), Qt::Key_Return);
+    EXPECT_EQ(window->Log(), (Log{"itemactivate:two"}));
+
+    // Hidden while selected: the selection goes without a word.
+    window->Clear();
+    two->SetVisible(false);
+    EXPECT_FALSE(item->IsSelected());
+    EXPECT_EQ(list->GetCurSel(), -1);
+    for (const Note& note : window->notes) EXPECT_NE(note.type, "itemselect");
+
+    // A disabled item cannot be selected and does not activate.
+    auto* one = window->Find("one");
+    auto* first = static_cast<IListItemUI*>(one->GetInterface("ListItem"));
+    one->SetFocus();
+    one->SetEnabled(false);
+    window->Clear();
+    EXPECT_FALSE(first->Select());
+    EXPECT_EQ(list->GetCurSel(), -1);
+    Key(window->host(), Qt::Key_Return);
+    EXPECT_TRUE(window->Log().empty());
+  }
+}
+
 TEST(Edit, TypingNotifiesAndLimitsApplyToTypedInputOnly) {
   auto window = Open(R"(<Window><VerticalLayout>
       <Edit name="edit" height="28" maxchar="4"/>

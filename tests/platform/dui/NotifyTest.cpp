@@ -18,6 +18,21 @@ const char* kButtons = R"(<Window><VerticalLayout name="root">
     <Control/>
   </VerticalLayout></Window>)";
 
+// Takes one message, answering 42, and keeps what it was offered.
+class TakeOne : public IMessageFilterUI {
+ public:
+  explicit TakeOne(UINT message) : message_(message) {}
+  LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& bHandled) override {
+    seen.push_back(uMsg);
+    bHandled = uMsg == message_;
+    return bHandled ? 42 : 0;
+  }
+  std::vector<UINT> seen;
+
+ private:
+  UINT message_;
+};
+
 }  // namespace
 
 TEST(Notify, ClickNeedsPressAndReleaseInTheSameControl) {
@@ -335,4 +350,44 @@ TEST(Notify, RemoveDeletesLater) {
   EXPECT_FALSE(root->Add(nullptr));
   CControlUI orphan;
   EXPECT_FALSE(root->AddAt(&orphan, 99));
+}
+
+TEST(Notify, ManagerMessagesResultsAndFilters) {
+  TakeOne filter(WM_USER + 7);
+  TakeOne preFilter(WM_USER + 8);
+  auto window = Open(kButtons);
+  CPaintManagerUI& pm = window->pm();
+  struct Case {
+    UINT message;
+    bool handled;
+    LRESULT result;  // -5: left as it was
+  };
+  const Case cases[] = {
+      {WM_ERASEBKGND, true, 1},   {WM_PAINT, true, -5},     {WM_SIZE, true, -5},
+      {WM_MOUSELEAVE, false, -5}, {WM_KEYUP, false, -5},    {WM_USER + 7, false, -5},
+      {WM_TIMER, false, -5},      {WM_USER + 9, false, -5},
+  };
+  const auto run = [&](const Case& c) {
+    LRESULT result = -5;
+    EXPECT_EQ(pm.MessageHandler(c.message, 12345, 0, result), c.handled) << c.message;
+    EXPECT_EQ(result, c.result) << c.message;
+  };
+  for (const Case& c : cases) run(c);
+
+  // A filter sees every message but timers first and answers for the one it takes.
+  ASSERT_TRUE(pm.AddMessageFilter(&filter));
+  run({WM_USER + 7, true, 42});
+  run({WM_ERASEBKGND, true, 1});
+  run({WM_TIMER, false, -5});
+  EXPECT_EQ(filter.seen, (std::vector<UINT>{WM_USER + 7, WM_ERASEBKGND}));
+  ASSERT_TRUE(pm.RemoveMessageFilter(&filter));
+
+  ASSERT_TRUE(pm.AddPreMessageFilter(&preFilter));
+  LRESULT result = -5;
+  EXPECT_TRUE(pm.PreMessageHandler(WM_USER + 8, 0, 0, result));
+  EXPECT_EQ(result, 42);
+  result = -5;
+  EXPECT_FALSE(pm.PreMessageHandler(WM_USER + 7, 0, 0, result));
+  EXPECT_EQ(result, -5);
+  ASSERT_TRUE(pm.RemovePreMessageFilter(&preFilter));
 }

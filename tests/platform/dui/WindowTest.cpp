@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "DuiTest.h"
-#include "platform/dui/UITrayIconImpl.h"
+#include "platform/dui/controls/UITrayIconImpl.h"
 
 using namespace duitest;
 using Log = std::vector<std::string>;

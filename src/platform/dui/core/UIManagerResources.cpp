@@ -1,0 +1,421 @@
+// CPaintManagerUI: process-wide settings, DPI, fonts, images and default attribute lists.
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/dui/controls/UIFileDialog.h"
+#include "platform/dui/core/UIControl.h"
+#include "platform/dui/core/UIHost.h"
+#include "platform/dui/core/UIManagerImpl.h"
+#include "platform/dui/core/UIResourceManager.h"
+#include "platform/dui/utils/UIString.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Trace.h"
+#include "platform/os/Window.h"
+
+namespace DuiLib {
+namespace {
+
+constexpr int kDefaultFontSize = 14;
+
+TFontInfo MakeFont(std::string_view name, int size, bool bold, bool underline, bool italic,
+                   const CDPI& dpi) {
+  TFontInfo info;
+  info.sFontName = std::string(name);
+  info.iSize = size;
+  info.bBold = bold;
+  info.bUnderline = underline;
+  info.bItalic = italic;
+  auto handle = std::make_shared<FontHandle>();
+  if (!name.empty())
+    handle->font.setFamily(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  handle->font.setPixelSize(std::max(1, dpi.Scale(size)));
+  handle->font.setBold(bold);
+  handle->font.setUnderline(underline);
+  handle->font.setItalic(italic);
+  const QFontMetrics metrics(handle->font);
+  info.iHeight = metrics.height();
+  info.iAscent = metrics.ascent();
+  info.hFont = std::move(handle);
+  return info;
+}
+
+void Rebuild(TFontInfo& info, const CDPI& dpi) {
+  info = MakeFont(info.sFontName, info.iSize, info.bBold, info.bUnderline, info.bItalic, dpi);
+}
+
+std::string Slashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string ResolveImagePath(std::string_view bitmap) {
+  std::string name = CResourceManager::GetInstance()->GetImagePath(bitmap);
+  if (name.empty()) name = std::string(bitmap);
+  name = Slashes(name);
+  if (!name.empty() && name.front() == '/') return name;
+  return CPaintManagerUI::GetResourcePath() + name;
+}
+
+std::unique_ptr<TImageInfo> LoadImageFile(const std::string& path, DWORD mask) {
+  QImageReader reader(QString::fromStdString(path));
+  QImage image = reader.read();
+  if (image.isNull()) {
+    os::TraceF("dui: image %s: %s", path.c_str(), reader.errorString().toUtf8().constData());
+    return nullptr;
+  }
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  if (mask != 0) {
+    // The mask names one exact ARGB value, alpha included.
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (line[x] == mask) line[x] = 0;
+    }
+  }
+  auto info = std::make_unique<TImageInfo>();
+  info->nX = image.width();
+  info->nY = image.height();
+  info->bAlpha = image.hasAlphaChannel();
+  info->dwMask = mask;
+  info->hBitmap = std::make_shared<ImageHandle>();
+  info->hBitmap->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return info;
+}
+
+}  // namespace
+
+SharedResources& Shared() {
+  static SharedResources shared;
+  return shared;
+}
+
+int CDPI::Scale(int value) const {
+  if (dpi_ == 96) return value;
+  const long long scaled = static_cast<long long>(value) * GetScale();
+  return static_cast<int>(scaled >= 0 ? (scaled + 50) / 100 : (scaled - 50) / 100);
+}
+
+int CDPI::ScaleBack(int value) const {
+  const int scale = GetScale();
+  if (scale == 100 || scale == 0) return value;
+  const long long back = static_cast<long long>(value) * 100;
+  return static_cast<int>(back >= 0 ? (back + scale / 2) / scale : (back - scale / 2) / scale);
+}
+
+RECT CDPI::Scale(RECT rc) const {
+  return RECT{Scale(rc.left), Scale(rc.top), Scale(rc.right), Scale(rc.bottom)};
+}
+SIZE CDPI::Scale(SIZE sz) const {
+  return SIZE{Scale(sz.cx), Scale(sz.cy)};
+}
+POINT CDPI::Scale(POINT pt) const {
+  return POINT{Scale(pt.x), Scale(pt.y)};
+}
+
+HINSTANCE CPaintManagerUI::GetInstance() {
+  return Shared().instance;
+}
+
+void CPaintManagerUI::SetInstance(HINSTANCE hInst) {
+  Shared().instance = hInst;
+  // The program starts here: from now on it asks the user with the desktop's file dialogs.
+  InstallQtFileDialogs();
+}
+
+std::string CPaintManagerUI::GetInstancePath() {
+  std::string path = os::ProgramFolder().string();
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+std::string CPaintManagerUI::GetCurrentPath() {
+  std::error_code error;
+  std::string path = std::filesystem::current_path(error).string();
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+std::string CPaintManagerUI::GetResourcePath() {
+  return Shared().resourcePath;
+}
+
+void CPaintManagerUI::SetResourcePath(std::string_view pStrPath) {
+  std::string path = Slashes(pStrPath);
+  if (!path.empty() && path.back() != '/') path += '/';
+  Shared().resourcePath = path;
+}
+
+void CPaintManagerUI::SetResourceType(int nType) {
+  if (nType != UILIB_FILE)
+    os::TraceF("dui: resource type %d not supported; plain files are used", nType);
+  Shared().resourceType = nType;
+}
+
+int CPaintManagerUI::GetResourceType() {
+  return Shared().resourceType;
+}
+
+void CPaintManagerUI::MessageLoop() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::exec();
+}
+
+void PostQuitMessage(int nExitCode) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  std::lock_guard post(os::PostLock());
+  QMetaObject::invokeMethod(
+      app, [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+}
+
+void CPaintManagerUI::Term() {
+  SharedResources& shared = Shared();
+  shared.fonts.clear();
+  shared.defaultFont.reset();
+  shared.defaults.clear();
+  shared.images.clear();
+}
+
+std::vector<CPaintManagerUI*> CPaintManagerUI::GetPaintManagers() {
+  return Shared().managers;
+}
+
+const CDPI* CPaintManagerUI::GetDPIObj() const {
+  return d->parentResource != nullptr ? d->parentResource->GetDPIObj() : &d->dpi;
+}
+
+void CPaintManagerUI::SetDPI(int iDPI) {
+  const int before = d->dpi.GetScale();
+  d->dpi.SetScale(iDPI);
+  const int after = d->dpi.GetScale();
+  ResetDPIAssets();
+  if (QWidget* host = HostOf(this); host != nullptr && before != after && !host->isMaximized()) {
+    host->resize(host->width() * after / before, host->height() * after / before);
+  }
+  if (d->root != nullptr) d->root->NeedUpdate();
+  NeedUpdate();
+  Invalidate();
+}
+
+void CPaintManagerUI::SetAllDPI(int iDPI) {
+  for (CPaintManagerUI* pm : Shared().managers) pm->SetDPI(iDPI);
+}
+
+void CPaintManagerUI::ResetDPIAssets() {
+  Shared().images.clear();
+  const CDPI& dpi = *GetDPIObj();
+  for (auto& [id, font] : d->fonts) Rebuild(font, dpi);
+  if (d->defaultFont) Rebuild(*d->defaultFont, dpi);
+  for (auto& [id, font] : Shared().fonts) Rebuild(font, dpi);
+  if (Shared().defaultFont) Rebuild(*Shared().defaultFont, dpi);
+}
+
+DWORD CPaintManagerUI::GetDefaultDisabledColor() const {
+  if (d->disabledColor) return *d->disabledColor;
+  return d->parentResource ? d->parentResource->GetDefaultDisabledColor() : Shared().disabledColor;
+}
+void CPaintManagerUI::SetDefaultDisabledColor(DWORD dwColor, bool bShared) {
+  if (bShared)
+    Shared().disabledColor = dwColor;
+  else
+    d->disabledColor = dwColor;
+}
+DWORD CPaintManagerUI::GetDefaultFontColor() const {
+  if (d->fontColor) return *d->fontColor;
+  return d->parentResource ? d->parentResource->GetDefaultFontColor() : Shared().fontColor;
+}
+void CPaintManagerUI::SetDefaultFontColor(DWORD dwColor, bool bShared) {
+  if (bShared)
+    Shared().fontColor = dwColor;
+  else
+    d->fontColor = dwColor;
+}
+DWORD CPaintManagerUI::GetDefaultLinkFontColor() const {
+  if (d->linkColor) return *d->linkColor;
+  return d->parentResource ? d->parentResource->GetDefaultLinkFontColor() : Shared().linkColor;
+}
+void CPaintManagerUI::SetDefaultLinkFontColor(DWORD dwColor, bool bShared) {
+  if (bShared)
+    Shared().linkColor = dwColor;
+  else
+    d->linkColor = dwColor;
+}
+DWORD CPaintManagerUI::GetDefaultSelectedBkColor() const {
+  if (d->selectedBkColor) return *d->selectedBkColor;
+  return d->parentResource ? d->parentResource->GetDefaultSelectedBkColor()
+                           : Shared().selectedBkColor;
+}
+void CPaintManagerUI::SetDefaultSelectedBkColor(DWORD dwColor, bool bShared) {
+  if (bShared)
+    Shared().selectedBkColor = dwColor;
+  else
+    d->selectedBkColor = dwColor;
+}
+
+TFontInfo* CPaintManagerUI::GetDefaultFontInfo() {
+  if (d->defaultFont) return &*d->defaultFont;
+  if (d->parentResource != nullptr) return d->parentResource->GetDefaultFontInfo();
+  SharedResources& shared = Shared();
+  if (!shared.defaultFont)
+    shared.defaultFont = MakeFont({}, kDefaultFontSize, false, false, false, *GetDPIObj());
+  return &*shared.defaultFont;
+}
+
+void CPaintManagerUI::SetDefaultFont(std::string_view pStrFontName, int nSize, bool bBold,
+                                     bool bUnderline, bool bItalic, bool bShared) {
+  TFontInfo font = MakeFont(pStrFontName, nSize, bBold, bUnderline, bItalic, *GetDPIObj());
+  if (bShared)
+    Shared().defaultFont = std::move(font);
+  else
+    d->defaultFont = std::move(font);
+  if (d->root != nullptr) d->root->NeedUpdate();
+  Invalidate();
+}
+
+int CPaintManagerUI::GetCustomFontCount(bool bShared) const {
+  return static_cast<int>(bShared ? Shared().fonts.size() : d->fonts.size());
+}
+
+TFontInfo* CPaintManagerUI::AddFont(int id, std::string_view pStrFontName, int nSize, bool bBold,
+                                    bool bUnderline, bool bItalic, bool bShared) {
+  if (id < 0) return nullptr;
+  auto& table = bShared ? Shared().fonts : d->fonts;
+  TFontInfo& slot = table[id];
+  slot = MakeFont(pStrFontName, nSize, bBold, bUnderline, bItalic, *GetDPIObj());
+  if (d->root != nullptr) d->root->NeedUpdate();
+  Invalidate();
+  return &slot;
+}
+
+TFontInfo* CPaintManagerUI::GetFontInfo(int id) {
+  if (id < 0) return GetDefaultFontInfo();
+  if (const auto it = d->fonts.find(id); it != d->fonts.end()) return &it->second;
+  if (d->parentResource != nullptr) {
+    if (TFontInfo* font = d->parentResource->GetFontInfo(id);
+        font != d->parentResource->GetDefaultFontInfo())
+      return font;
+  }
+  if (const auto it = Shared().fonts.find(id); it != Shared().fonts.end()) return &it->second;
+  return GetDefaultFontInfo();
+}
+
+bool CPaintManagerUI::RemoveFont(int id, bool bShared) {
+  auto& table = bShared ? Shared().fonts : d->fonts;
+  return table.erase(id) > 0;
+}
+
+void CPaintManagerUI::RemoveAllFonts(bool bShared) {
+  if (bShared)
+    Shared().fonts.clear();
+  else
+    d->fonts.clear();
+}
+
+const QFont& FontOf(CPaintManagerUI* pm, int id) {
+  static const QFont fallback;
+  if (pm == nullptr) {
+    static TFontInfo standalone = MakeFont({}, kDefaultFontSize, false, false, false, CDPI());
+    return standalone.hFont->font;
+  }
+  const TFontInfo* info = pm->GetFontInfo(id);
+  return (info != nullptr && info->hFont) ? info->hFont->font : fallback;
+}
+
+QColor ToQColor(DWORD argb) {
+  return QColor(static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+                static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24));
+}
+
+const TImageInfo* CPaintManagerUI::GetImage(std::string_view bitmap) {
+  return GetImageEx(bitmap);
+}
+
+const TImageInfo* LookupImage(std::string_view bitmap, DWORD mask) {
+  if (bitmap.empty()) return nullptr;
+  const std::string path = ResolveImagePath(bitmap);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "#%08X", mask);
+  const std::string key = path + suffix;
+  auto& images = Shared().images;
+  if (const auto it = images.find(key); it != images.end()) return it->second.get();
+  auto loaded = LoadImageFile(path, mask);
+  const TImageInfo* result = loaded.get();
+  images.emplace(key, std::move(loaded));  // a failure is remembered until the cache is dropped
+  return result;
+}
+
+const TImageInfo* CPaintManagerUI::GetImageEx(std::string_view bitmap, std::string_view,
+                                              DWORD mask) {
+  return LookupImage(bitmap, mask);
+}
+
+const TImageInfo* CPaintManagerUI::AddImage(std::string_view bitmap, std::string_view type,
+                                            DWORD mask, bool) {
+  return GetImageEx(bitmap, type, mask);
+}
+
+bool CPaintManagerUI::RemoveImage(std::string_view bitmap) {
+  const std::string prefix = ResolveImagePath(bitmap) + "#";
+  auto& images = Shared().images;
+  bool removed = false;
+  for (auto it = images.begin(); it != images.end();) {
+    if (it->first.compare(0, prefix.size(), prefix) == 0) {
+      it = images.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+void CPaintManagerUI::RemoveAllImages() {
+  Shared().images.clear();
+}
+
+void CPaintManagerUI::ReloadImages() {
+  Shared().images.clear();
+  Invalidate();
+}
+
+void CPaintManagerUI::AddDefaultAttributeList(std::string_view pStrControlName,
+                                              std::string_view pStrControlAttrList, bool bShared) {
+  auto& table = bShared ? Shared().defaults : d->defaults;
+  table[ToLowerAscii(pStrControlName)] = std::string(pStrControlAttrList);
+}
+
+std::string CPaintManagerUI::GetDefaultAttributeList(std::string_view pStrControlName) const {
+  const std::string key = ToLowerAscii(pStrControlName);
+  if (const auto it = d->defaults.find(key); it != d->defaults.end()) return it->second;
+  if (d->parentResource != nullptr) {
+    std::string parent = d->parentResource->GetDefaultAttributeList(pStrControlName);
+    if (!parent.empty()) return parent;
+  }
+  if (const auto it = Shared().defaults.find(key); it != Shared().defaults.end()) return it->second;
+  return {};
+}
+
+bool CPaintManagerUI::RemoveDefaultAttributeList(std::string_view pStrControlName, bool bShared) {
+  auto& table = bShared ? Shared().defaults : d->defaults;
+  return table.erase(ToLowerAscii(pStrControlName)) > 0;
+}
+
+void CPaintManagerUI::RemoveAllDefaultAttributeList(bool bShared) {
+  if (bShared)
+    Shared().defaults.clear();
+  else
+    d->defaults.clear();
+}
+
+void CPaintManagerUI::UseParentResource(CPaintManagerUI* pm) {
+  d->parentResource = (pm == this) ? nullptr : pm;
+}
+
+CPaintManagerUI* CPaintManagerUI::GetParentResource() const {
+  return d->parentResource;
+}
+
+}  // namespace DuiLib
