@@ -536,6 +536,7 @@ TEST_F(Devices, ABurstOfCablePlugsLeavesTheWirelessDevicesOnTheirReceivers) {
     for (int round = 0; round < 200; ++round) {
       for (const emu::Kind kind : {emu::Kind::Keyboard, emu::Kind::Mouse}) {
         emulator_->PlugCable(kind);
+        // Plugs of varying length among the quick ones: the timing is part of the burst.
         if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(round % 50));
         emulator_->UnplugCable(kind);
       }

@@ -10,6 +10,7 @@
 #include "device/InterfaceTable.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
+#include "support/ProtocolPrinters.h"
 
 namespace testsupport {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "ChannelFixture.h"
@@ -19,6 +20,13 @@ struct Chunk {
   std::uint16_t address;
   bool operator==(const Chunk&) const = default;
 };
+
+void PrintTo(const Chunk& chunk, std::ostream* os) {
+  char text[48];
+  std::snprintf(text, sizeof text, "{cmd %02X len %u addr 0x%04X}", chunk.command, chunk.length,
+                chunk.address);
+  *os << text;
+}
 
 std::vector<Chunk> Chunks(const std::vector<emu::Report>& requests) {
   std::vector<Chunk> chunks;

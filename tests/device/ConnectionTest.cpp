@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ChannelFixture.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using device::ConnectionEvent;
@@ -61,14 +62,24 @@ TEST_F(Connection, ALateReplyAnswersNothingThatFollows) {
                                   : "late reply during it");
     Open(Kind::Keyboard, false);
     const auto memory = SeedSettings();
+    // A second reader of the channel's collection: it gets a copy of every report, so it sees
+    // the late reply arrive (and hands the channel's copy over as it does).
+    auto watcher = hid::Open(testsupport::FindPath(emu::IdsOf(Kind::Keyboard).cable, 4),
+                             hid::kAccessRead, hid::kShareRead | hid::kShareWrite);
+    ASSERT_TRUE(watcher);
     Firmware(Kind::Keyboard).InjectFault({emu::FaultKind::Delay, 1, 2300ms});
     std::vector<std::uint8_t> first(8), second(8), third(8);
-    EXPECT_EQ(channel_.ReadSettings(first, 0), 0);             // two 1000 ms reads, no reply
-    if (waitForLateReply) std::this_thread::sleep_for(600ms);  // past the 2300 ms delay
+    EXPECT_EQ(channel_.ReadSettings(first, 0), 0);  // two 1000 ms reads, no reply
+    if (waitForLateReply) {
+      std::vector<std::uint8_t> late(64);
+      ASSERT_EQ(watcher->Read(late, 10000, nullptr).status, hid::TransferStatus::Ok);
+      EXPECT_EQ(late[3], kReadSettings);
+    }
     EXPECT_EQ(channel_.ReadSettings(second, 8), 1);
     EXPECT_EQ(second, std::vector<std::uint8_t>(memory.begin() + 8, memory.begin() + 16));
     EXPECT_EQ(channel_.ReadSettings(third, 16), 1);
     EXPECT_EQ(third, std::vector<std::uint8_t>(memory.begin() + 16, memory.begin() + 24));
+    watcher.reset();
     link_.Detach();
     emulator_.UnplugCable(Kind::Keyboard);
   }
@@ -128,8 +139,11 @@ TEST_F(Connection, LinkPollingIsBoundedAndReportsTheLink) {
   EXPECT_EQ(Events(), std::vector{ConnectionEvent::LinkDown});
 
   // The page stops meanwhile: the poll ends early and reports nothing.
+  emulator_.ReceiverOf(Kind::Keyboard)->ClearTraffic();
   std::thread stopper([&] {
-    std::this_thread::sleep_for(100ms);
+    // Stopped once the first query is out and its answer awaited.
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return !emulator_.ReceiverOf(Kind::Keyboard)->Traffic().empty(); }));
     stop.Set();
   });
   EXPECT_FALSE(link_.PollLink(stop));

@@ -15,6 +15,7 @@
 
 #include "HidTestSupport.h"
 #include "platform/hid/Virtual.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -488,7 +489,7 @@ TEST_F(HidDeviceTest, InfiniteReadEndsWhenAnotherThreadCloses) {
     std::uint32_t n = 0;
     result = dev.ReadInputReport(&n, hid::kInfinite);
   });
-  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dev.readPending(); }));
   const auto start = Clock::now();
   dev.CloseHidDevice();  // returns only after the read has ended
   EXPECT_LT(MsSince(start), 500);
@@ -509,7 +510,7 @@ TEST_F(HidDeviceTest, DestroyingTheRecordEndsItsReadFirst) {
     std::atomic<int> result{-1};
     std::thread listener(
         [raw, &result] { result = raw->ReadInputReport(nullptr, hid::kInfinite); });
-    while (!dev->readPending()) std::this_thread::yield();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dev->readPending(); }));
     dev.reset();  // closes first: the read ends before the record goes
     listener.join();
     EXPECT_EQ(result, 0);
@@ -528,7 +529,7 @@ TEST_F(HidDeviceTest, ReadAndWriteWaitingTogetherBothEndOnClose) {
   std::atomic<int> readResult{-1}, writeResult{-1};
   std::thread reader([&] { readResult = dev.ReadReport(in, 64, nullptr, hid::kInfinite); });
   std::thread writer([&] { writeResult = dev.WriteReport(out, 64, nullptr, hid::kInfinite); });
-  while (!dev.readPending() || !dev.writePending()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dev.readPending() && dev.writePending(); }));
   const auto start = Clock::now();
   dev.CloseHidDevice();
   EXPECT_LT(MsSince(start), 500);
@@ -546,7 +547,7 @@ TEST_F(HidDeviceTest, UnplugEndsAnInfiniteReadAtOnce) {
       dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
   std::thread listener([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
-  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dev.readPending(); }));
   const auto start = Clock::now();
   iface->Unplug();
   listener.join();
@@ -562,7 +563,7 @@ TEST_F(HidDeviceTest, ReopenFromAnotherThreadEndsTheWaitingRead) {
       dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
   std::thread listener([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
-  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dev.readPending(); }));
   ASSERT_TRUE(dev.ReopenHidDevice());
   listener.join();
   EXPECT_EQ(result, 0);
@@ -581,9 +582,14 @@ TEST_F(HidDeviceTest, AbortEndsOneWaitingTransferAndNeverTheNext) {
   ASSERT_TRUE(
       dev.OpenHidDevice(iface->paths()[0], {.read = true, .write = true, .overlapped = true}));
   std::atomic<int> result{-1};
-  std::thread reader([&] { result = dev.ReadInputReport(nullptr, hid::kInfinite); });
-  while (!dev.readPending()) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(20ms);
+  std::atomic<int> readerId{0};
+  std::thread reader([&] {
+    readerId = testsupport::CurrentThreadId();
+    result = dev.ReadInputReport(nullptr, hid::kInfinite);
+  });
+  // Pending is set before the read starts waiting: the abort must end the wait itself.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dev.readPending(); }));
+  EXPECT_TRUE(testsupport::WaitUntilBlocked(readerId, testsupport::Blocked::InPoll));
   dev.abortEvent().Set();
   reader.join();
   EXPECT_EQ(result, 0);

@@ -2,23 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "devices/PageWorker.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
+using testsupport::WaitUntil;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = 3s) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+// Returns once every job posted so far has run, and with it any tick that was running.
+bool WaitForQueuedJobs(devices::PageWorker& worker) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return worker.Post([done](os::Event&) { *done = true; }) &&
+         WaitUntil([&] { return done->load() && worker.Idle(); });
 }
 
 TEST(PageWorker, JobsRunInOrderOffTheCallingThread) {
@@ -32,7 +33,7 @@ TEST(PageWorker, JobsRunInOrderOffTheCallingThread) {
       order.push_back(i);
       ran = std::this_thread::get_id();
     });
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard lock(mutex);
     return order.size() == 5;
   }));
@@ -45,15 +46,16 @@ TEST(PageWorker, TicksOnlyWhileTicking) {
   devices::PageWorker worker("test");
   std::atomic<int> ticks{0};
   worker.SetTick(5ms, [&] { ++ticks; });
-  worker.Post([](os::Event&) {});
+  ASSERT_TRUE(WaitForQueuedJobs(worker));  // the thread is up and back in its loop
+  // Nothing may happen over several tick periods: waiting out that time is the test.
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(ticks, 0);
   worker.SetTicking(true);
-  ASSERT_TRUE(WaitFor([&] { return ticks >= 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }));
   worker.SetTicking(false);
-  std::this_thread::sleep_for(20ms);  // a tick already running may finish
+  ASSERT_TRUE(WaitForQueuedJobs(worker));  // a tick already running has finished
   const int stopped = ticks;
-  std::this_thread::sleep_for(60ms);
+  std::this_thread::sleep_for(60ms);  // again several periods without a tick
   EXPECT_EQ(ticks, stopped);
 }
 
@@ -65,7 +67,7 @@ TEST(PageWorker, StoppingEndsAWaitingJobAndRefusesNewOnes) {
     stop.Wait(60s);  // a long device wait
     ended = true;
   });
-  ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
   EXPECT_TRUE(worker.Stop(2s));
   EXPECT_TRUE(ended);
   EXPECT_FALSE(worker.Post([](os::Event&) {}));

@@ -4,6 +4,7 @@
 
 #include "emulator/Firmware.h"
 #include "emulator/Models.h"
+#include "support/ProtocolPrinters.h"
 
 using namespace std::chrono_literals;
 

@@ -13,6 +13,7 @@
 #include "HidTestSupport.h"
 #include "platform/hid/Handle.h"
 #include "platform/hid/Hidraw.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 using hid::TransferStatus;
 using hidtest::Fixture;
 using hidtest::Parse;
+using testsupport::Blocked;
+using testsupport::CurrentThreadId;
+using testsupport::WaitUntilBlocked;
 
 long long MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -164,8 +168,12 @@ TEST_F(Transfer, AWaitingReaderGetsTheReportAnotherReaderDrainedForIt) {
   auto other = OpenOn(4);
   std::vector<std::uint8_t> in(64);
   hid::TransferResult result;
-  std::thread waiter([&] { result = other->Read(in, 5000, nullptr); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> waiterId{0};
+  std::thread waiter([&] {
+    waiterId = CurrentThreadId();
+    result = other->Read(in, 10000, nullptr);
+  });
+  EXPECT_TRUE(WaitUntilBlocked(waiterId, Blocked::InPoll));
   std::vector<std::uint8_t> big(64, 0), small(20);
   big[0] = 0x12;
   big[1] = 0x66;
@@ -219,7 +227,7 @@ TEST_F(Transfer, ReportsOfOtherCollectionsDoNotExtendTheTimeout) {
     while (!stop) {
       const std::uint8_t r[3] = {0x01, 0x04, 0x00};
       [[maybe_unused]] auto n = write(device_, r, sizeof r);
-      std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(1ms);  // a steady stream all through the wait, not a burst
     }
   });
   std::vector<std::uint8_t> buffer(20);
@@ -235,8 +243,12 @@ TEST_F(Transfer, AbortEndsAnInfiniteReadAtOnceAndTheHandleStaysUsable) {
   hid::AbortEvent abort;
   std::vector<std::uint8_t> buffer(20);
   hid::TransferResult result;
-  std::thread reader([&] { result = handle_->Read(buffer, hid::kInfinite, &abort); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> readerId{0};
+  std::thread reader([&] {
+    readerId = CurrentThreadId();
+    result = handle_->Read(buffer, hid::kInfinite, &abort);
+  });
+  EXPECT_TRUE(WaitUntilBlocked(readerId, Blocked::InPoll));
   const auto start = Clock::now();
   abort.Set();
   reader.join();
@@ -252,8 +264,12 @@ TEST_F(Transfer, CancelEndsReadAndWriteAndEveryLaterTransfer) {
   Open("a_gaming_keyboard_if1", 3);
   std::vector<std::uint8_t> buffer(20);
   hid::TransferResult result;
-  std::thread reader([&] { result = handle_->Read(buffer, hid::kInfinite, nullptr); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> readerId{0};
+  std::thread reader([&] {
+    readerId = CurrentThreadId();
+    result = handle_->Read(buffer, hid::kInfinite, nullptr);
+  });
+  EXPECT_TRUE(WaitUntilBlocked(readerId, Blocked::InPoll));
   handle_->Cancel();
   reader.join();
   EXPECT_EQ(result.status, TransferStatus::Cancelled);
@@ -267,8 +283,12 @@ TEST_F(Transfer, RemovedDeviceFailsAtOnce) {
   Open("a_gaming_keyboard_if1", 3);
   std::vector<std::uint8_t> buffer(20);
   hid::TransferResult result;
-  std::thread reader([&] { result = handle_->Read(buffer, hid::kInfinite, nullptr); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> readerId{0};
+  std::thread reader([&] {
+    readerId = CurrentThreadId();
+    result = handle_->Read(buffer, hid::kInfinite, nullptr);
+  });
+  EXPECT_TRUE(WaitUntilBlocked(readerId, Blocked::InPoll));
   const auto start = Clock::now();
   close(device_);
   device_ = -1;
@@ -315,8 +335,12 @@ TEST_F(Transfer, BlockedWriteTimesOutAndCanBeAborted) {
   EXPECT_GE(MsSince(start), 100);
   hid::AbortEvent abort;
   hid::TransferResult result;
-  std::thread writer([&] { result = handle_->Write(out, hid::kInfinite, &abort); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> writerId{0};
+  std::thread writer([&] {
+    writerId = CurrentThreadId();
+    result = handle_->Write(out, hid::kInfinite, &abort);
+  });
+  EXPECT_TRUE(WaitUntilBlocked(writerId, Blocked::InPoll));
   start = Clock::now();
   abort.Set();
   writer.join();

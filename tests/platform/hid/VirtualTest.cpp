@@ -11,6 +11,7 @@
 #include "HidTestSupport.h"
 #include "platform/hid/Hid.h"
 #include "platform/hid/Virtual.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -174,13 +175,21 @@ TEST_F(Virtual, FailedAndStalledWrites) {
   EXPECT_GE(MsSince(start), 100);
   hid::AbortEvent abort;
   hid::TransferResult result;
-  std::thread writer([&] { result = h->Write(Command(0x12, 64, 1), hid::kInfinite, &abort); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> writerId{0};
+  std::thread writer([&] {
+    writerId = testsupport::CurrentThreadId();
+    result = h->Write(Command(0x12, 64, 1), hid::kInfinite, &abort);
+  });
+  EXPECT_TRUE(testsupport::WaitUntilBlocked(writerId, testsupport::Blocked::InPoll));
   abort.Set();
   writer.join();
   EXPECT_EQ(result.status, TransferStatus::Aborted);
-  std::thread stalled([&] { result = h->Write(Command(0x12, 64, 1), hid::kInfinite, nullptr); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> stalledId{0};
+  std::thread stalled([&] {
+    stalledId = testsupport::CurrentThreadId();
+    result = h->Write(Command(0x12, 64, 1), hid::kInfinite, nullptr);
+  });
+  EXPECT_TRUE(testsupport::WaitUntilBlocked(stalledId, testsupport::Blocked::InPoll));
   start = Clock::now();
   iface->Unplug();
   stalled.join();
@@ -194,8 +203,12 @@ TEST_F(Virtual, UnplugFailsPendingReadsAtOnceAndReplugGivesNewHandles) {
   auto h = OpenRW(paths[4]);
   std::vector<std::uint8_t> in(64);
   hid::TransferResult result;
-  std::thread reader([&] { result = h->Read(in, hid::kInfinite, nullptr); });
-  std::this_thread::sleep_for(50ms);
+  std::atomic<int> readerId{0};
+  std::thread reader([&] {
+    readerId = testsupport::CurrentThreadId();
+    result = h->Read(in, hid::kInfinite, nullptr);
+  });
+  EXPECT_TRUE(testsupport::WaitUntilBlocked(readerId, testsupport::Blocked::InPoll));
   const auto start = Clock::now();
   iface->Unplug();
   reader.join();

@@ -68,6 +68,7 @@ int Serve(int argc, char** argv, const char* className, const char* title) {
       return 0;
     }
     if (msg == block) {
+      // A window that is busy for as long as it is told: the tests' slow receiver.
       std::this_thread::sleep_for(std::chrono::milliseconds(w));
       return 1;
     }

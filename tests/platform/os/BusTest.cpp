@@ -19,6 +19,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/os/Window.h"
 #include "support/EventLoop.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using testsupport::PumpFor;
@@ -381,7 +382,7 @@ TEST_F(Bus, QuietConnectionsAreClosedAfterTheIdleLimit) {
   for (int i = 0; i < 15; ++i) {
     busy.Write(os::bus::wire::Writer(os::bus::wire::Type::Query, 1).Frame());
     EXPECT_GT(busy.ReadSome(10000), 0) << i;
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms);  // spread over more than the limit: time is the point
   }
   peer.kill();
   peer.waitForFinished(2000);
@@ -391,6 +392,9 @@ TEST_F(Bus, OutOfDescriptorsTheListenerWaitsInsteadOfSpinningAndRecovers) {
   // The peer can open two more descriptors; twelve clients connect. Accepting fails with EMFILE
   // while their connections wait in the queue: the peer must neither spin on it nor end.
   QProcess peer;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HALVEX_DEBUG", "1");  // its trace says when it runs out of descriptors
+  peer.setProcessEnvironment(environment);
   peer.start(BUS_PEER, {"serve", "Starved", "starved", "30000", "2"});
   ASSERT_TRUE(peer.waitForReadyRead(10000));
   ASSERT_EQ(peer.readLine().trimmed(), "ready");
@@ -403,13 +407,22 @@ TEST_F(Bus, OutOfDescriptorsTheListenerWaitsInsteadOfSpinningAndRecovers) {
   ASSERT_TRUE(PumpUntil([&] { return OpenDescriptors(peer.processId()) > idle; }));  // accepted
   first.reset();
   ASSERT_TRUE(PumpUntil([&] { return OpenDescriptors(peer.processId()) == idle; }));
-  std::this_thread::sleep_for(100ms);
+  // ... and the rest of that connection's end has run: the peer is back to waiting.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ProcessAsleep(peer.processId()); }));
   {
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 12; ++i) clients.push_back(std::make_unique<RawClient>(socket));
-    std::this_thread::sleep_for(500ms);  // the peer meets the limit
+    // The peer meets the limit.
+    peer.setReadChannel(QProcess::StandardError);
+    QByteArray trace;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      peer.waitForReadyRead(50);
+      trace += peer.readAllStandardError();
+      return trace.contains("bus: out of descriptors");
+    }));
     const auto cpuBefore = CpuTime(peer.processId());
     const auto start = std::chrono::steady_clock::now();
+    // What it does over a stretch of time is what is measured: this waits out that stretch.
     std::this_thread::sleep_for(2000ms);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);

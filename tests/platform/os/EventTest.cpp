@@ -7,8 +7,13 @@
 
 #include "platform/os/Time.h"
 #include "platform/os/WorkerThread.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
+using testsupport::Blocked;
+using testsupport::CurrentThreadId;
+using testsupport::WaitUntil;
+using testsupport::WaitUntilBlocked;
 
 TEST(Event, ManualResetStaysSetUntilReset) {
   os::Event event(os::Event::Mode::ManualReset);
@@ -23,17 +28,25 @@ TEST(Event, ManualResetStaysSetUntilReset) {
 TEST(Event, AutoResetReleasesOneWaiterAndClears) {
   os::Event event(os::Event::Mode::AutoReset);
   std::atomic<int> released{0};
+  std::atomic<int> aId{0}, bId{0};
   std::thread a([&] {
-    if (event.Wait(300ms)) ++released;
+    aId = CurrentThreadId();
+    if (event.Wait(30s)) ++released;
   });
   std::thread b([&] {
-    if (event.Wait(300ms)) ++released;
+    bId = CurrentThreadId();
+    if (event.Wait(30s)) ++released;
   });
-  std::this_thread::sleep_for(30ms);
+  EXPECT_TRUE(WaitUntilBlocked(aId, Blocked::InFutex));
+  EXPECT_TRUE(WaitUntilBlocked(bId, Blocked::InFutex));
+  event.Set();
+  EXPECT_TRUE(WaitUntil([&] { return released >= 1; }));
+  EXPECT_FALSE(event.IsSet());
+  // A second Set for the other waiter: had the first released both, this one would stay set.
   event.Set();
   a.join();
   b.join();
-  EXPECT_EQ(released, 1);
+  EXPECT_EQ(released, 2);
   EXPECT_FALSE(event.IsSet());
 }
 
@@ -41,8 +54,9 @@ TEST(Event, InitiallySetAndWaitForeverAcrossThreads) {
   os::Event ready(os::Event::Mode::ManualReset, true);
   EXPECT_TRUE(ready.Wait());
   os::Event later;
+  std::atomic<int> waiterId{CurrentThreadId()};
   std::thread setter([&] {
-    std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(WaitUntilBlocked(waiterId, Blocked::InFutex));  // set while the wait is under way
     later.Set();
   });
   EXPECT_TRUE(later.Wait());
@@ -80,8 +94,7 @@ TEST(WorkerThread, AThreadThatIgnoresTheStopIsDetachedNotKilled) {
   }
   // The detached thread runs on to its own end.
   release->Set();
-  for (int i = 0; i < 200 && !*finished; ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(*finished);
+  EXPECT_TRUE(WaitUntil([&] { return finished->load(); }));
 }
 
 TEST(Time, TickCountIsSteadyMillisecondsAndLocalTimeIsPlausible) {

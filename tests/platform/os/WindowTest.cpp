@@ -9,6 +9,7 @@
 
 #include "platform/os/WorkerThread.h"
 #include "support/EventLoop.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using testsupport::PumpFor;
@@ -95,18 +96,18 @@ TEST(Window, QueuedMessagesOfADestroyedWindowAreNotHandled) {
 
 TEST(Window, SendToWindowDestroyedWhileSenderWaitsReturnsZeroPromptly) {
   RecordingWindow window;
-  std::atomic<bool> sending{false};
   std::atomic<os::LResult> result{-1};
   std::chrono::steady_clock::duration waited{};
   // The owner thread is busy (not pumping) while the worker waits; then the window goes.
+  std::atomic<int> workerId{0};
   std::thread worker([&] {
-    sending = true;
+    workerId = testsupport::CurrentThreadId();
     const auto start = std::chrono::steady_clock::now();
     result = os::SendMessage(window.handle, os::kMsgUser, 1, 1);
     waited = std::chrono::steady_clock::now() - start;
   });
-  while (!sending) std::this_thread::yield();
-  std::this_thread::sleep_for(50ms);
+  // The send is queued and the worker waits for its answer.
+  EXPECT_TRUE(testsupport::WaitUntilBlocked(workerId, testsupport::Blocked::InFutex));
   os::DestroyWindowHandle(window.handle);
   worker.join();
   EXPECT_EQ(result, 0);
@@ -158,7 +159,8 @@ TEST(Window, TimerKilledFromAnotherThreadAfterExpiryDoesNotFire) {
     return os::LResult{0};
   };
   ASSERT_TRUE(os::SetTimer(window.handle, 1, 10));
-  // The owner thread does not pump while the interval passes and the timer is killed.
+  // The owner thread does not pump while the interval passes and the timer is killed: the
+  // interval passing unhandled is the case under test, so this waits out time itself.
   std::this_thread::sleep_for(30ms);
   std::thread([&] { EXPECT_TRUE(os::KillTimer(window.handle, 1)); }).join();
   PumpFor(50ms);
@@ -248,13 +250,12 @@ TEST(RegisteredMessages, SameNameSameIdInTheRegisteredRange) {
 TEST(Window, AClosingWindowReleasesWaitingSendersButStillHearsItsOwnThread) {
   RecordingWindow window;
   std::atomic<os::LResult> result{-1};
-  std::atomic<bool> sending{false};
+  std::atomic<int> workerId{0};
   std::thread worker([&] {
-    sending = true;
+    workerId = testsupport::CurrentThreadId();
     result = os::SendMessage(window.handle, os::kMsgUser, 1, 1);
   });
-  while (!sending) std::this_thread::yield();
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(testsupport::WaitUntilBlocked(workerId, testsupport::Blocked::InFutex));
   os::CloseWindowHandle(window.handle);  // the owner is in its destroy handlers, not pumping
   worker.join();
   EXPECT_EQ(result, 0);
