@@ -177,6 +177,7 @@ TEST_F(Detection, TheThreadSleepsUntilADeviceComesOrGoes) {
 
   emulator_.PlugCable(emu::Kind::MousePad);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return count(kMsgSlotConnected, 9) > 0; }));
+  testsupport::PumpFor(100ms);  // the pass that reported it ends
   const auto plugged = detection_.Passes();
   testsupport::PumpFor(200ms);
   EXPECT_EQ(detection_.Passes(), plugged);
