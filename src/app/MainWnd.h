@@ -171,6 +171,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void CheckLink(CDeviceOptionUI& tab, bool attaching);
   void OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching);
   void FinishAttach(CDeviceOptionUI& tab);
+  // A page's lights changed: their repaint is scheduled (timer 1000), unless the window is hidden
+  // (then showing it repaints them).
+  void ScheduleLightRefresh(CTarnwellUSBDevice& page);
   void StopTabTimers(CDeviceOptionUI& tab);
   static void PostWirelessStatus(CTarnwellUSBDevice& page);
 

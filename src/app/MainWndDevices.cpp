@@ -420,11 +420,25 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
   // Live frames start once the device is attached and answering.
   if (page->Channel().IsOpen()) page->Worker().SetTicking(true);
   tab.LinkFailures() = 0;
+  // The lights repaint when their colours change, not on a clock: the page says when.
+  const HWND window = GetHWND();
+  page->SetLightsChangedHandler([this, window, page] {
+    os::PostCall(window, [this, page] { ScheduleLightRefresh(*page); });
+  });
   tab.StartTimer(CDeviceOptionUI::kTimerFrame, 5);
   // The pad has no wireless mode but a power panel to fill.
   const bool status = page->HasWireless() || page->InterfaceEntry().kind == device::kKindMousePad;
   if (status && page->Channel().IsOpen()) tab.StartTimer(CDeviceOptionUI::kTimerWirelessStatus, 50);
   if (page->OnReceiver()) tab.StartTimer(CDeviceOptionUI::kTimerLinkCheck, 2000);
+}
+
+void CMainWnd::ScheduleLightRefresh(CTarnwellUSBDevice& page) {
+  auto* tab = static_cast<CDeviceOptionUI*>(page.SelectorTab());
+  // Hidden: the colours wait (the page reports no further change until a refresh takes them);
+  // showing the window refreshes every page.
+  if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND())) return;
+  // At most 20 repaints a second, as the frames come.
+  tab->StartTimer(CDeviceOptionUI::kTimerFrame, 50);
 }
 
 void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
@@ -440,9 +454,9 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
         FinishAttach(tab);
       return;
     case CDeviceOptionUI::kTimerFrame:
-      // The page's thread sends the frames; the window only shows them.
-      page->RefreshLightButtons();
-      if (channel.IsOpen()) tab.StartTimer(id, 50);
+      // The page's thread sends the frames; the window only shows them, while it is shown. The
+      // next change of a colour arms the timer again.
+      if (IsWindowVisible(GetHWND())) page->RefreshLightButtons();
       return;
     case CDeviceOptionUI::kTimerRefresh:
       page->RefreshFromDevice();
