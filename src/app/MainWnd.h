@@ -132,6 +132,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   static std::filesystem::path DataFolder();
   // Passes of the detection thread finished so far (0 before it starts).
   std::uint64_t DetectionPasses() const { return m_detection ? m_detection->Passes() : 0; }
+  // Wakes the detection thread for another pass (it otherwise sleeps until a device comes or goes).
+  void RequestDetectionPass() { m_slots.released.Set(); }
 
  protected:
   std::string_view GetWindowClassName() const override { return "MainWnd"; }

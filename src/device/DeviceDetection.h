@@ -44,7 +44,7 @@ struct SharedSlots {
   std::optional<std::chrono::steady_clock::time_point> NextRetry(
       std::chrono::steady_clock::time_point now) const;
 
-  // Set when the window released a slot: the detection thread looks again.
+  // Set when the window released a slot or wants another pass: the detection thread looks again.
   hid::EventFd released;
 
   static constexpr std::chrono::milliseconds kFirstBackoff{200};
