@@ -1,11 +1,13 @@
 #pragma once
-// Starting the whole program from a benchmark: offscreen, with private runtime, data and settings
-// folders in a scratch folder that goes away with the object.
+// Starting the whole program from a benchmark: offscreen (or on the given X display), with private
+// runtime, data and settings folders in a scratch folder that goes away with the object.
 #include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -14,14 +16,24 @@ namespace bench {
 
 class ProgramRun {
  public:
-  ProgramRun(const std::string& tag, std::vector<std::string> extra)
+  ProgramRun(const std::string& tag, std::vector<std::string> extra,
+             const std::string& display = {})
       : scratch_(std::filesystem::temp_directory_path() /
                  ("halvex-" + tag + "-" + std::to_string(getpid()))),
         program_(HALVEX_DEVICE) {
     std::filesystem::create_directories(scratch_ / "run");
     std::filesystem::permissions(scratch_ / "run", std::filesystem::perms::owner_all);
-    for (char** e = environ; *e; ++e) env_.emplace_back(*e);
-    env_.emplace_back("QT_QPA_PLATFORM=offscreen");
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("QT_QPA_PLATFORM=") || entry.starts_with("DISPLAY=")) continue;
+      env_.emplace_back(entry);
+    }
+    if (display.empty()) {
+      env_.emplace_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+      env_.emplace_back("QT_QPA_PLATFORM=xcb");
+      env_.push_back("DISPLAY=" + display);
+    }
     env_.push_back("XDG_RUNTIME_DIR=" + (scratch_ / "run").string());
     env_.push_back("XDG_DATA_HOME=" + (scratch_ / "data").string());
     env_.push_back("XDG_CONFIG_HOME=" + (scratch_ / "config").string());
@@ -35,6 +47,15 @@ class ProgramRun {
 
   // The program's environment, for companion commands such as halvex-ctl.
   char** Environment() { return envp_.data(); }
+
+  // A value of /proc/<pid>/status in kB ("VmRSS"); -1 when it cannot be read.
+  static long StatusKiB(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
+    return -1;
+  }
 
   // The started process, or 0 when it could not start.
   pid_t Start() {

@@ -1,16 +1,21 @@
-// The whole program with three simulated devices attached and animating (synchronised breathing
-// streamed by the host): CPU time it uses per second of wall time, after it has settled.
+// The whole program left alone after it has settled: CPU time it uses per second of wall time, and
+// how often its device detection thread woke. Without devices, with three simulated devices that
+// show still colours, and with the three animating (synchronised breathing streamed by the host);
+// under Xvfb, and the animated case offscreen as well.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "ProgramRun.h"
+#include "Xvfb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,12 +43,47 @@ double CpuSeconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
+// Context switches of the program's thread with the given name so far; -1 when there is none.
+long ThreadSwitches(pid_t pid, const std::string& name) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    std::getline(comm, line);
+    if (line != name) continue;
+    std::ifstream status(task.path() / "status");
+    long total = 0;
+    while (std::getline(status, line))
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:"))
+        total += std::stol(line.substr(line.find(':') + 1));
+    return total;
+  }
+  return -1;
+}
+
+enum class Devices { None, Still, Animating };
+
+void IdleCpu(benchmark::State& state, Devices devices, bool xvfb) {
   const char* seconds = std::getenv("HALVEX_IDLE_SECONDS");
   const int window = seconds ? std::max(5, std::atoi(seconds)) : 60;
-  bench::ProgramRun run("idle",
-                        {"HALVEX_SIMULATE=keyboard,mouse,mousepad", "HALVEX_SIMULATE_ANIMATE=1"});
+  std::vector<std::string> extra;
+  if (devices != Devices::None) extra.emplace_back("HALVEX_SIMULATE=keyboard,mouse,mousepad");
+  if (devices == Devices::Animating) extra.emplace_back("HALVEX_SIMULATE_ANIMATE=1");
+  std::unique_ptr<bench::Xvfb> server;
+  if (xvfb) {
+    server = std::make_unique<bench::Xvfb>();
+    if (server->display().empty()) {
+      state.SkipWithError("no Xvfb");
+      for (auto _ : state) {
+      }
+      return;
+    }
+  }
+  bench::ProgramRun run("idle", extra, server ? server->display() : std::string());
   double percent = 0;
+  long wakeups = -1;
   for (auto _ : state) {
     const pid_t pid = run.Start();
     if (pid == 0) {
@@ -52,9 +92,11 @@ void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up and attach are not idle
     const double before = CpuSeconds(pid);
+    const long switchesBefore = ThreadSwitches(pid, "halvex-detect");
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(window));
     const double after = CpuSeconds(pid);
+    const long switchesAfter = ThreadSwitches(pid, "halvex-detect");
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kill(pid, SIGKILL);
@@ -65,11 +107,31 @@ void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
       break;
     }
     percent = 100.0 * (after - before) / wall;
+    if (switchesBefore >= 0 && switchesAfter >= 0) wakeups = switchesAfter - switchesBefore;
     state.SetIterationTime(wall);
   }
   state.counters["cpu_percent_of_one_core"] = percent;
+  // Context switches of the detection thread over the window (-1: no such thread found).
+  state.counters["detection_wakeups"] = static_cast<double>(wakeups);
+}
+
+// The name the earlier figures were recorded under.
+void IdleCpuWithThreeAnimatedDevices(benchmark::State& state) {
+  IdleCpu(state, Devices::Animating, false);
 }
 BENCHMARK(IdleCpuWithThreeAnimatedDevices)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, XvfbNoDevice, Devices::None, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, XvfbThreeStillDevices, Devices::Still, true)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, XvfbThreeAnimatedDevices, Devices::Animating, true)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

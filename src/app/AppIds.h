@@ -42,9 +42,10 @@ inline constexpr std::uint32_t kTabLinkCheck = 1007;
 
 // Delays of the selector tab's timers, in ms.
 namespace tabdelay {
-inline constexpr std::uint32_t kAttachMs = 500;           // attached: first step of the attach
-inline constexpr std::uint32_t kFirstFrameMs = 5;         // attach finished: first frame
-inline constexpr std::uint32_t kFramePeriodMs = 50;       // frames while the channel is open
+inline constexpr std::uint32_t kAttachMs = 500;    // attached: first step of the attach
+inline constexpr std::uint32_t kFirstFrameMs = 5;  // attach finished: first frame
+inline constexpr std::uint32_t kFramePeriodMs =
+    50;  // at most one light repaint per period as colours change
 inline constexpr std::uint32_t kFirstStatusMs = 50;       // attach finished: first power status
 inline constexpr std::uint32_t kStatusPeriodMs = 5000;    // power status while open
 inline constexpr std::uint32_t kFirstLinkCheckMs = 2000;  // on the receiver: first link check

@@ -757,6 +757,8 @@ bool Automation::WorkInFlight() const {
 void Automation::IdleStep(const std::shared_ptr<IdleWait>& wait) {
   const bool detected = !window_.WorkerRunning(CMainWnd::kDetectionSlot) ||
                         window_.DetectionPasses() >= wait->passesAtStart + 2;
+  // The thread passes when a device comes or goes: it is asked for the passes waited for.
+  if (!detected) window_.RequestDetectionPass();
   const bool quiet = detected && os::PendingMessages() == 0 && !WorkInFlight();
   wait->quietChecks = quiet ? wait->quietChecks + 1 : 0;
   if (wait->quietChecks >= 2) {

@@ -35,7 +35,11 @@ void TellKeptAsideFiles(HWND window, int dpi) {
   const auto kept = storedjson::TakeKeptAside();
   if (kept.empty() || !IsWindow(window)) return;
   std::string text = CResourceManager::GetInstance()->GetText("stored_file_kept_text");
-  for (const auto& path : kept) text += "\n" + path.string();
+  // Appended in two steps: GCC 12 at -O3 warns (falsely) about the temporary of "\n" + string.
+  for (const auto& path : kept) {
+    text += '\n';
+    text += path.string();
+  }
   os::TraceF("stored files kept aside: %zu, the user is told", kept.size());
   ShowMessage(window, CResourceManager::GetInstance()->GetText("message_title"), text, dpi, 0, 0);
 }

@@ -126,6 +126,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
 
   // Passes of the detection thread finished so far (0 before it starts).
   std::uint64_t DetectionPasses() const { return m_detection ? m_detection->Passes() : 0; }
+  // Wakes the detection thread for another pass (it otherwise sleeps until a device comes or goes).
+  void RequestDetectionPass() { m_slots.released.Set(); }
 
  protected:
   std::string_view GetWindowClassName() const override { return "MainWnd"; }
@@ -165,6 +167,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void CheckLink(CDeviceOptionUI& tab, bool attaching);
   void OnLinkChecked(CTarnwellUSBDevice& page, bool up, bool attaching);
   void FinishAttach(CDeviceOptionUI& tab);
+  // A page's lights changed: their repaint is scheduled (timer 1000), unless the window is hidden
+  // (then showing it repaints them).
+  void ScheduleLightRefresh(CTarnwellUSBDevice& page);
   void StopTabTimers(CDeviceOptionUI& tab);
   static void PostWirelessStatus(CTarnwellUSBDevice& page);
 

@@ -413,6 +413,11 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
   // Live frames start once the device is attached and answering.
   if (page->Channel().IsOpen()) page->Worker().SetTicking(true);
   tab.LinkFailures() = 0;
+  // The lights repaint when their colours change, not on a clock: the page says when.
+  const HWND window = GetHWND();
+  page->SetLightsChangedHandler([this, window, page] {
+    os::PostCall(window, [this, page] { ScheduleLightRefresh(*page); });
+  });
   tab.StartTimer(app::timer::kTabFrame, app::tabdelay::kFirstFrameMs);
   // The pad has no wireless mode but a power panel to fill.
   const bool status = page->HasWireless() || page->InterfaceEntry().kind == device::kKindMousePad;
@@ -420,6 +425,15 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
     tab.StartTimer(app::timer::kTabWirelessStatus, app::tabdelay::kFirstStatusMs);
   if (page->OnReceiver())
     tab.StartTimer(app::timer::kTabLinkCheck, app::tabdelay::kFirstLinkCheckMs);
+}
+
+void CMainWnd::ScheduleLightRefresh(CTarnwellUSBDevice& page) {
+  auto* tab = static_cast<CDeviceOptionUI*>(page.SelectorTab());
+  // Hidden: the colours wait (the page reports no further change until a refresh takes them);
+  // showing the window refreshes every page.
+  if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND())) return;
+  // At most 20 repaints a second, as the frames come.
+  tab->StartTimer(app::timer::kTabFrame, app::tabdelay::kFramePeriodMs);
 }
 
 void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
@@ -435,9 +449,9 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
         FinishAttach(tab);
       return;
     case app::timer::kTabFrame:
-      // The page's thread sends the frames; the window only shows them.
-      page->RefreshLightButtons();
-      if (channel.IsOpen()) tab.StartTimer(id, app::tabdelay::kFramePeriodMs);
+      // The page's thread sends the frames; the window only shows them, while it is shown. The
+      // next change of a colour arms the timer again.
+      if (IsWindowVisible(GetHWND())) page->RefreshLightButtons();
       return;
     case app::timer::kTabRefresh:
       page->RefreshFromDevice();

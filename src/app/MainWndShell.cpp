@@ -339,6 +339,10 @@ void CMainWnd::ShowMainWindow() {
   ShowWindow(true);
   SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   SetForegroundWindow(GetHWND());
+  // The lights were left alone while the window was hidden.
+  ForEachPage({kMousePages, kPadPages, kHeadsetPages, kKeyboardPages}, [](CTarnwellUSBDevice& p) {
+    if (p.Channel().IsOpen() && p.LightsChanged()) p.RefreshLightButtons();
+  });
 }
 
 int CMainWnd::ChooseDpi() const {

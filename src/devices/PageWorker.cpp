@@ -15,6 +15,7 @@ struct PageWorker::State {
   std::function<void()> tick;
   std::chrono::milliseconds period{50};
   bool ticking = false;
+  bool wanted = true;
   bool stopping = false;
   bool running = false;  // a job is being run
 };
@@ -33,13 +34,27 @@ void PageWorker::SetTick(std::chrono::milliseconds period, std::function<void()>
 }
 
 void PageWorker::SetTicking(bool on) {
+  bool start = false;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
     state_->ticking = on;
+    start = on && state_->wanted;
   }
   state_->wake.notify_all();
-  if (on) EnsureStarted();
+  if (start) EnsureStarted();
+}
+
+void PageWorker::SetTicksWanted(bool wanted) {
+  bool start = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping || state_->wanted == wanted) return;
+    state_->wanted = wanted;
+    start = wanted && state_->ticking;
+  }
+  state_->wake.notify_all();
+  if (start) EnsureStarted();
 }
 
 bool PageWorker::Ticking() const {
@@ -82,7 +97,7 @@ void PageWorker::EnsureStarted() {
         state->running = false;
         continue;
       }
-      if (state->ticking) {
+      if (state->ticking && state->wanted) {
         const auto now = Clock::now();
         if (now >= next) {
           // A late tick does not bunch up the next ones.

@@ -24,9 +24,12 @@ class PageWorker {
 
   // What the tick does and how often; takes effect at the next tick.
   void SetTick(std::chrono::milliseconds period, std::function<void()> tick);
-  // Ticks run only while on; switching on starts the thread when needed.
+  // Ticks run only while on (the device is attached and answering) and wanted (the page has
+  // something to send: see SetTicksWanted); either switching on starts the thread when needed.
   void SetTicking(bool on);
   bool Ticking() const;
+  // Whether the tick has work at all (wanted from the start). Unwanted ticks cost no wake-up.
+  void SetTicksWanted(bool wanted);
   // Queues a job (run in order); false once stopping.
   bool Post(Job job);
   // No job queued and none running (ticks do not count).

@@ -57,6 +57,8 @@ CTarnwellUSBDevice::CTarnwellUSBDevice() {
   m_keyToDeviceKey.fill(kNone);
   m_keyToSlot.fill(kNone);
   m_worker.SetTick(std::chrono::milliseconds(50), [this] { SendLiveFrame(); });
+  // Live frames go out only in the streaming mode: in any other the tick would wake for nothing.
+  m_worker.SetTicksWanted(m_lighting.mode == devices::kStreamingMode);
 }
 
 CTarnwellUSBDevice::~CTarnwellUSBDevice() {
@@ -109,8 +111,39 @@ devices::LightingState CTarnwellUSBDevice::GetLightingState() const {
 }
 
 void CTarnwellUSBDevice::SetLightingState(const devices::LightingState& state) {
+  {
+    std::lock_guard lock(m_pageLock);
+    m_lighting = state;
+  }
+  m_worker.SetTicksWanted(state.mode == devices::kStreamingMode);
+}
+
+void CTarnwellUSBDevice::SetLightsChangedHandler(std::function<void()> handler) {
   std::lock_guard lock(m_pageLock);
-  m_lighting = state;
+  m_onLightsChanged = std::move(handler);
+}
+
+bool CTarnwellUSBDevice::LightsChanged() const {
+  std::lock_guard lock(m_pageLock);
+  return m_lightsChanged;
+}
+
+std::function<void()> CTarnwellUSBDevice::MarkLightsChanged() {
+  if (m_lightsChanged) return {};
+  m_lightsChanged = true;
+  return m_onLightsChanged;
+}
+
+template <typename Step>
+void CTarnwellUSBDevice::AnimateLights(const Step& step) {
+  std::function<void()> notify;
+  {
+    std::lock_guard lock(m_pageLock);
+    const std::vector<devices::LedColour> before = m_ledColours;
+    step();
+    if (before != m_ledColours) notify = MarkLightsChanged();
+  }
+  if (notify) notify();
 }
 
 void CTarnwellUSBDevice::RefreshLightButtons() {
@@ -118,16 +151,18 @@ void CTarnwellUSBDevice::RefreshLightButtons() {
   {
     std::lock_guard lock(m_pageLock);
     colours = m_ledColours;
+    m_lightsChanged = false;
   }
-  // The changed lights repaint as one area: an effect changes most of them at every step.
+  // The changed lights repaint as one area: an effect changes most of them at every step. Lights
+  // out of sight take their colour too (without a repaint), so that they show it when they appear.
   RECT dirty{};
   for (std::size_t i = 0; i < m_lightButtons.size() && i < colours.size(); ++i) {
     CDeviceKeyButtonUI* button = m_lightButtons[i];
-    if (!button || !button->IsVisible()) continue;
+    if (!button) continue;
     const devices::LedColour& c = colours[i];
     const DWORD rgb = static_cast<DWORD>(c.red) | static_cast<DWORD>(c.green) << 8 |
                       static_cast<DWORD>(c.blue) << 16;
-    if (!button->SetLightColour(rgb, c.brightness, true, false)) continue;
+    if (!button->SetLightColour(rgb, c.brightness, true, false) || !button->IsVisible()) continue;
     if (IsRectEmpty(dirty))
       dirty = button->GetPos();
     else
@@ -196,9 +231,14 @@ AudioLightSetting CTarnwellUSBDevice::GetAudioLightParameters(bool /*takeColour*
 }
 
 void CTarnwellUSBDevice::SetLedCount(std::size_t count) {
-  std::lock_guard lock(m_pageLock);
-  m_ledCount = count;
-  m_ledColours.assign(count, devices::LedColour{});
+  std::function<void()> notify;
+  {
+    std::lock_guard lock(m_pageLock);
+    m_ledCount = count;
+    m_ledColours.assign(count, devices::LedColour{});
+    notify = MarkLightsChanged();
+  }
+  if (notify) notify();
 }
 
 void CTarnwellUSBDevice::SetInterfaceEntry(const device::InterfaceEntry& entry) {
@@ -206,11 +246,19 @@ void CTarnwellUSBDevice::SetInterfaceEntry(const device::InterfaceEntry& entry) 
 }
 
 void CTarnwellUSBDevice::SetLedColour(int index, std::uint32_t rgba) {
-  std::lock_guard lock(m_pageLock);
-  if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return;
-  m_ledColours[static_cast<std::size_t>(index)] = {
-      static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
-      static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+  std::function<void()> notify;
+  {
+    std::lock_guard lock(m_pageLock);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return;
+    const devices::LedColour colour{
+        static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
+        static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+    devices::LedColour& led = m_ledColours[static_cast<std::size_t>(index)];
+    if (led == colour) return;
+    led = colour;
+    notify = MarkLightsChanged();
+  }
+  if (notify) notify();
 }
 
 std::uint32_t CTarnwellUSBDevice::GetLedColour(int index) const {
@@ -222,32 +270,25 @@ std::uint32_t CTarnwellUSBDevice::GetLedColour(int index) const {
 }
 
 void CTarnwellUSBDevice::AnimateBreathCycle() {
-  std::lock_guard lock(m_pageLock);
-  m_animator.BreathCycle(m_lighting, m_ledColours);
+  AnimateLights([&] { m_animator.BreathCycle(m_lighting, m_ledColours); });
 }
 void CTarnwellUSBDevice::AnimateBreathPalette() {
-  std::lock_guard lock(m_pageLock);
-  m_animator.BreathPalette(m_lighting, m_ledColours);
+  AnimateLights([&] { m_animator.BreathPalette(m_lighting, m_ledColours); });
 }
 void CTarnwellUSBDevice::AnimateStatic() {
-  std::lock_guard lock(m_pageLock);
-  m_animator.Static(m_lighting, m_ledColours);
+  AnimateLights([&] { m_animator.Static(m_lighting, m_ledColours); });
 }
 void CTarnwellUSBDevice::AnimateSpectrum() {
-  std::lock_guard lock(m_pageLock);
-  m_animator.Spectrum(m_lighting, m_ledColours);
+  AnimateLights([&] { m_animator.Spectrum(m_lighting, m_ledColours); });
 }
 void CTarnwellUSBDevice::AnimateFlashCycle() {
-  std::lock_guard lock(m_pageLock);
-  m_animator.FlashCycle(m_lighting, m_ledColours, os::TickCount64());
+  AnimateLights([&] { m_animator.FlashCycle(m_lighting, m_ledColours, os::TickCount64()); });
 }
 void CTarnwellUSBDevice::AnimateFlashPalette() {
-  std::lock_guard lock(m_pageLock);
-  m_animator.FlashPalette(m_lighting, m_ledColours, os::TickCount64());
+  AnimateLights([&] { m_animator.FlashPalette(m_lighting, m_ledColours, os::TickCount64()); });
 }
 void CTarnwellUSBDevice::AnimateOff() {
-  std::lock_guard lock(m_pageLock);
-  devices::LightAnimator::Off(m_ledColours);
+  AnimateLights([&] { devices::LightAnimator::Off(m_ledColours); });
 }
 
 int CTarnwellUSBDevice::SendLiveFrame() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -150,6 +151,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   // Opens, closes and switches the channel; tells the window what happened.
   device::Connection& Link() { return m_link; }
   const device::InterfaceEntry& InterfaceEntry() const { return m_entry; }
+  // A mode changed through here does not start or stop the live-frame tick: SetLightingState does.
   devices::LightingState& Lighting() { return m_lighting; }
   const std::vector<CDeviceKeyButtonUI*>& KeyButtons() const { return m_keyButtons; }
   const std::vector<CDeviceKeyButtonUI*>& LightButtons() const { return m_lightButtons; }
@@ -180,13 +182,26 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   bool Attention() const { return m_attention; }
   // Device I/O off the user-interface thread; its tick sends the live frames while attached.
   devices::PageWorker& Worker() { return m_worker; }
-  // The light buttons take the LED colours (user-interface thread, at the frame rate).
+  // The light buttons take the LED colours (user-interface thread); only lights whose colour
+  // changed since the last refresh repaint.
   void RefreshLightButtons();
+  // Called on the thread that changed an LED colour, once after each refresh: the window schedules
+  // the next refresh then, so that nothing runs while the colours stay as they are.
+  void SetLightsChangedHandler(std::function<void()> handler);
+  // Colours changed since the last refresh.
+  bool LightsChanged() const;
 
   // Notifications reach the page's message map only for controls inside the page.
   void Notify(DuiLib::TNotifyUI& msg) override;
 
  protected:
+  // Under m_pageLock, after the colours changed: the handler to call once the lock is let go, if
+  // this is the first change since the last refresh.
+  std::function<void()> MarkLightsChanged();
+  // Runs an animation step on the colours and reports a change.
+  template <typename Step>
+  void AnimateLights(const Step& step);
+
   // The LED slot of an LED index: the page's map when the LED is a key position, else the index.
   virtual std::span<const std::uint8_t> LedSlots() const { return {}; }
 
@@ -204,6 +219,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   std::vector<CDeviceKeyButtonUI*> m_keyButtons, m_lightButtons;
   std::array<std::uint8_t, kKeyPositions> m_keyToDeviceKey{}, m_keyToSlot{};
   std::vector<devices::LedColour> m_ledColours;
+  bool m_lightsChanged = false;             // guarded by m_pageLock
+  std::function<void()> m_onLightsChanged;  // guarded by m_pageLock
   devices::LightingState m_lighting;
   devices::LightAnimator m_animator;
   std::array<std::uint8_t, kGlowBytes> m_keyGlow{};

@@ -88,6 +88,7 @@ DWORD CDeviceKeyButtonUI::LightTint() const {
 void CDeviceKeyButtonUI::PaintStatusImage(HDC hDC) {
   CButtonUI::PaintStatusImage(hDC);
   if (lightShown_) {
+    ++lightPaints_;
     // Without an image the light is a plain shape, so a page shows the device's colours as is.
     if (lightImage_.empty() || !CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint,
                                                                lightImage_, {}, LightTint()))

@@ -1,6 +1,7 @@
 #pragma once
 // A key or a key's light in the picture of a device: the key's function image, its light tinted
 // in the live colour, and whether the last drag selection covered it.
+#include <cstdint>
 #include <string>
 
 #include "platform/dui/UIlib.h"
@@ -23,6 +24,8 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   DuiLib::DWORD GetLightColour() const { return lightColour_; }
   DuiLib::BYTE GetLightLevel() const { return lightLevel_; }
   bool IsLightShown() const { return lightShown_; }
+  // Times the light was painted (what repainting unchanged lights would cost shows here).
+  std::uint64_t LightPaints() const { return lightPaints_; }
 
   void SetSelected(bool selected);
   bool IsSelected() const { return selected_; }
@@ -50,6 +53,7 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   bool lightShown_ = false;
   DuiLib::DWORD lightColour_ = 0;
   DuiLib::BYTE lightLevel_ = 0;
+  std::uint64_t lightPaints_ = 0;
   bool keySetImageHidden_ = true;
   bool selected_ = false;
   DuiLib::CPaintCache cache_;

@@ -194,6 +194,55 @@ TEST_F(Devices, AFrameTimerPaintsTheLightButtonsFromTheLedColours) {
   EXPECT_EQ(mouse->LightButtons()[3]->GetLightLevel(), 0x80);
 }
 
+TEST_F(Devices, OnlyLightsWhoseColourChangedRepaintAndNoneWhileTheWindowIsHidden) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  CMainWnd& window = Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  const auto& lights = mouse->LightButtons();
+  ASSERT_GT(lights.size(), 4u);
+  ASSERT_TRUE(lights[3] && lights[3]->IsVisible());
+  mouse->SetLedColour(3, 0xFF0000FF);  // red at full brightness
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return lights[3]->GetLightColour() == 0x0000FFu && lights[3]->LightPaints() > 0; }));
+  testsupport::PumpFor(100ms);
+  const auto paints = [&] {
+    std::vector<std::uint64_t> counts;
+    for (const CDeviceKeyButtonUI* light : lights)
+      counts.push_back(light ? light->LightPaints() : 0);
+    return counts;
+  };
+  const std::vector<std::uint64_t> settled = paints();
+
+  // Nothing changes: nothing repaints (a 50 ms clock would have repainted the lights several
+  // times by now).
+  testsupport::PumpFor(300ms);
+  EXPECT_EQ(paints(), settled);
+  EXPECT_FALSE(mouse->LightsChanged());
+
+  // One light changes: that light repaints, no other.
+  mouse->SetLedColour(3, 0xFF00FF00);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return lights[3]->LightPaints() > settled[3]; }));
+  testsupport::PumpFor(100ms);
+  std::vector<std::uint64_t> now = paints();
+  EXPECT_EQ(lights[3]->GetLightColour(), 0x00FF00u);
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    if (i != 3) {
+      EXPECT_EQ(now[i], settled[i]) << "light " << i;
+    }
+  }
+
+  // Hidden: the new colour waits for the window to show again.
+  window.ShowWindow(false);
+  mouse->SetLedColour(3, 0xFFFF0000);
+  testsupport::PumpFor(200ms);
+  EXPECT_EQ(lights[3]->GetLightColour(), 0x00FF00u);
+  EXPECT_TRUE(mouse->LightsChanged());
+  window.ShowMainWindow();
+  EXPECT_EQ(lights[3]->GetLightColour(), 0xFF0000u);
+  EXPECT_FALSE(mouse->LightsChanged());
+}
+
 TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
   emulator_->PlugCable(emu::Kind::Keyboard);
   emulator_->PlugCable(emu::Kind::Mouse);

@@ -162,4 +162,46 @@ TEST_F(Detection, TheThreadReportsThroughSendsAndStopsPromptly) {
   EXPECT_TRUE(thread.Stop(1000ms));
 }
 
+TEST_F(Detection, TheThreadSleepsUntilADeviceComesOrGoes) {
+  const auto count = [&](std::uint32_t message, os::WParam slot) {
+    return std::count(seen_.begin(), seen_.end(), std::pair{message, slot});
+  };
+  os::WorkerThread thread("detection");
+  thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return count(product_, 0) > 0; }));
+  // Nothing plugged, nothing unplugged: no pass (a 100 ms timer would have run several).
+  const auto asleep = detection_.Wakeups();
+  testsupport::PumpFor(400ms);
+  EXPECT_EQ(detection_.Wakeups(), asleep);
+  EXPECT_EQ(detection_.Passes(), 1u);
+
+  emulator_.PlugCable(emu::Kind::MousePad);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return count(kMsgSlotConnected, 9) > 0; }));
+  testsupport::PumpFor(100ms);  // the pass that reported it ends
+  const auto plugged = detection_.Passes();
+  testsupport::PumpFor(200ms);
+  EXPECT_EQ(detection_.Passes(), plugged);
+  // The removal is seen from the unplug itself, without a timer to find it.
+  emulator_.UnplugCable(emu::Kind::MousePad);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return count(kMsgSlotLost, 9) > 0; }));
+  EXPECT_TRUE(slots_.Get(9).Free());
+  EXPECT_TRUE(thread.Stop(1000ms));
+}
+
+TEST_F(Detection, ASlotThatFailedToOpenIsProbedAgainWhenItsBackOffEnds) {
+  emulator_.PlugCable(emu::Kind::MousePad);
+  int refusals = 2;
+  onMessage_ = [&](std::uint32_t m, os::WParam s) {
+    if (m == kMsgSlotConnected && s == 9 && refusals-- > 0) slots_.ReleaseAfterFailure(s);
+  };
+  os::WorkerThread thread("detection");
+  thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+  // No device event comes: the thread wakes for the end of each back-off on its own.
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return std::count(seen_.begin(), seen_.end(), std::pair{kMsgSlotConnected, os::WParam{9}}) >= 3;
+  }));
+  EXPECT_EQ(slots_.Get(9).connected, 1);
+  EXPECT_TRUE(thread.Stop(1000ms));
+}
+
 }  // namespace

@@ -91,6 +91,16 @@ bool EnumerateInterfaces(std::vector<InterfaceInfo>& out, std::string* error) {
   return false;
 }
 
+bool InterfacePresent(std::string_view path) {
+  InterfaceInfo info;
+  OpenError error = OpenError::None;
+  return CurrentBackend()->Lookup(path, info, error);
+}
+
+std::unique_ptr<PlugMonitor> MonitorPlugs() {
+  return CurrentBackend()->MonitorPlugs();
+}
+
 std::unique_ptr<Handle> Open(std::string_view path, unsigned access, unsigned share,
                              OpenError* error) {
   OpenError e = OpenError::None;

@@ -34,6 +34,18 @@ struct HidrawRoots {
   std::filesystem::path dev = "/dev";    // holds hidrawN
 };
 
+// Tells that interfaces may have come or gone, so that a watcher can sleep until then instead of
+// listing the devices on a timer.
+class PlugMonitor {
+ public:
+  virtual ~PlugMonitor() = default;
+  // Turns readable (POLLIN) after a plug or unplug since the last Consume().
+  virtual int fd() const = 0;
+  // Takes what is pending; call it before looking at the devices, so that a change while looking
+  // wakes the next wait.
+  virtual void Consume() = 0;
+};
+
 // The backend behind the calls below.
 class Backend {
  public:
@@ -48,6 +60,8 @@ class Backend {
   // Every descriptor gets every input report of the interface.
   virtual std::unique_ptr<Port> OpenPort(const InterfaceInfo& info, unsigned access,
                                          OpenError& error) = 0;
+  // Watches plugs and unplugs of this backend's interfaces; null when they cannot be watched.
+  virtual std::unique_ptr<PlugMonitor> MonitorPlugs() = 0;
 };
 
 void UseVirtualBackend();
@@ -55,6 +69,12 @@ void UseHidrawBackend(const HidrawRoots& roots = {});
 bool VirtualBackendInUse();
 
 bool EnumerateInterfaces(std::vector<InterfaceInfo>& out, std::string* error = nullptr);
+
+// Whether the path names a present interface; nothing is opened.
+bool InterfacePresent(std::string_view path);
+
+// A monitor of the backend in use; null when plugs cannot be watched (then list on a timer).
+std::unique_ptr<PlugMonitor> MonitorPlugs();
 
 // CreateFileW on an interface path. `access` and `share` are bit sets of Access and Share. The
 // handles of one node share one open descriptor of it while any of them is open.

@@ -1,6 +1,7 @@
 #include "platform/hid/Hidraw.h"
 
 #include <fcntl.h>
+#include <libudev.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -149,6 +150,51 @@ InterfacePathParts PathParts(const Node& node, std::size_t collection) {
   return p;
 }
 
+// hidraw nodes coming and going, from the kernel's device events: through udev when it runs (its
+// events come after the node's permissions are set), else straight from the kernel.
+class UdevPlugMonitor : public PlugMonitor {
+ public:
+  static std::unique_ptr<PlugMonitor> Create() {
+    udev* context = udev_new();
+    if (!context) return nullptr;
+    std::error_code ec;
+    const char* source = fs::exists("/run/udev/control", ec) ? "udev" : "kernel";
+    udev_monitor* monitor = udev_monitor_new_from_netlink(context, source);
+    if (!monitor ||
+        udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor) < 0 || udev_monitor_get_fd(monitor) < 0) {
+      os::TraceF("hid: cannot watch %s device events", source);
+      if (monitor) udev_monitor_unref(monitor);
+      udev_unref(context);
+      return nullptr;
+    }
+    return std::unique_ptr<PlugMonitor>(new UdevPlugMonitor(context, monitor));
+  }
+  ~UdevPlugMonitor() override {
+    udev_monitor_unref(monitor_);
+    udev_unref(context_);
+  }
+  UdevPlugMonitor(const UdevPlugMonitor&) = delete;
+  UdevPlugMonitor& operator=(const UdevPlugMonitor&) = delete;
+
+  int fd() const override { return udev_monitor_get_fd(monitor_); }
+
+  void Consume() override {
+    // The socket does not block: this ends when the queue is empty (or the socket failed, say
+    // after an overflow: the pass that follows looks at everything anyway).
+    for (int i = 0; i < 4096; ++i) {
+      udev_device* device = udev_monitor_receive_device(monitor_);
+      if (!device) break;
+      udev_device_unref(device);
+    }
+  }
+
+ private:
+  UdevPlugMonitor(udev* context, udev_monitor* monitor) : context_(context), monitor_(monitor) {}
+  udev* context_;
+  udev_monitor* monitor_;
+};
+
 class HidrawBackend : public Backend {
  public:
   explicit HidrawBackend(HidrawRoots roots) : roots_(std::move(roots)) {}
@@ -241,6 +287,12 @@ class HidrawBackend : public Backend {
     }
     error = OpenError::None;
     return std::make_unique<FdPort>(fd, info.descriptor->usesReportIds);
+  }
+
+  std::unique_ptr<PlugMonitor> MonitorPlugs() override {
+    // A test tree under another root has no device events.
+    if (roots_.sysfs != "/sys") return nullptr;
+    return UdevPlugMonitor::Create();
   }
 
  private:

@@ -164,21 +164,6 @@ bool Interface::plugged() const {
   return connection() != nullptr;
 }
 
-void Interface::Unplug() {
-  std::shared_ptr<Connection> c;
-  {
-    std::lock_guard lock(mutex_);
-    c = std::move(connection_);
-    connection_.reset();
-  }
-  if (c) MarkGone(*c);
-}
-
-void Interface::Replug() {
-  std::lock_guard lock(mutex_);
-  if (!connection_) connection_ = std::make_shared<Connection>();
-}
-
 std::size_t Interface::openHandles() const {
   const auto c = connection();
   if (!c) return 0;
@@ -223,6 +208,17 @@ struct Bus::Impl {
   std::vector<std::shared_ptr<Interface>> interfaces;
   std::uint64_t nextNumber = 1;
   std::shared_ptr<Backend> backend;
+
+  // The wake-ups of the plug monitors, set at every plug and unplug.
+  std::mutex watchMutex;
+  std::vector<std::weak_ptr<EventFd>> watchers;
+
+  void NotifyPlug() {
+    std::lock_guard lock(watchMutex);
+    std::erase_if(watchers, [](const auto& w) { return w.expired(); });
+    for (const auto& weak : watchers)
+      if (const auto watcher = weak.lock()) watcher->Set();
+  }
 
   // Delayed reports, delivered by one timer thread started on first use.
   std::mutex timerMutex;
@@ -286,6 +282,27 @@ struct Bus::Impl {
   }
 };
 
+void Interface::Unplug() {
+  std::shared_ptr<Connection> c;
+  {
+    std::lock_guard lock(mutex_);
+    c = std::move(connection_);
+    connection_.reset();
+  }
+  if (!c) return;
+  MarkGone(*c);
+  Bus::Instance().impl_->NotifyPlug();
+}
+
+void Interface::Replug() {
+  {
+    std::lock_guard lock(mutex_);
+    if (connection_) return;
+    connection_ = std::make_shared<Connection>();
+  }
+  Bus::Instance().impl_->NotifyPlug();
+}
+
 void Interface::SendInput(std::span<const std::uint8_t> report, std::chrono::milliseconds delay) {
   const auto c = connection();
   if (!c) return;
@@ -297,6 +314,17 @@ void Interface::SendInput(std::span<const std::uint8_t> report, std::chrono::mil
 }
 
 namespace {
+
+// Each monitor has its own wake-up, so that one watcher consuming a change hides it from no other.
+class VirtualPlugMonitor : public PlugMonitor {
+ public:
+  explicit VirtualPlugMonitor(std::shared_ptr<EventFd> wake) : wake_(std::move(wake)) {}
+  int fd() const override { return wake_->fd(); }
+  void Consume() override { wake_->Reset(); }
+
+ private:
+  std::shared_ptr<EventFd> wake_;
+};
 
 class VirtualBackend : public Backend {
  public:
@@ -360,6 +388,8 @@ class VirtualBackend : public Backend {
     return nullptr;
   }
 
+  std::unique_ptr<PlugMonitor> MonitorPlugs() override { return bus_.MonitorPlugs(); }
+
  private:
   static InterfaceInfo Info(const Interface& iface, const std::vector<std::string>& paths,
                             std::size_t c) {
@@ -407,6 +437,7 @@ std::shared_ptr<Interface> Bus::Plug(DeviceDescription description, std::shared_
                                            std::move(descriptor), std::move(device));
   impl_->interfaces.push_back(iface);
   if (error) error->clear();
+  impl_->NotifyPlug();
   return iface;
 }
 
@@ -433,6 +464,14 @@ std::vector<std::shared_ptr<Interface>> Bus::interfaces() const {
 
 std::shared_ptr<Backend> Bus::backend() {
   return impl_->backend;
+}
+
+std::unique_ptr<PlugMonitor> Bus::MonitorPlugs() {
+  auto wake = std::make_shared<EventFd>();
+  if (!wake->valid()) return nullptr;  // out of descriptors
+  std::lock_guard lock(impl_->watchMutex);
+  impl_->watchers.push_back(wake);
+  return std::make_unique<VirtualPlugMonitor>(std::move(wake));
 }
 
 }  // namespace hid::virt

@@ -35,6 +35,7 @@
 //   fails at once (TransferStatus::Gone) and those handles stay dead, also after Replug. Reports
 //   scheduled with a delay before the unplug are dropped. Opening a path fails while unplugged.
 // - Replug: the same paths appear again; new opens work.
+// - Plug monitors (hid::MonitorPlugs) wake at every plug and unplug, as udev's do on hardware.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -142,6 +143,8 @@ class Bus {
   std::vector<std::shared_ptr<Interface>> interfaces() const;
 
   std::shared_ptr<Backend> backend();
+  // Wakes at every Plug, Unplug, Replug and Remove (as hid::MonitorPlugs does on this backend).
+  std::unique_ptr<PlugMonitor> MonitorPlugs();
 
   struct Impl;
 

@@ -1,6 +1,7 @@
 // The virtual backend: devices plugged in and out in the process, answering output reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -387,6 +388,55 @@ TEST_F(Virtual, RemoveForgetsTheInterface) {
   ASSERT_TRUE(hid::EnumerateInterfaces(found));
   EXPECT_TRUE(found.empty());
   EXPECT_TRUE(hid::virt::Bus::Instance().interfaces().empty());
+}
+
+}  // namespace
+
+namespace {
+
+bool Readable(const hid::PlugMonitor& monitor) {
+  pollfd p{monitor.fd(), POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+TEST_F(Virtual, PlugMonitorsWakeAtEveryPlugAndUnplugEachOnItsOwn) {
+  const auto first = hid::MonitorPlugs();
+  const auto second = hid::MonitorPlugs();
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(Readable(*first));
+
+  auto iface = Plug("a_gaming_keyboard_if1");
+  EXPECT_TRUE(Readable(*first));
+  first->Consume();
+  EXPECT_FALSE(Readable(*first));
+  EXPECT_TRUE(Readable(*second));  // one watcher taking the change hides it from no other
+  second->Consume();
+
+  // Traffic is no plug.
+  auto h = OpenRW(iface->paths()[4]);
+  ASSERT_TRUE(h->Write(Command(0x12, 64, 0x41), 1000, nullptr).ok());
+  EXPECT_FALSE(Readable(*first));
+
+  iface->Unplug();
+  EXPECT_TRUE(Readable(*first));
+  first->Consume();
+  iface->Unplug();  // already out: nothing changed
+  EXPECT_FALSE(Readable(*first));
+  iface->Replug();
+  EXPECT_TRUE(Readable(*first));
+  first->Consume();
+  hid::virt::Bus::Instance().Remove(iface);
+  EXPECT_TRUE(Readable(*first));
+}
+
+TEST_F(Virtual, PresenceIsALookUpThatOpensNothing) {
+  auto iface = Plug("a_gaming_keyboard_if1");
+  const std::string path = iface->paths()[0];
+  EXPECT_TRUE(hid::InterfacePresent(path));
+  EXPECT_EQ(iface->openHandles(), 0u);
+  iface->Unplug();
+  EXPECT_FALSE(hid::InterfacePresent(path));
+  EXPECT_FALSE(hid::InterfacePresent("hid#vid_320f&pid_5055#virtual&999999"));
 }
 
 }  // namespace
