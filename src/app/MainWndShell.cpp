@@ -340,9 +340,10 @@ void CMainWnd::ShowMainWindow() {
   SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   SetForegroundWindow(GetHWND());
   // The lights were left alone while the window was hidden.
-  ForEachPage({kMousePages, kPadPages, kHeadsetPages, kKeyboardPages}, [](CTarnwellUSBDevice& p) {
-    if (p.Channel().IsOpen() && p.LightsChanged()) p.RefreshLightButtons();
-  });
+  ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Headset, PageType::Keyboard},
+              [](CTarnwellUSBDevice& p) {
+                if (p.Channel().IsOpen() && p.LightsChanged()) p.RefreshLightButtons();
+              });
 }
 
 int CMainWnd::ChooseDpi() const {
