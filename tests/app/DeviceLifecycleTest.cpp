@@ -250,6 +250,9 @@ TEST_F(Devices, LightsChangedWhileHiddenShowWhenTheTrayBringsTheWindowBack) {
   const auto& lights = mouse->LightButtons();
   ASSERT_GT(lights.size(), 4u);
   ASSERT_TRUE(lights[3] && lights[3]->IsVisible());
+  // The attach has ended (its own frame timer would repaint the lights once more).
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->Worker().Ticking(); }));
+  testsupport::PumpFor(100ms);
   mouse->SetLedColour(3, 0xFF0000FF);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x0000FFu; }));
 
