@@ -243,6 +243,57 @@ TEST_F(Devices, OnlyLightsWhoseColourChangedRepaintAndNoneWhileTheWindowIsHidden
   EXPECT_FALSE(mouse->LightsChanged());
 }
 
+// The tray icon shows the window again without ShowMainWindow: colours that changed while it was
+// hidden must reach the lights all the same, and so must the changes after.
+TEST_F(Devices, LightsChangedWhileHiddenShowWhenTheTrayBringsTheWindowBack) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  CMainWnd& window = Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  const auto& lights = mouse->LightButtons();
+  ASSERT_GT(lights.size(), 4u);
+  ASSERT_TRUE(lights[3] && lights[3]->IsVisible());
+  // The attach has ended (its own frame timer would repaint the lights once more).
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->Worker().Ticking(); }));
+  testsupport::PumpFor(100ms);
+  mouse->SetLedColour(3, 0xFF0000FF);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x0000FFu; }));
+
+  window.HideToTray();
+  ASSERT_FALSE(IsWindowVisible(window.GetHWND()));
+  mouse->SetLedColour(3, 0xFF00FF00);
+  testsupport::PumpFor(100ms);
+  os::SendMessage(window.GetHWND(), DuiLib::UIMSG_TRAYICON, 0, WM_LBUTTONUP);
+  ASSERT_TRUE(IsWindowVisible(window.GetHWND()));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x00FF00u; }));
+  mouse->SetLedColour(3, 0xFFFF0000);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0xFF0000u; }));
+}
+
+// Colours changed from another thread while the frame timer runs: the last one always shows.
+TEST_F(Devices, TheLastColourOfABurstFromAnotherThreadReachesTheLight) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  const auto& lights = mouse->LightButtons();
+  ASSERT_GT(lights.size(), 4u);
+  for (int round = 0; round < 5; ++round) {
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+      for (std::uint32_t i = 0; i < 2000; ++i) mouse->SetLedColour(3, 0xFF000000u | (i & 0xFF));
+      mouse->SetLedColour(3, 0xFF00FFFFu);
+      done = true;
+    });
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return done.load(); }));
+    changer.join();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x00FFFFu; }))
+        << "round " << round;
+    mouse->SetLedColour(3, 0xFF000001u);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x000001u; }));
+  }
+}
+
 TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
   emulator_->PlugCable(emu::Kind::Keyboard);
   emulator_->PlugCable(emu::Kind::Mouse);

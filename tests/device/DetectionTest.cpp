@@ -1,6 +1,12 @@
 #include "device/DeviceDetection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include "emulator/Descriptors.h"
 #include "emulator/Emulator.h"
@@ -37,6 +43,15 @@ class Detection : public testing::Test {
 };
 
 using Seen = std::vector<std::pair<std::uint32_t, os::WParam>>;
+
+// Stops the thread while this one pumps, so that a send of the thread's pass still gets through.
+bool StopPumping(os::WorkerThread& thread, std::chrono::milliseconds bound) {
+  std::atomic<int> stopped{-1};
+  std::thread stopper([&] { stopped = thread.Stop(bound) ? 1 : 0; });
+  testsupport::PumpUntil([&] { return stopped >= 0; }, bound + 5000ms);
+  stopper.join();
+  return stopped == 1;
+}
 
 TEST_F(Detection, FirstPassShowsTheWindowEvenWithNoDevice) {
   detection_.Pass();
@@ -202,6 +217,122 @@ TEST_F(Detection, ASlotThatFailedToOpenIsProbedAgainWhenItsBackOffEnds) {
   }));
   EXPECT_EQ(slots_.Get(9).connected, 1);
   EXPECT_TRUE(thread.Stop(1000ms));
+}
+
+// What changes while the thread is in a pass (here: while the window handles what the pass
+// reported) wakes its next wait: nothing is left for a timer that no longer runs.
+TEST_F(Detection, ADeviceThatComesOrGoesDuringAPassIsSeenWithoutAnotherEvent) {
+  struct Case {
+    const char* name;
+    std::function<void(emu::Emulator&)> duringPass;
+    std::size_t slot;
+    bool claimedAtEnd;
+  };
+  const Case cases[] = {
+      {"plugged", [](emu::Emulator& e) { e.PlugCable(emu::Kind::MousePad); }, 9, true},
+      {"unplugged", [](emu::Emulator& e) { e.UnplugCable(emu::Kind::Keyboard); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::Emulator emulator;
+    emulator.PlugCable(emu::Kind::Keyboard);
+    bool done = false;
+    onMessage_ = [&](std::uint32_t m, os::WParam s) {
+      if (m == kMsgSlotConnected && s == 0 && !done) {
+        done = true;
+        c.duringPass(emulator);
+      }
+    };
+    seen_.clear();
+    os::WorkerThread thread("detection");
+    thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return done; }));
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      const bool claimed = slots_.Get(c.slot).connected != 0;
+      return claimed == c.claimedAtEnd;
+    }));
+    onMessage_ = nullptr;
+    EXPECT_TRUE(StopPumping(thread, 1000ms));
+    emulator.UnplugCable(emu::Kind::Keyboard);
+    emulator.UnplugCable(emu::Kind::MousePad);
+    detection_.Pass();  // the rows come free for the next case
+    testsupport::PumpFor(20ms);
+  }
+}
+
+// Plugs and unplugs in a burst, faster than passes: the rows end as the last of them left them.
+TEST_F(Detection, ABurstOfPlugsAndUnplugsEndsWithTheRowsOfTheLastState) {
+  os::WorkerThread thread("detection");
+  thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+  for (const bool endPlugged : {true, false, true}) {
+    SCOPED_TRACE(endPlugged ? "ends plugged" : "ends unplugged");
+    std::thread burst([&] {
+      for (int i = 0; i < 40; ++i) {
+        emulator_.PlugCable(emu::Kind::MousePad);
+        emulator_.UnplugCable(emu::Kind::MousePad);
+      }
+      if (endPlugged) emulator_.PlugCable(emu::Kind::MousePad);
+    });
+    // Pumped meanwhile: the thread reports through sends that the burst must not hold up.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return burst.joinable(); }));
+    while (burst.joinable()) {
+      testsupport::PumpFor(10ms);
+      if (emulator_.CablePlugged(emu::Kind::MousePad) == endPlugged) {
+        burst.join();
+      }
+    }
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      if ((slots_.Get(9).connected != 0) != endPlugged) return false;
+      return !endPlugged || hid::InterfacePresent(slots_.Get(9).path);
+    }));
+  }
+  EXPECT_TRUE(StopPumping(thread, 1000ms));
+}
+
+TEST_F(Detection, ASlotTheWindowReleasesIsClaimedAgainWithoutADeviceEvent) {
+  emulator_.PlugCable(emu::Kind::MousePad);
+  const auto connects = [&] {
+    return std::count(seen_.begin(), seen_.end(), std::pair{kMsgSlotConnected, os::WParam{9}});
+  };
+  os::WorkerThread thread("detection");
+  thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return connects() == 1; }));
+  slots_.Release(9);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return connects() == 2; }));
+  EXPECT_EQ(slots_.Get(9).connected, 1);
+  EXPECT_TRUE(StopPumping(thread, 1000ms));
+}
+
+// Out of descriptors, the stop event cannot be turned into one: the thread must still end.
+TEST_F(Detection, TheThreadEndsWhenItsStopCouldNotBeMadeADescriptor) {
+  {
+    // What the process sets up once (the sanitizers' type checks among it) is done with
+    // descriptors to spare.
+    os::WorkerThread warmUp("detection");
+    warmUp.Start([this](os::Event& stop) { detection_.Run(stop); });
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return detection_.Passes() > 0; }));
+    ASSERT_TRUE(StopPumping(warmUp, 1000ms));
+  }
+  // Every descriptor taken but one: the plug monitor gets it, the stop relay none.
+  std::vector<int> held;
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    held.push_back(fd);
+  }
+  ASSERT_FALSE(held.empty());
+  ::close(held.back());
+  held.pop_back();
+  os::WorkerThread thread("detection");
+  thread.Start([this](os::Event& stop) { detection_.Run(stop); });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return detection_.Passes() > 1; }));
+  for (const int fd : held) ::close(fd);
+  const bool ended = StopPumping(thread, device::DeviceDetection::kSafetyPeriod * 3);
+  EXPECT_TRUE(ended);
+  if (!ended) {
+    slots_.released.Set();  // lets it see the stop, so that it outlives nothing of the fixture
+    EXPECT_TRUE(thread.Stop(5000ms));
+  }
 }
 
 }  // namespace
