@@ -217,6 +217,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void ShowTrayMenu();
   void OnMenuCommand(DuiLib::WPARAM wParam);
   void LightSyncThread(os::Event& stop);
+  // Repaints the lights of every attached page whose colours changed since their last paint.
+  void RefreshChangedLights();
   void ForEachPage(std::initializer_list<device::PageType> types,
                    const std::function<void(CTarnwellUSBDevice&)>& visit) const;
   void SetPagesWindowHidden(bool byMode);

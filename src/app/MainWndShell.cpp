@@ -339,7 +339,12 @@ void CMainWnd::ShowMainWindow() {
   ShowWindow(true);
   SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   SetForegroundWindow(GetHWND());
-  // The lights were left alone while the window was hidden.
+  RefreshChangedLights();
+}
+
+void CMainWnd::RefreshChangedLights() {
+  // The lights were left alone while the window was hidden, and a page that reported a change
+  // reports no further one until its lights are refreshed.
   ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Headset, PageType::Keyboard},
               [](CTarnwellUSBDevice& p) {
                 if (p.Channel().IsOpen() && p.LightsChanged()) p.RefreshLightButtons();
@@ -408,6 +413,7 @@ void CMainWnd::OnTrayIcon(LPARAM lParam) {
     SetForegroundWindow(GetHWND());
     InvalidateRect(GetHWND(), nullptr, true);
     SetPagesWindowHidden(false);
+    RefreshChangedLights();
     if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
     m_pm.NeedUpdate();
   } else if (lParam == WM_RBUTTONUP) {

@@ -91,7 +91,8 @@ void DeviceDetection::Run(os::Event& stop) {
     if (monitor) monitor->Consume();
     slots_.released.Reset();
     Pass();
-    const auto wait = NextWait(monitor != nullptr);
+    // Without a descriptor for the stop or the release, only the timed pass sees them.
+    const auto wait = NextWait(monitor != nullptr && stopping.valid() && slots_.released.valid());
     pollfd fds[] = {{stopping.fd(), POLLIN, 0},
                     {slots_.released.fd(), POLLIN, 0},
                     {monitor ? monitor->fd() : -1, POLLIN, 0}};
