@@ -78,13 +78,26 @@ set(HALVEX_FONT_SOURCES
   "NotoSansThai-Regular.ttf=/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf"
   "NotoSansCJKtc-Regular.otf=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")
 set(HALVEX_FONT_FILES)
+set(font_sources_laid)
 foreach(pair ${HALVEX_FONT_SOURCES})
   string(REPLACE "=" ";" parts ${pair})
   list(GET parts 0 name)
   list(GET parts 1 src)
   if(EXISTS ${src})
-    add_custom_command(OUTPUT ${HALVEX_RUNTIME_DIR}/Font/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${HALVEX_RUNTIME_DIR}/Font/${name} DEPENDS ${src})
+    # A name whose source is already laid out is a link to it: the program registers one file once.
+    list(FIND font_sources_laid ${src} laid)
+    if(laid GREATER -1)
+      math(EXPR first "${laid} + 1")
+      list(GET font_sources_laid ${first} target)
+      add_custom_command(OUTPUT ${HALVEX_RUNTIME_DIR}/Font/${name}
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${HALVEX_RUNTIME_DIR}/Font/${name}
+        COMMAND ${CMAKE_COMMAND} -E create_symlink ${target} ${HALVEX_RUNTIME_DIR}/Font/${name}
+        DEPENDS ${HALVEX_RUNTIME_DIR}/Font/${target})
+    else()
+      list(APPEND font_sources_laid ${src} ${name})
+      add_custom_command(OUTPUT ${HALVEX_RUNTIME_DIR}/Font/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${HALVEX_RUNTIME_DIR}/Font/${name} DEPENDS ${src})
+    endif()
     list(APPEND HALVEX_RUNTIME_OUTPUTS ${HALVEX_RUNTIME_DIR}/Font/${name})
     list(APPEND HALVEX_FONT_FILES ${src}=${name})
   else()

@@ -1,9 +1,11 @@
 // Entry point: private fonts, single instance, resources, control classes, the main window and
 // its message loop, then the tear-down in reverse order.
 #include <QApplication>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,9 +85,18 @@ int main(int argc, char* argv[]) {
   const auto program = os::ProgramFolder();
 
   // 1. Private fonts; a missing one is skipped without a word.
+  // A name that is the same file as an earlier one (a link) is not registered again: the CJK
+  // faces are one 19 MB collection under two names.
   std::array<int, kFontFiles.size()> fonts{};
-  for (std::size_t i = 0; i < kFontFiles.size(); ++i)
-    fonts[i] = AddFontFileResource(program / kFontFiles[i]);
+  for (std::size_t i = 0; i < kFontFiles.size(); ++i) {
+    const auto file = program / kFontFiles[i];
+    std::error_code error;
+    const bool again =
+        std::any_of(kFontFiles.begin(), kFontFiles.begin() + i, [&](const char* earlier) {
+          return std::filesystem::equivalent(program / earlier, file, error);
+        });
+    if (!again) fonts[i] = AddFontFileResource(file);
+  }
   const auto releaseFonts = [&] {
     for (auto it = fonts.rbegin(); it != fonts.rend(); ++it) RemoveFontFileResource(*it);
   };
