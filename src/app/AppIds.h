@@ -52,6 +52,7 @@ inline constexpr std::uint32_t kFirstLinkCheckMs = 2000;  // on the receiver: fi
 inline constexpr std::uint32_t kLinkRecheckMs = 500;      // one failed check: the next soon after
 inline constexpr std::uint32_t kLinkCheckPeriodMs = 3000;
 inline constexpr std::uint32_t kLinkDownRetryMs = 3000;  // link down or offline: try again
+inline constexpr std::uint32_t kRefreshMs = 50;  // the device asked for its settings to be read
 }  // namespace tabdelay
 
 }  // namespace app

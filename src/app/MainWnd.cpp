@@ -227,6 +227,10 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   if (option->NameLabel()) option->NameLabel()->SetText(templ.kindName);
   option->SetPage(page, pages->GetCount() - 1);
   page->SetSelectorTab(option);
+  if (auto* keyboard =
+          static_cast<CTarnwellKeyboardDevice*>(page->GetInterface("TarnwellKeyboardDevice")))
+    keyboard->SetRefreshRequestHandler(
+        [option] { option->StartTimer(app::timer::kTabRefresh, app::tabdelay::kRefreshMs); });
   // The connection reports from any thread; the window takes it on its own. A report that
   // arrives after the window is gone goes nowhere.
   page->Link().SetNotify([this, page, window = GetHWND()](device::ConnectionEvent event) {

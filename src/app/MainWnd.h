@@ -204,6 +204,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   DuiLib::LRESULT MsgOpenSettings(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgClearUpdateBadge(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgTabOnline(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  DuiLib::LRESULT MsgDeviceStatus(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgHook(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgDpiChanged(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgTrayIcon(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);

@@ -77,6 +77,7 @@ const std::vector<CMainWnd::MessageRoute>& CMainWnd::MessageRoutes() {
         {msg::kOpenSettings, false, &CMainWnd::MsgOpenSettings},
         {msg::kClearUpdateBadge, false, &CMainWnd::MsgClearUpdateBadge},
         {msg::kTabOnline, false, &CMainWnd::MsgTabOnline},
+        {devices::kMsgDeviceStatus, false, &CMainWnd::MsgDeviceStatus},
         {msg::kHook, false, &CMainWnd::MsgHook},
         {WM_DPICHANGED, false, &CMainWnd::MsgDpiChanged},
         {UIMSG_TRAYICON, false, &CMainWnd::MsgTrayIcon},
@@ -249,6 +250,11 @@ LRESULT CMainWnd::MsgClearUpdateBadge(UINT, WPARAM, LPARAM, BOOL&) {
   if (auto* set = static_cast<CButtonUI*>(m_pm.FindControl("setbtn"));
       set && set->GetInterface("Button"))
     set->SetForeImage("");
+  return 0;
+}
+
+LRESULT CMainWnd::MsgDeviceStatus(UINT, WPARAM, LPARAM, BOOL&) {
+  // A device's status event byte: nothing in the window depends on it; taken so it goes no further.
   return 0;
 }
 

@@ -155,4 +155,19 @@ std::string Connection::ListenerPath(bool receiver) const {
   return listenerPaths_[receiver];
 }
 
+bool Connection::OpenListener(bool receiver, const std::string& path) {
+  HidDevice& device = Listener(receiver);
+  device.CancelTransfers();
+  std::lock_guard lock(receiver ? listener_.listenerLock_ : listener_.exchangeLock_);
+  device.CloseHidDevice();
+  return device.OpenHidDevice(path, {.read = true, .write = true, .overlapped = true});
+}
+
+void Connection::CloseListener(bool receiver) {
+  HidDevice& device = Listener(receiver);
+  device.CancelTransfers();
+  std::lock_guard lock(receiver ? listener_.listenerLock_ : listener_.exchangeLock_);
+  device.CloseHidDevice();
+}
+
 }  // namespace device

@@ -68,6 +68,13 @@ class Connection {
   // The consumer-control interface of each side, handed over by the window.
   void SetListenerPath(bool receiver, std::string path);
   std::string ListenerPath(bool receiver) const;
+  // Opens a side's consumer-control interface (read and write, shared) under that side's lock, for
+  // the page's listener thread; closing ends a read waiting on it at once.
+  bool OpenListener(bool receiver, const std::string& path);
+  void CloseListener(bool receiver);
+  HidDevice& Listener(bool receiver) {
+    return receiver ? listener_.receiverDevice_ : listener_.wired_;
+  }
 
  private:
   void Emit(ConnectionEvent event);

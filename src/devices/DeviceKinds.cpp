@@ -12,17 +12,9 @@ using DuiLib::EqualsAsciiNoCase;
     return CTarnwellUSBDevice::GetInterface(name);   \
   }
 
-HALVEX_DEVICE_KIND(CTarnwellKeyboardDevice, "TarnwellKeyboardDevice")
 HALVEX_DEVICE_KIND(CTarnwellMouseDevice, "TarnwellMouseDevice")
 HALVEX_DEVICE_KIND(CTarnwellMousePadDevice, "TarnwellMousePadDevice")
 HALVEX_DEVICE_KIND(CTarnwellHS6533Device, "TarnwellHS6533Device")
-
-int CTarnwellKeyboardDevice::CheckWirelessLink() {
-  if (!m_channel.IsOpen() || !m_channel.ThroughReceiver()) return 1;
-  const bool up = m_channel.QueryWirelessLink();
-  m_stream.SetGaveUp(true, !up);
-  return up ? 1 : 0;
-}
 
 int CTarnwellMouseDevice::CheckWirelessLink() {
   if (m_channel.IsOpen() && !m_channel.ThroughReceiver()) {

@@ -1,17 +1,8 @@
 #pragma once
-// The four device kinds. Each keeps the base behaviour until its own operations are built.
+// The device kinds besides the keyboard. Each keeps the base behaviour until its own operations
+// are built.
+#include "devices/KeyboardDevice.h"
 #include "devices/TarnwellUSBDevice.h"
-
-class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
- public:
-  DECLARE_DUICONTROL(CTarnwellKeyboardDevice)
-  // The page's thread stops here, while the tick's virtual calls still reach this kind.
-  ~CTarnwellKeyboardDevice() override;
-  std::string_view GetClass() const override { return "TarnwellKeyboardDevice"; }
-  void* GetInterface(std::string_view name) override;
-  // Through the receiver: whether the keyboard answers; the receiver stream follows the answer.
-  int CheckWirelessLink() override;
-};
 
 class CTarnwellMouseDevice : public CTarnwellUSBDevice {
  public:

@@ -115,7 +115,7 @@ void CTarnwellUSBDevice::SetLightingState(const devices::LightingState& state) {
     std::lock_guard lock(m_pageLock);
     m_lighting = state;
   }
-  m_worker.SetTicksWanted(state.mode == devices::kStreamingMode);
+  m_worker.SetTicksWanted(StreamingMode(state.mode));
 }
 
 void CTarnwellUSBDevice::SetLightsChangedHandler(std::function<void()> handler) {

@@ -21,6 +21,11 @@
 #include "profiles/LightSetting.h"
 
 class CDeviceKeyButtonUI;
+
+namespace devices {
+// A page's status report to its window: wParam = the status event byte (keyboard and pad).
+inline constexpr std::uint32_t kMsgDeviceStatus = 0x0D01;
+}  // namespace devices
 class CBasicProfiledata;
 struct KeyListEntry;
 
@@ -177,7 +182,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   bool SyncAvailable() const { return m_syncAvailable; }
   // The lighting state as one copy (other threads read it).
   devices::LightingState GetLightingState() const;
-  void SetLightingState(const devices::LightingState& state);
+  virtual void SetLightingState(const devices::LightingState& state);
+  // Whether the page streams live frames in a mode (the tick runs only then).
+  virtual bool StreamingMode(std::uint8_t mode) const { return mode == devices::kStreamingMode; }
   void SetAttention(bool attention) { m_attention = attention; }
   bool Attention() const { return m_attention; }
   // Device I/O off the user-interface thread; its tick sends the live frames while attached.

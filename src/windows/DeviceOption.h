@@ -1,5 +1,7 @@
 #pragma once
 // The selector tab of a device page, and the power panel of a wireless device.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -80,8 +82,12 @@ class CMpDevicePowerUI : public DuiLib::CHorizontalLayoutUI {
   void SetPanelType(int type, int value) { m_type = type, m_value = value; }
   int GetPanelType() const { return m_type; }
   int GetPanelValue() const { return m_value; }
+  // The device's power status: charge in percent, charging state, -, wireless mark, event, phone.
+  void SetPowerStatus(const std::array<std::uint8_t, 6>& status) { m_status = status; }
+  const std::array<std::uint8_t, 6>& PowerStatus() const { return m_status; }
 
  private:
   int m_type = 0;
   int m_value = 0;
+  std::array<std::uint8_t, 6> m_status{};
 };

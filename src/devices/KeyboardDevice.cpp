@@ -1,0 +1,855 @@
+#include "devices/KeyboardDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/DataFolder.h"
+#include "devices/SyncLighting.h"
+#include "platform/os/Time.h"
+#include "platform/os/Trace.h"
+#include "platform/os/Window.h"
+#include "windows/DeviceOption.h"
+
+using namespace DuiLib;
+namespace kb = devices::keyboard;
+
+namespace {
+
+constexpr std::chrono::milliseconds kListenerStopBound{500};
+constexpr std::chrono::milliseconds kLightingStopBound{1000};
+constexpr std::chrono::milliseconds kListenerRetry{100};
+constexpr int kRepeatDelayOptions = 4;
+constexpr int kPollingRateOptions = 4;
+constexpr std::size_t kStatusBytes = 6;
+// Until the profile list chooses one, the page works on this profile.
+constexpr const char* kFirstProfile = "profile1";
+
+int ClampOption(int value, int count) {
+  return value < 0 || value >= count ? 0 : value;
+}
+
+COptionUI* AsOption(CControlUI* c) {
+  return c ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr;
+}
+
+// Selects without a notification: showing a value is not a change by the user.
+void ShowSelected(CControlUI* c, bool selected) {
+  if (COptionUI* option = AsOption(c)) option->Selected(selected, false);
+}
+
+std::optional<int> IndexAfter(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || !EqualsAsciiNoCase(name.substr(0, prefix.size()), prefix))
+    return std::nullopt;
+  int index = 0;
+  for (const char c : name.substr(prefix.size())) {
+    if (c < '0' || c > '9' || index > 1000) return std::nullopt;
+    index = index * 10 + (c - '0');
+  }
+  return index;
+}
+
+}  // namespace
+
+IMPLEMENT_DUICONTROL(CTarnwellKeyboardDevice)
+
+CTarnwellKeyboardDevice::CTarnwellKeyboardDevice() = default;
+
+CTarnwellKeyboardDevice::~CTarnwellKeyboardDevice() {
+  *m_alive = nullptr;
+  // The threads stop here, while their virtual calls still reach this kind.
+  StopThreads(std::chrono::milliseconds(1000));
+}
+
+void* CTarnwellKeyboardDevice::GetInterface(std::string_view name) {
+  if (EqualsAsciiNoCase(name, "TarnwellKeyboardDevice")) return this;
+  return CTarnwellUSBDevice::GetInterface(name);
+}
+
+// ---- threads ----
+
+void CTarnwellKeyboardDevice::OnUiThread(std::function<void()> call) {
+  const std::weak_ptr<CTarnwellKeyboardDevice*> alive = m_alive;
+  os::PostCall(m_mainWindow, [alive, call = std::move(call)] {
+    if (const auto page = alive.lock(); page && *page) call();
+  });
+}
+
+void CTarnwellKeyboardDevice::RequestStopThreads() {
+  CTarnwellUSBDevice::RequestStopThreads();
+  if (os::Event* stop = m_lightingThread.StopEvent()) stop->Set();
+  m_lightingWake.Set();
+  for (const bool receiver : {false, true}) {
+    if (os::Event* stop = m_listeners[receiver].StopEvent()) stop->Set();
+    m_link.CloseListener(receiver);
+  }
+}
+
+bool CTarnwellKeyboardDevice::StopThreads(std::chrono::milliseconds bound) {
+  RequestStopThreads();
+  bool ended = m_lightingThread.Stop(std::min(bound, kLightingStopBound));
+  for (const bool receiver : {false, true})
+    ended = m_listeners[receiver].Stop(std::min(bound, kListenerStopBound)) && ended;
+  return CTarnwellUSBDevice::StopThreads(bound) && ended;
+}
+
+// ---- attach ----
+
+void CTarnwellKeyboardDevice::OnAttached() {
+  // The device I/O runs on the page's thread; the page takes the results on its own.
+  m_worker.Post([this](os::Event& stop) {
+    const Layout layout = ReadLayout();
+    if (stop.IsSet()) return;
+    const SettingsRead settings = ReadSettingsBlock();
+    if (stop.IsSet()) return;
+    OnUiThread([this, layout, settings] {
+      ApplyLayout(layout);
+      LoadProfile();
+      ApplySettings(settings);
+      RefreshPage();
+      StartLightingThread();
+      if (m_attached) m_attached();
+    });
+  });
+}
+
+CTarnwellKeyboardDevice::Layout CTarnwellKeyboardDevice::ReadLayout() {
+  Layout layout;
+  if (!m_channel.IsOpen()) return layout;
+  m_channel.ConfigBegin();
+  const bool info = m_channel.ReadDeviceInfo(layout.info) == device::kResultOk;
+  const std::size_t keys = layout.info.KeyCount();
+  // More keys than a block holds: the layout stays unknown and nothing addresses the keys.
+  if (info && m_channel.SetBlockSize(static_cast<std::uint32_t>(3 * keys))) {
+    std::vector<std::uint8_t> codes(kb::kTableBytes, 0), leds(kb::kTableBytes, 0);
+    const bool read = m_channel.ReadKeyMap(codes) == device::kResultOk &&
+                      m_channel.ReadLedMap(leds) == device::kResultOk;
+    if (read) {
+      codes.resize(3 * keys);
+      leds.resize(keys);
+      layout.codes = std::move(codes);
+      layout.leds = std::move(leds);
+      layout.read = true;
+    }
+  } else if (info) {
+    os::TraceF("keyboard reports %zu keys: layout not read", keys);
+  }
+  m_channel.ConfigEnd();
+  return layout;
+}
+
+void CTarnwellKeyboardDevice::ApplyLayout(const Layout& layout) {
+  std::lock_guard lock(m_pageLock);
+  if (!layout.read) {
+    // Channel closed or read failed: the previous layout stays; a refused one leaves none.
+    if (layout.info.KeyCount() > kb::kMaxKeys) {
+      m_info = layout.info;
+      m_maps = {};
+      m_codeTable.clear();
+      m_keyToDeviceKey.fill(kNone);
+      m_keyToSlot.fill(kNone);
+    }
+    return;
+  }
+  m_info = layout.info;
+  m_codeTable = layout.codes;
+  m_maps = kb::BuildPositionMaps(layout.codes, layout.leds, layout.info.KeyCount());
+  m_keyToDeviceKey = m_maps.keyIndex;
+  m_keyToSlot = m_maps.ledSlot;
+}
+
+CTarnwellKeyboardDevice::SettingsRead CTarnwellKeyboardDevice::ReadSettingsBlock() {
+  SettingsRead read;
+  if (!m_channel.IsOpen()) return read;
+  std::uint8_t active = 0;
+  if (m_channel.ReadSettings(std::span(&active, 1), 0) != device::kResultOk) return read;
+  // A block number beyond what the 16-bit address reaches is not a block.
+  if (active * kb::kBlockBytes + kb::kBlockBytes > 0xFFFF) {
+    os::TraceF("keyboard reports active block %u: ignored", active);
+    return read;
+  }
+  if (m_channel.ReadSettings(read.block, static_cast<std::uint16_t>(active * kb::kBlockBytes)) !=
+      device::kResultOk)
+    return read;
+  read.activeBlock = active;
+  read.read = true;
+  return read;
+}
+
+void CTarnwellKeyboardDevice::RefreshFromDevice() {
+  m_worker.Post([this](os::Event& stop) {
+    const SettingsRead settings = ReadSettingsBlock();
+    if (stop.IsSet()) return;
+    OnUiThread([this, settings] {
+      ApplySettings(settings);
+      RefreshPage();
+    });
+  });
+}
+
+void CTarnwellKeyboardDevice::ApplySettings(const SettingsRead& read) {
+  if (!read.read) return;  // nothing read: the previous values stay
+  const kb::SettingsValues v =
+      kb::DecodeSettings(read.block, read.activeBlock, m_names.lightValues);
+  LightSetting light = m_profile.GetLightInfo();
+  {
+    std::lock_guard lock(m_pageLock);
+    m_block = read.block;
+    m_block[0] = read.activeBlock;
+    m_block[16] = 0;
+    m_activeBlock = read.activeBlock;
+    m_rawModeCode.reset();
+    if (v.modeIndex) {
+      light.mode = static_cast<std::uint8_t>(*v.modeIndex);
+      m_block[1] = light.mode;
+    } else {
+      // A mode the list lacks: shown as none, and written back as it came.
+      m_rawModeCode = v.modeCode;
+    }
+    light.brightness = v.brightness;
+    light.speed = v.speed;
+    light.direction = v.direction;
+    light.multiColour = v.multiColour;
+    light.red = v.red;
+    light.green = v.green;
+    light.blue = v.blue;
+    light.zzccLedMode = v.zzccLedMode;
+    light.customGroup = v.customGroup;
+    m_lightSetting = light;
+    m_system.key6Flag = v.key6Flag;
+    m_system.wFlag = v.wFlag;
+    m_system.winFlag = v.winFlag;
+  }
+  devices::LightingState state = GetLightingState();
+  const int previous = state.mode;
+  state.mode = light.mode;
+  state.brightness = light.brightness;
+  state.speed = light.speed;
+  state.direction = light.direction;
+  state.multiColour = light.multiColour;
+  state.red = light.red;
+  state.green = light.green;
+  state.blue = light.blue;
+  SetLightingState(state);
+  if (previous != state.mode || m_previousMode < 0) StartModeEffect(state.mode);
+  m_previousMode = state.mode;
+  // The device is the reference: its values go into the profile.
+  m_profile.SetLightInfo(light);
+  m_profile.SetSystemStages(m_system);
+  SaveProfile();
+}
+
+void CTarnwellKeyboardDevice::StartModeEffect(int /*mode*/) {
+  // Each effect starts from its beginning; the per-key effects' own starts come with them.
+  {
+    std::lock_guard lock(m_pageLock);
+    m_animator.phase = 0;
+    m_animator.colourIndex = 0;
+    m_animator.paletteIndex = 0;
+    ClearKeyGlow();
+  }
+  WakeLighting();
+}
+
+// ---- profile ----
+
+void CTarnwellKeyboardDevice::BuildProfilePaths() {
+  const std::filesystem::path folder = DataFolder();
+  std::string name = m_profileId.empty() ? kFirstProfile : m_profileId;
+  if (!profiles::IsPlainIdentifier(name)) {
+    os::TraceF("profile identifier \"%s\" is not a plain name: %s used", name.c_str(),
+               kFirstProfile);
+    name = kFirstProfile;
+  }
+  m_profile.SetDefaultProfilePath(DefaultProfilePath());
+  m_profile.SetProfilePath(folder / (name + ".Json"));
+  m_profile.SetLightConfigPath(
+      folder / ((m_lightConfigStem.empty() ? "qupra_light" : m_lightConfigStem) + ".config"));
+  m_profile.SetEffectFolder(folder);
+  m_profile.SetPageType(static_cast<int>(device::Index(m_lightTableIndex)));
+  m_profile.SetDeviceIndex(0);
+}
+
+std::string CTarnwellKeyboardDevice::GetProfileTag() {
+  return m_profile.GetProfilePath().string();
+}
+
+int CTarnwellKeyboardDevice::LoadProfile() {
+  BuildProfilePaths();
+  m_profile.OpenProfile(m_profile.GetProfilePath());
+  m_keyList = m_profile.GetKeyList();
+  const LightSetting light = m_profile.GetLightInfo();
+  SetLightParameters(light);
+  SetAudioLightParameters(m_profile.GetAudioLightInfo());
+  ShowProfile();
+  std::lock_guard lock(m_pageLock);
+  m_system = m_profile.GetSystemStages();
+  return 1;
+}
+
+void CTarnwellKeyboardDevice::LoadDefaultProfile() {
+  m_profile.OpenProfile(m_profile.GetDefaultProfilePath());
+  m_keyList = m_profile.GetKeyList();
+  SetLightParameters(m_profile.GetLightInfo());
+  {
+    std::lock_guard lock(m_pageLock);
+    m_system = m_profile.GetSystemStages();
+  }
+  ShowProfile();
+  RefreshSystemControls();
+}
+
+void CTarnwellKeyboardDevice::SaveProfile() {
+  if (!m_profile.Save()) os::Trace("keyboard profile not saved");
+}
+
+void CTarnwellKeyboardDevice::LoadNameTables() {
+  const std::filesystem::path folder = DataFolder();
+  profiles::LoadNameTables(
+      m_names, static_cast<int>(device::Index(m_lightTableIndex)), folder / "macro.config",
+      device::DefaultDataFolder() / "default_light.json", m_profile.GetLightConfigPath());
+  std::lock_guard lock(m_pageLock);
+  m_modeValues = m_names.lightValues;
+}
+
+void CTarnwellKeyboardDevice::RefreshPage() {
+  LoadNameTables();
+  RefreshSystemControls();
+  // Lights follow the lighting thread; the key buttons show their legends from the layout.
+  WakeLighting();
+}
+
+std::vector<int> CTarnwellKeyboardDevice::ListUsedMacros() {
+  const int count = kb::MacroCount(DataFolder()).value_or(0);
+  std::lock_guard lock(m_pageLock);
+  return kb::BuildKeyMap(m_codeTable, m_codeTable.size() / 3, m_keyList, m_maps, count).macros;
+}
+
+void CTarnwellKeyboardDevice::RepairMacroKeys() {
+  const int count = kb::MacroCount(DataFolder()).value_or(0);
+  bool changed = false;
+  for (KeyListEntry& entry : m_keyList)
+    if (kb::IsMacroAssignment(entry.assignment) && entry.assignment.param1 >= count) {
+      entry.assignment = entry.defaults;
+      changed = true;
+    }
+  if (!changed) return;
+  m_profile.SetKeyList(m_keyList);
+  SaveProfile();
+  RefreshPage();
+}
+
+void CTarnwellKeyboardDevice::SetSelectedKey(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= kb::kPositions) return;
+  CTarnwellUSBDevice::SetSelectedKey(index);
+}
+
+// ---- writes ----
+
+int CTarnwellKeyboardDevice::WriteKeyMapToDevice(const std::vector<KeyListEntry>& keyList) {
+  const int macroCount = kb::MacroCount(DataFolder()).value_or(0);
+  if (m_channel.IsOpen()) {
+    device::DeviceInfo info;
+    // A keyboard that now reports another key count (another keyboard behind the receiver, new
+    // firmware) is read again first, so the map matches the keys it has.
+    if (m_channel.ReadDeviceInfo(info) == device::kResultOk &&
+        info.KeyCount() != m_info.KeyCount()) {
+      os::TraceF("keyboard now reports %u keys: layout read again", info.KeyCount());
+      ApplyLayout(ReadLayout());
+    }
+  }
+  kb::KeyMapImage image;
+  {
+    std::lock_guard lock(m_pageLock);
+    if (m_codeTable.empty()) return 0;  // no layout: nothing to address
+    image = kb::BuildKeyMap(m_codeTable, m_codeTable.size() / 3, keyList, m_maps, macroCount);
+  }
+  if (!m_channel.IsOpen()) return 0;
+  m_channel.ConfigBegin();
+  const int result = m_channel.WriteKeyMap(image.bytes, 0);
+  m_channel.ConfigEnd();
+  return result == device::kResultOk ? 1 : 0;
+}
+
+int CTarnwellKeyboardDevice::WriteProfileKeyMap(CBasicProfiledata* /*profile*/) {
+  return WriteKeyMapToDevice(m_keyList);
+}
+
+int CTarnwellKeyboardDevice::WriteMacrosToDevice(const std::vector<int>& macroIndexes) {
+  device::DeviceInfo info = m_info;
+  if (m_channel.IsOpen()) m_channel.ReadDeviceInfo(info);
+  const auto files = kb::ReadMacroFiles(DataFolder(), macroIndexes);
+  if (!files) return kMacroListUnreadable;
+  const std::size_t length = device::MacroImageLength(files->macros);
+  const std::size_t capacity = static_cast<std::size_t>(info.MacroUnits()) * 128;
+  if (const std::size_t over = kb::EventsOver(length, capacity))
+    return static_cast<int>(std::min<std::size_t>(over, 0x7FFFFFFF));
+  const std::vector<std::uint8_t> image = device::BuildMacroImage(files->macros);
+  if (!m_channel.IsOpen()) return kMacroWriteFailed;
+  m_channel.ConfigBegin();
+  const int result = m_channel.WriteMacroImage(image);
+  m_channel.ConfigEnd();
+  return result == device::kResultOk ? kMacrosWritten : kMacroWriteFailed;
+}
+
+int CTarnwellKeyboardDevice::WriteSettingsToDevice(int block, int value, int /*flag*/,
+                                                   int /*screenWidth*/, int /*screenHeight*/) {
+  if (block < 0 || static_cast<std::size_t>(block) * kb::kBlockBytes + kb::kBlockBytes > 0xFFFF)
+    return 0;
+  std::array<std::uint8_t, kb::kBlockBytes> bytes;
+  {
+    // What the page shows now: the profile's values, or an effect shown for a moment.
+    std::lock_guard lock(m_pageLock);
+    LightSetting light = m_lightSetting;
+    light.mode = m_lighting.mode;
+    light.brightness = m_lighting.brightness;
+    light.speed = m_lighting.speed;
+    light.direction = m_lighting.direction;
+    light.multiColour = m_lighting.multiColour;
+    light.red = m_lighting.red;
+    light.green = m_lighting.green;
+    light.blue = m_lighting.blue;
+    const bool raw = m_rawModeCode && light.mode == m_lightSetting.mode;
+    bytes = kb::EncodeSettings(light, m_system, m_modeValues, static_cast<std::uint8_t>(value),
+                               raw ? m_rawModeCode : std::nullopt);
+  }
+  if (!m_channel.IsOpen()) return 0;
+  m_channel.ConfigBegin();
+  const int result =
+      m_channel.WriteSettings(bytes, static_cast<std::uint16_t>(block * kb::kBlockBytes));
+  m_channel.ConfigEnd();
+  return result == device::kResultOk ? 1 : 0;
+}
+
+int CTarnwellKeyboardDevice::WriteCustomColours(const std::vector<LightColor>& colours) {
+  std::array<std::uint8_t, kb::kTableBytes> table;
+  std::size_t keys = 0;
+  std::uint8_t group = 0;
+  {
+    std::lock_guard lock(m_pageLock);
+    table = kb::BuildColourTable(colours, m_maps);
+    keys = m_codeTable.size() / 3;
+    group = m_lightSetting.customGroup;
+  }
+  if (!m_channel.IsOpen() || keys == 0) return 0;
+  const int result = m_channel.WriteKeyColours(std::span(table.data(), 3 * keys), group,
+                                               static_cast<int>(kb::kTableBytes));
+  return result == device::kResultOk ? 1 : 0;
+}
+
+// ---- wireless status and link ----
+
+int CTarnwellKeyboardDevice::CheckWirelessLink() {
+  if (!m_channel.IsOpen() || !m_channel.ThroughReceiver()) return 1;
+  const bool up = m_channel.QueryWirelessLink();
+  m_stream.SetGaveUp(true, !up);
+  return up ? 1 : 0;
+}
+
+void CTarnwellKeyboardDevice::ReadWirelessStatus() {
+  if (!m_channel.IsOpen() || WindowHidden() || !m_channel.QueryWirelessLink()) return;
+  std::array<std::uint8_t, kStatusBytes> status{};
+  if (m_channel.ReadMemory(status, 0) != device::kResultOk) return;
+  status[3] = m_channel.ThroughReceiver() ? 1 : 0;
+  OnUiThread([this, status] {
+    if (auto* panel = static_cast<CMpDevicePowerUI*>(
+            m_powerPanel ? m_powerPanel->GetInterface("MpDevicePower") : nullptr))
+      panel->SetPowerStatus(status);
+  });
+  os::PostMessage(m_mainWindow, devices::kMsgDeviceStatus, status[4], 0);
+}
+
+// ---- lighting ----
+
+void CTarnwellKeyboardDevice::SetLightParameters(const LightSetting& setting) {
+  devices::LightingState state;
+  {
+    std::lock_guard lock(m_pageLock);
+    if (setting.mode != m_lightSetting.mode) m_rawModeCode.reset();
+    m_lightSetting = setting;
+    state = m_lighting;
+  }
+  const int previous = state.mode;
+  state.mode = setting.mode;
+  state.brightness = setting.brightness;
+  state.speed = setting.speed;
+  state.direction = setting.direction;
+  state.multiColour = setting.multiColour;
+  state.red = setting.red;
+  state.green = setting.green;
+  state.blue = setting.blue;
+  SetLightingState(state);
+  if (previous != state.mode) StartModeEffect(state.mode);
+}
+
+void CTarnwellKeyboardDevice::SetLightingState(const devices::LightingState& state) {
+  CTarnwellUSBDevice::SetLightingState(state);
+  WakeLighting();
+}
+
+bool CTarnwellKeyboardDevice::StreamingMode(std::uint8_t mode) const {
+  return Streams(mode);
+}
+
+int CTarnwellKeyboardDevice::SendLiveFrame() {
+  if (!m_channel.IsOpen()) return 0;
+  devices::LiveFrame frame;
+  std::uint8_t keys = 0;
+  bool streams = false;
+  {
+    std::lock_guard lock(m_pageLock);
+    // The lights are the page's key positions; each goes to its key's LED slot.
+    frame = devices::BuildLiveFrame(m_ledColours, m_maps.ledSlot);
+    keys = static_cast<std::uint8_t>(m_codeTable.size() / 3);
+    streams = Streams(m_lighting.mode);
+  }
+  if (!streams || keys == 0) return 1;
+  if (m_channel.ThroughReceiver() && m_stream.GaveUp(true)) return 1;
+  return m_stream.Send(m_channel, frame, keys, devices::kStreamingMode);
+}
+
+int CTarnwellKeyboardDevice::StepPeriod(int mode, int speed) {
+  const int level = std::clamp(speed, 0, 4);
+  switch (mode) {
+    case 16:
+      return 4;
+    case 29:
+      return 2;
+    case 30:
+      return level == 0 ? 1 : 0;
+    default:
+      return 5 - level;
+  }
+}
+
+bool CTarnwellKeyboardDevice::Animates(int mode) {
+  // The per-key effects come with their own steps; until then those modes show the fixed
+  // colour, which needs one step and no clock.
+  return mode == 4 || mode == 5 || mode == 23 || mode == 26 || mode == 27;
+}
+
+void CTarnwellKeyboardDevice::WakeLighting() {
+  m_lightingWake.Set();
+}
+
+void CTarnwellKeyboardDevice::StartLightingThread() {
+  // One thread per page, whatever the number of attaches: it idles while the device is away.
+  if (m_lightingThread.Running()) return;
+  m_lightingThread.Start([this](os::Event& stop) { LightingLoop(stop); });
+}
+
+void CTarnwellKeyboardDevice::LightingStep(int mode) {
+  ++m_lightingSteps;
+  switch (mode) {
+    case 4:
+      AnimateSpectrum();
+      break;
+    case 5:
+      AnimateBreathCycle();
+      break;
+    case 23:
+      AnimateFlashCycle();
+      break;
+    case 26:
+      AnimateBreathPalette();
+      break;
+    case 27:
+      AnimateFlashPalette();
+      break;
+    case 28:
+      AnimateOff();
+      break;
+    default:
+      AnimateStatic();
+      break;
+  }
+}
+
+void CTarnwellKeyboardDevice::LightingLoop(os::Event& stop) {
+  using Clock = std::chrono::steady_clock;
+  const auto tick = std::chrono::microseconds(devices::kAnimationTickUs);
+  const auto start = Clock::now();
+  const auto tickOf = [&](Clock::time_point t) { return (t - start) / tick; };
+  std::int64_t lastStepTick = -1;
+  devices::LightingState shown{};
+  bool shownValid = false;
+  while (!stop.IsSet()) {
+    const devices::LightingState state = GetLightingState();
+    if (!m_channel.IsOpen() || LightSync()) {
+      // Away, or the window animates every device: nothing to do until something changes.
+      shownValid = false;
+      m_lightingWake.Wait(std::chrono::milliseconds(100));
+      continue;
+    }
+    if (!Animates(state.mode)) {
+      // A still mode: one step when the state changed, then sleep until it changes again.
+      if (!shownValid || std::memcmp(&shown, &state, sizeof state) != 0) {
+        LightingStep(state.mode);
+        shown = state;
+        shownValid = true;
+      }
+      m_lightingWake.Wait(std::nullopt);
+      continue;
+    }
+    shownValid = false;
+    const std::int64_t now = tickOf(Clock::now());
+    const int period = std::max(1, StepPeriod(state.mode, state.speed));
+    if (lastStepTick < 0 || now - lastStepTick >= period) {
+      LightingStep(state.mode);
+      lastStepTick = now;
+    }
+    // Sleep until the next step is due (or a change wakes the thread).
+    const auto due = start + tick * (lastStepTick + period);
+    m_lightingWake.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(due - Clock::now(), Clock::duration(std::chrono::milliseconds(1)))));
+  }
+  os::Trace("KB灯光线程设定退出");
+}
+
+void CTarnwellKeyboardDevice::OnAudioStyle(const std::int32_t* style, int count) {
+  if (!style || count <= 0) return;
+  std::lock_guard lock(m_pageLock);
+  m_audioStyle.fill(0);
+  std::copy_n(style, std::min<std::size_t>(static_cast<std::size_t>(count), m_audioStyle.size()),
+              m_audioStyle.begin());
+}
+
+void CTarnwellKeyboardDevice::OnAudioSpectrum(const std::int32_t* levels, int count) {
+  if (!levels || count <= 0) return;
+  std::lock_guard lock(m_pageLock);
+  // Bytes of levels as they come, at most the buffer.
+  const std::size_t bytes =
+      std::min(m_spectrum.size(), static_cast<std::size_t>(count) * sizeof(std::int32_t));
+  std::memcpy(m_spectrum.data(), levels, bytes);
+  if (m_lighting.mode != 29 || m_audioLightSetting.colourType != 2) return;
+  std::int64_t sum = 0;
+  const int n = std::min(count, 25);
+  for (int i = 0; i < n; ++i) {
+    std::int64_t v = 600 - static_cast<std::int64_t>(levels[i]) * 600 / 2000;
+    if (v > 600) v = 500;
+    sum += v;
+  }
+  const std::int64_t average = n > 0 ? sum / n : 0;
+  m_audioTotal += static_cast<int>(25 - average * 25 / 600);
+  if (m_audioTotal >= 71) {
+    m_audioTotal = 0;
+    // The reactive step comes with the per-key effects; until then the lights take the step
+    // of the common refresh.
+    WakeLighting();
+  }
+}
+
+// ---- listeners ----
+
+void CTarnwellKeyboardDevice::AttachListener(const std::string& path, bool receiver) {
+  CTarnwellUSBDevice::AttachListener(path, receiver);
+  StartListener(receiver);
+}
+
+void CTarnwellKeyboardDevice::DetachListener(bool receiver) {
+  StopListener(receiver);
+  CTarnwellUSBDevice::DetachListener(receiver);
+}
+
+void CTarnwellKeyboardDevice::StopListener(bool receiver) {
+  os::WorkerThread& thread = m_listeners[receiver];
+  if (os::Event* stop = thread.StopEvent()) stop->Set();
+  // Closing ends the read the thread waits in.
+  m_link.CloseListener(receiver);
+  if (!thread.Stop(kListenerStopBound)) {
+    os::Trace("线程退出：：对象处于非激发状态，超时\n");
+    return;
+  }
+  os::Trace("线程退出：：对象处于激发状态\n");
+}
+
+void CTarnwellKeyboardDevice::StartListener(bool receiver) {
+  StopListener(receiver);
+  const std::string path = ListenerPath(receiver);
+  if (path.empty() || !m_link.OpenListener(receiver, path)) return;
+  m_listeners[receiver].Start([this, receiver](os::Event& stop) { ListenerLoop(receiver, stop); });
+}
+
+void CTarnwellKeyboardDevice::ListenerLoop(bool receiver, os::Event& stop) {
+  HidDevice& device = m_link.Listener(receiver);
+  while (!stop.IsSet()) {
+    std::uint32_t transferred = 0;
+    const bool read = device.ReadInputReport(&transferred, hid::kInfinite) != 0;
+    if (stop.IsSet()) break;
+    // Only a report that arrived counts; a failed read (closed, cancelled) waits a moment.
+    if (!read || transferred == 0 || !device.UnpackInputReport(transferred)) {
+      if (!read) stop.Wait(kListenerRetry);
+      continue;
+    }
+    const HidData* data = device.inputData();
+    if (!data || device.inputDataLength() == 0) continue;
+    std::uint16_t usage = 0;
+    if (data->isButton) {
+      if (data->button.usages.empty()) continue;
+      usage = data->button.usages.front();
+    } else {
+      usage = static_cast<std::uint16_t>(data->value.value);
+    }
+    if (usage != 0) OnListenerUsage(receiver, usage);
+  }
+  os::Trace("MS 设备同步线程设定退出");
+}
+
+void CTarnwellKeyboardDevice::OnListenerUsage(bool receiver, std::uint16_t usage) {
+  if (usage == 0x0401 || (usage == 0x0402 && !receiver)) {
+    os::Trace("接收到自动添加设备的同步信息要求");
+    OnUiThread([this] {
+      if (m_requestRefresh) m_requestRefresh();
+    });
+    return;
+  }
+  const std::uint16_t high = usage & 0xFF00;
+  if (high != 0x1000 && high != 0x1100) return;
+  if (!m_channel.IsOpen()) return;
+  const std::uint8_t nn = usage & 0xFF;
+  {
+    std::lock_guard lock(m_pageLock);
+    m_activeBlock = nn & 0x0F;
+    m_block[0] = static_cast<std::uint8_t>(nn & 0x0F);
+    if (high == 0x1100) m_block[26] = static_cast<std::uint8_t>((nn >> 4) & 0x0F);
+  }
+  OnUiThread([this] { RefreshPage(); });
+}
+
+std::array<std::uint8_t, kb::kBlockBytes> CTarnwellKeyboardDevice::StoredBlock() const {
+  std::lock_guard lock(m_pageLock);
+  return m_block;
+}
+
+// ---- page and system controls ----
+
+void CTarnwellKeyboardDevice::SetUpPage() {
+  BuildProfilePaths();
+  CPaintManagerUI* pm = GetManager();
+  if (!pm) return;
+  for (int i = 0; i < kPollingRateOptions; ++i)
+    m_controls.polling[i] =
+        pm->FindSubControlByName(this, "polling_rate_option_" + std::to_string(i));
+  for (int i = 0; i < kRepeatDelayOptions; ++i)
+    m_controls.repeatDelay[i] =
+        pm->FindSubControlByName(this, "repeat_delay_check_" + std::to_string(i));
+  m_controls.repeatRate = pm->FindSubControlByName(this, "repeat_rate_slider");
+  m_controls.delayLabel = pm->FindSubControlByName(this, "repeat_delay_time_label1");
+  m_controls.key6 = pm->FindSubControlByName(this, "6flag_option");
+  m_controls.wFlag = pm->FindSubControlByName(this, "wflag_option");
+  m_controls.winLock = pm->FindSubControlByName(this, "winlockflag_option");
+  m_controls.tryEdit = pm->FindSubControlByName(this, "repeat_input_richedit");
+}
+
+std::string CTarnwellKeyboardDevice::LanguageText(const std::string& key) {
+  CPaintManagerUI* pm = GetManager();
+  CControlUI* probe = pm ? pm->FindControl("text_test") : nullptr;
+  if (!probe) return key;
+  probe->SetResourceText(true);
+  probe->SetText(key);
+  return probe->GetText();
+}
+
+void CTarnwellKeyboardDevice::RefreshSystemControls() {
+  const KeyboardSystemSettings s = SystemSettings();
+  const int polling = ClampOption(s.pollingRate, kPollingRateOptions);
+  for (int i = 0; i < kPollingRateOptions; ++i) ShowSelected(m_controls.polling[i], i == polling);
+  const int delay = ClampOption(s.repeatDelay, kRepeatDelayOptions);
+  for (int i = 0; i < kRepeatDelayOptions; ++i) ShowSelected(m_controls.repeatDelay[i], i == delay);
+  if (auto* slider = m_controls.repeatRate
+                         ? static_cast<CSliderUI*>(m_controls.repeatRate->GetInterface("Slider"))
+                         : nullptr)
+    slider->SetValue(s.repeat);
+  if (m_controls.delayLabel)
+    m_controls.delayLabel->SetText(LanguageText("Repeat_Delay_Time") +
+                                   std::to_string(delay * 250 + 250) + "ms");
+  ShowSelected(m_controls.key6, s.key6Flag != 0);
+  ShowSelected(m_controls.wFlag, s.wFlag != 0);
+  ShowSelected(m_controls.winLock, s.winFlag != 0);
+  if (m_controls.tryEdit) m_controls.tryEdit->SetText("");
+}
+
+KeyboardSystemSettings CTarnwellKeyboardDevice::SystemSettings() const {
+  std::lock_guard lock(m_pageLock);
+  return m_system;
+}
+
+void CTarnwellKeyboardDevice::ChangeSystemSettings(
+    const std::function<void(KeyboardSystemSettings&)>& change) {
+  KeyboardSystemSettings s;
+  {
+    std::lock_guard lock(m_pageLock);
+    change(m_system);
+    s = m_system;
+  }
+  m_profile.SetSystemStages(s);
+  SaveProfile();
+  RefreshSystemControls();
+  m_worker.Post([this](os::Event&) { WriteSettingsToDevice(0, 0, 1, 0, 0); });
+}
+
+void CTarnwellKeyboardDevice::SetPollingRateOption(int option) {
+  if (option < 0 || option >= kPollingRateOptions) return;
+  ChangeSystemSettings([&](KeyboardSystemSettings& s) { s.pollingRate = option; });
+}
+
+void CTarnwellKeyboardDevice::SetRepeatDelayOption(int option) {
+  if (option < 0 || option >= kRepeatDelayOptions) return;
+  ChangeSystemSettings([&](KeyboardSystemSettings& s) { s.repeatDelay = option; });
+}
+
+void CTarnwellKeyboardDevice::SetRepeatRate(int rate) {
+  if (rate < 0 || rate > 0xFFFF) return;
+  ChangeSystemSettings([&](KeyboardSystemSettings& s) { s.repeat = rate; });
+}
+
+void CTarnwellKeyboardDevice::SetLockOption(std::string_view name, bool selected) {
+  const std::uint16_t flag = selected ? 1 : 0;
+  if (EqualsAsciiNoCase(name, "6flag_option"))
+    ChangeSystemSettings([&](KeyboardSystemSettings& s) { s.key6Flag = flag; });
+  else if (EqualsAsciiNoCase(name, "wflag_option"))
+    ChangeSystemSettings([&](KeyboardSystemSettings& s) { s.wFlag = flag; });
+  else if (EqualsAsciiNoCase(name, "winlockflag_option"))
+    ChangeSystemSettings([&](KeyboardSystemSettings& s) { s.winFlag = flag; });
+}
+
+void CTarnwellKeyboardDevice::ResetRepeat() {
+  // The factory values of the default profile.
+  CKeyboardProfiledata defaults;
+  defaults.SetDefaultProfilePath(m_profile.GetDefaultProfilePath());
+  defaults.SetProfilePath(m_profile.GetDefaultProfilePath());
+  defaults.OpenProfile(m_profile.GetDefaultProfilePath());
+  const KeyboardSystemSettings factory = defaults.GetSystemStages();
+  ChangeSystemSettings([&](KeyboardSystemSettings& s) {
+    s.repeat = factory.repeat;
+    s.repeatDelay = factory.repeatDelay;
+  });
+}
+
+void CTarnwellKeyboardDevice::Notify(TNotifyUI& msg) {
+  CPaintManagerUI* pm = GetManager();
+  if (!pm || !msg.pSender) return;
+  if (pm->FindSubControlByName(this, msg.pSender->GetName()) != msg.pSender) return;
+  const std::string& name = msg.pSender->GetName();
+  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED) {
+    const bool selected = AsOption(msg.pSender) && AsOption(msg.pSender)->IsSelected();
+    if (const auto n = IndexAfter(name, "polling_rate_option_")) {
+      if (selected) SetPollingRateOption(*n);
+    } else if (const auto d = IndexAfter(name, "repeat_delay_check_")) {
+      if (selected) SetRepeatDelayOption(*d);
+    } else if (EqualsAsciiNoCase(name, "6flag_option") || EqualsAsciiNoCase(name, "wflag_option") ||
+               EqualsAsciiNoCase(name, "winlockflag_option")) {
+      SetLockOption(name, selected);
+    } else if (EqualsAsciiNoCase(name, "deng_Op_tab") && selected) {
+      SelectFunctionPanel(1);
+    } else if (EqualsAsciiNoCase(name, "system_Op_tab") && selected) {
+      SelectFunctionPanel(4);
+    }
+  } else if (msg.sType == DUI_MSGTYPE_VALUECHANGED &&
+             EqualsAsciiNoCase(name, "repeat_rate_slider")) {
+    if (auto* slider = static_cast<CSliderUI*>(msg.pSender->GetInterface("Slider")))
+      SetRepeatRate(slider->GetValue());
+  } else if (msg.sType == DUI_MSGTYPE_CLICK && EqualsAsciiNoCase(name, "reset_repeat_btn")) {
+    ResetRepeat();
+  }
+  CTarnwellUSBDevice::Notify(msg);
+}

@@ -1,0 +1,408 @@
+// The keyboard page on the real keyboard layout, in a real window, against the emulated keyboard on
+// its cable and through its receiver: what it reads and writes, byte for byte, and what it keeps
+// when the keyboard answers badly.
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+
+#include "device/ChannelFixture.h"
+#include "device/DataFolder.h"
+#include "devices/KeyboardDevice.h"
+#include "platform/dui/DuiTest.h"
+#include "profiles/JsonFile.h"
+#include "support/Waits.h"
+#include "windows/DeviceKeyButton.h"
+#include "windows/SelectPanel.h"
+
+using namespace duitest;
+namespace kb = devices::keyboard;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadLayout() {
+  QFile file(HALVEX_KEYBOARD_LAYOUT);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll().toStdString();
+}
+
+// The device code of each page mode, as the program ships them.
+std::vector<int> ShippedModeCodes() {
+  const Json::Value names = LoadJsonFile(device::DefaultDataFolder() / "default_light.json");
+  std::vector<int> codes;
+  for (const Json::Value& mode : names["DefaultLightName"][0])
+    codes.push_back(mode["value"].asInt());
+  return codes;
+}
+
+constexpr std::uint16_t kKeyboardCable = 0x5055;
+
+class KeyboardPage : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data_.isValid());
+    setenv("XDG_DATA_HOME", data_.path().toStdString().c_str(), 1);
+    hid::UseVirtualBackend();
+    REGIST_DUICONTROL(CDeviceKeyButtonUI);
+    REGIST_DUICONTROL(CSelectPanelUI);
+    window_ = std::make_unique<TestWindow>(ReadLayout());
+    window_->factory = [this](std::string_view tag) -> CControlUI* {
+      if (!EqualsAsciiNoCase(tag, "TarnwellKeyboardDevice")) return nullptr;
+      page_ = new CTarnwellKeyboardDevice;
+      return page_;
+    };
+    window_->Create(0, "page", WS_POPUP, 0, 0, 0, 1040, 600);
+    ASSERT_NE(page_, nullptr);
+    page_->SetPageLayoutPath("XML/DeviceXml/keyboarddevice.xml");
+    page_->SetMainWindow(window_->GetHWND());
+    page_->SetKeyButtonCount(170);
+    page_->SetLedCount(170);
+    page_->SetKindName("keyboard");
+    page_->SetLightConfigStem("qupra_light");
+    page_->SetInterfaceEntry(device::InterfaceTable()[0]);
+    page_->InitPage();
+    page_->SetAttachedHandler([this] { ++attaches_; });
+  }
+
+  void TearDown() override {
+    if (page_) page_->StopThreads(std::chrono::milliseconds(1000));
+    window_.reset();
+  }
+
+  bool Receiver() const { return GetParam(); }
+  emu::Firmware& Keyboard() { return *emulator_.DeviceOf(emu::Kind::Keyboard); }
+  fs::path Folder() const {
+    return fs::path(data_.path().toStdString()) / "Halvex Keyboard Device" / "keyboard";
+  }
+
+  // Plugs the keyboard on the side under test, attaches the page and waits for the attach.
+  void Attach() {
+    const auto ids = emu::IdsOf(emu::Kind::Keyboard);
+    ASSERT_TRUE(Receiver() ? emulator_.PlugReceiver(emu::Kind::Keyboard)
+                           : emulator_.PlugCable(emu::Kind::Keyboard));
+    const std::string path = testsupport::FindPath(Receiver() ? ids.receiver : ids.cable, 4);
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(page_->Link().Attach(path, Receiver()));
+    Keyboard().ClearTraffic();
+    const int before = attaches_;
+    page_->OnAttached();
+    ASSERT_TRUE(Pump([&] { return attaches_ > before; }));
+  }
+
+  // Runs the window's posted work until the predicate holds.
+  static bool Pump(const std::function<bool()>& done) {
+    return testsupport::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return done();
+    });
+  }
+
+  // Waits until the page's thread ran what it was given (its jobs post nothing further here).
+  void Drain() {
+    ASSERT_TRUE(Pump([&] { return page_->Worker().Idle(); }));
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<std::uint8_t> Block(int n) {
+    const auto settings = Keyboard().Memory(emu::command::ReadSettings);
+    return {settings.begin() + 64 * n, settings.begin() + 64 * n + 64};
+  }
+
+  std::vector<emu::TrafficRecord> Requests() {
+    std::vector<emu::TrafficRecord> out;
+    for (const auto& r : Keyboard().Traffic())
+      if (r.request) out.push_back(r);
+    return out;
+  }
+
+  void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  QTemporaryDir data_;
+  emu::Emulator emulator_;
+  std::unique_ptr<TestWindow> window_;
+  CTarnwellKeyboardDevice* page_ = nullptr;
+  int attaches_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, KeyboardPage, testing::Values(false, true),
+                         [](const auto& side) { return side.param ? "Receiver" : "Cable"; });
+
+TEST_P(KeyboardPage, AttachLearnsTheLayoutReadsTheActiveBlockAndKeepsItInTheProfile) {
+  Keyboard().SetMemory(emu::command::ReadSettings, 0, std::vector<std::uint8_t>{3});
+  const std::uint8_t block3[] = {0, 0x01, 2, 1, 1, 1, 10, 20, 30};
+  Keyboard().SetMemory(emu::command::ReadSettings, 3 * 64 + 1, std::span(block3).subspan(1));
+  Keyboard().SetMemory(emu::command::ReadSettings, 3 * 64 + 19, std::vector<std::uint8_t>{1, 1, 0});
+  Attach();
+
+  // The order of the exchanges: layout read inside one configuration bracket, then the block.
+  std::vector<std::uint8_t> commands;
+  for (const auto& r : Requests())
+    if (commands.empty() || commands.back() != r.command) commands.push_back(r.command);
+  const std::vector<std::uint8_t> expected = {
+      emu::command::ConfigBegin, emu::command::ReadInfo,  emu::command::ReadKeyMap,
+      emu::command::ReadLedMap,  emu::command::ConfigEnd, emu::command::ReadSettings};
+  EXPECT_EQ(commands, expected);
+
+  // 104 keys: 104 positions tied to a key and an LED slot, the other 66 to none.
+  const auto& maps = page_->Maps();
+  const auto tied = std::count_if(maps.keyIndex.begin(), maps.keyIndex.end(),
+                                  [](std::uint8_t k) { return k != kb::kNone; });
+  EXPECT_EQ(tied, 104);
+  EXPECT_EQ(std::count(maps.ledSlot.begin(), maps.ledSlot.end(), kb::kNone), 66);
+  EXPECT_EQ(maps.keyIndex[0], 0);  // Esc is the keyboard's first key
+  const auto leds = Keyboard().Memory(emu::command::ReadLedMap);
+  EXPECT_EQ(maps.ledSlot[0], leds[0]);
+
+  // The block's values: brightness 2, speed 4 - 1, the colour, the flags; the device's values
+  // replace the profile's, which is saved.
+  EXPECT_EQ(page_->ActiveBlock(), 3);
+  EXPECT_EQ(page_->StoredBlock()[0], 3);
+  const LightSetting light = page_->GetLightParameters();
+  EXPECT_EQ(light.brightness, 2);
+  EXPECT_EQ(light.speed, 3);
+  EXPECT_EQ(light.red, 10);
+  EXPECT_EQ(light.blue, 30);
+  const Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
+  const Json::Value& profile = file["Device"][0];
+  EXPECT_EQ(profile["LightInfo"]["Light"].asInt(), 2);
+  EXPECT_EQ(profile["LightInfo"]["Green"].asInt(), 20);
+  EXPECT_EQ(profile["SystemStages"]["WFlag"].asInt(), 1);
+  EXPECT_EQ(profile["SystemStages"]["Key6Flag"].asInt(), 1);
+  EXPECT_EQ(profile["SystemStages"]["WinFlag"].asInt(), 0);
+  EXPECT_EQ(profile["KeyList"].size(), 170u);
+}
+
+TEST_P(KeyboardPage, SettingsWriteLaysOutTheBlockAndAnUnlistedModeWritesModeZero) {
+  Attach();
+  const std::vector<int> codes = ShippedModeCodes();
+  ASSERT_GE(codes.size(), 31u);
+  LightSetting light{};
+  light.mode = 5;
+  light.brightness = 3;
+  light.speed = 1;
+  light.direction = 1;
+  light.multiColour = 1;
+  light.red = 0x11, light.green = 0x22, light.blue = 0x33;
+  light.zzccLedMode = 7;
+  light.customGroup = 2;
+  page_->SetLightParameters(light);
+  page_->SetPollingRateOption(2);
+  Drain();
+  EXPECT_EQ(page_->WriteSettingsToDevice(0, 0, 1, 0, 0), 1);
+  std::vector<std::uint8_t> expected(64, 0);
+  expected[1] = static_cast<std::uint8_t>(codes[5]);
+  expected[2] = 3, expected[3] = 3, expected[4] = 1, expected[5] = 1;
+  expected[6] = 0x11, expected[7] = 0x22, expected[8] = 0x33;
+  expected[18] = 7;
+  const KeyboardSystemSettings system = page_->SystemSettings();
+  expected[19] = static_cast<std::uint8_t>(system.wFlag);
+  expected[20] = static_cast<std::uint8_t>(system.key6Flag);
+  expected[21] = static_cast<std::uint8_t>(system.winFlag);
+  expected[22] = 2;
+  expected[25] = 2;
+  EXPECT_EQ(Block(0), expected);
+
+  light.mode = 31;
+  page_->SetLightParameters(light);
+  EXPECT_EQ(page_->WriteSettingsToDevice(0, 0, 1, 0, 0), 1);
+  EXPECT_EQ(Block(0)[1], codes[0]);
+}
+
+TEST_P(KeyboardPage, AModeCodeTheListLacksIsWrittenBackUnchanged) {
+  Keyboard().SetMemory(emu::command::ReadSettings, 1, std::vector<std::uint8_t>{0xEE});
+  Attach();
+  EXPECT_EQ(page_->WriteSettingsToDevice(0, 0, 1, 0, 0), 1);
+  EXPECT_EQ(Block(0)[1], 0xEE);
+}
+
+TEST_P(KeyboardPage, KeyMapRenumbersMacrosInKeyOrderAndDropsUnknownOnes) {
+  Attach();
+  WriteFile(Folder() / "macro.config",
+            R"({"MacroInfo": [{"MacroName": "a", "Guid": "m0"}, {"MacroName": "b", "Guid": "m1"},
+                {"MacroName": "c", "Guid": "m2"}, {"MacroName": "d", "Guid": "m3"},
+                {"MacroName": "e", "Guid": "m4"}]})");
+  std::vector<KeyListEntry> keys = page_->KeyList();
+  ASSERT_EQ(keys.size(), 170u);
+  // Positions 22, 23, 24 (1, 2, 3) play macros 4, 1, 4; position 25 macro 7 (not in the list).
+  const auto macro = [](std::uint8_t index) { return KeyAssignment{0, 0x70, index, 1}; };
+  keys[22].assignment = macro(4);
+  keys[23].assignment = macro(1);
+  keys[24].assignment = macro(4);
+  keys[25].assignment = macro(7);
+  EXPECT_EQ(page_->WriteKeyMapToDevice(keys), 1);
+  const auto map = Keyboard().Memory(emu::command::ReadKeyMap);
+  const auto& maps = page_->Maps();
+  const auto at = [&](int position) {
+    const std::size_t k = maps.keyIndex[static_cast<std::size_t>(position)];
+    return std::vector<std::uint8_t>(map.begin() + 3 * k, map.begin() + 3 * k + 3);
+  };
+  EXPECT_EQ(at(22), (std::vector<std::uint8_t>{0x70, 0, 1}));
+  EXPECT_EQ(at(23), (std::vector<std::uint8_t>{0x70, 1, 1}));
+  EXPECT_EQ(at(24), (std::vector<std::uint8_t>{0x70, 0, 1}));
+  const kb::Code def = kb::DefaultCode(25);
+  EXPECT_EQ(at(25), (std::vector<std::uint8_t>{def[0], def[1], def[2]}));
+  EXPECT_EQ(at(0), (std::vector<std::uint8_t>{0x20, 0, 0x29}));  // untouched keys keep theirs
+}
+
+TEST_P(KeyboardPage, MacroImageCarriesTheFilesEventsAndATooLargeOneSendsNothing) {
+  Attach();
+  WriteFile(
+      Folder() / "macro.config",
+      R"({"MacroInfo": [{"MacroName": "a", "Guid": "small"}, {"MacroName": "b", "Guid": "big"},
+                {"MacroName": "c", "Guid": "../escape"}]})");
+  WriteFile(Folder() / "small.mac",
+            R"({"Events": [{"Action": "down", "Button": 4, "Type": 9, "Delay": "300"},
+                           {"Action": "up", "Button": 4, "Type": 9, "Delay": 0}]})");
+  Json::Value big;
+  for (int i = 0; i < 252; ++i) {
+    Json::Value e;
+    e["Action"] = "down", e["Button"] = 5, e["Type"] = 9, e["Delay"] = "1";
+    big["Events"].append(e);
+  }
+  SaveJsonFile(Folder() / "big.mac", big);
+
+  // 16 + 6 + 4 x 252 = 1030 bytes on 8 x 128: two events too many; nothing is sent.
+  Keyboard().ClearTraffic();
+  EXPECT_EQ(page_->WriteMacrosToDevice({1}), 2);
+  for (const auto& r : Requests()) EXPECT_NE(r.command, emu::command::WriteMacro);
+
+  EXPECT_EQ(page_->WriteMacrosToDevice({0, 2}), CTarnwellKeyboardDevice::kMacrosWritten);
+  const auto image = Keyboard().Memory(emu::command::WriteMacro);
+  EXPECT_EQ(image[0], 0xAA);
+  EXPECT_EQ(image[1], 0x55);
+  EXPECT_EQ(image[4], 2);  // two macros; the one named by a path carries no events
+  const std::size_t first = image[16] | image[17] << 8;
+  EXPECT_EQ(image[first], 2);                         // two events
+  const std::uint8_t down[] = {0x2C, 0x01, 0x89, 4};  // 300 ms, type 9 with "down", button 4
+  EXPECT_TRUE(std::equal(std::begin(down), std::end(down), image.begin() + first + 4));
+  const std::size_t second = image[18] | image[19] << 8;
+  EXPECT_EQ(image[second], 0);
+
+  fs::remove(Folder() / "macro.config");
+  EXPECT_EQ(page_->WriteMacrosToDevice({0}), CTarnwellKeyboardDevice::kMacroListUnreadable);
+}
+
+TEST_P(KeyboardPage, ListenerReportsSwitchTheActiveBlockAndAskForARefresh) {
+  Attach();
+  int refreshes = 0;
+  page_->SetRefreshRequestHandler([&] { ++refreshes; });
+  const auto ids = emu::IdsOf(emu::Kind::Keyboard);
+  const std::string consumer = testsupport::FindPath(Receiver() ? ids.receiver : ids.cable, 3);
+  ASSERT_FALSE(consumer.empty());
+  page_->AttachListener(consumer, Receiver());
+  ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Keyboard, 0x1125));
+  ASSERT_TRUE(Pump([&] { return page_->ActiveBlock() == 5; }));
+  EXPECT_EQ(page_->StoredBlock()[0], 5);
+  EXPECT_EQ(page_->StoredBlock()[26], 2);
+  ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Keyboard, 0x1003));
+  ASSERT_TRUE(Pump([&] { return page_->ActiveBlock() == 3; }));
+  EXPECT_EQ(page_->StoredBlock()[26], 2);  // 0x10nn leaves the slot
+  ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Keyboard, 0x0401));
+  ASSERT_TRUE(Pump([&] { return refreshes == 1; }));
+  // 0x0402 asks only on the cable.
+  ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Keyboard, 0x0402));
+  ASSERT_TRUE(emulator_.SendConsumer(emu::Kind::Keyboard, 0x0401));
+  ASSERT_TRUE(Pump([&] { return refreshes >= 2; }));
+  Drain();
+  EXPECT_EQ(refreshes, Receiver() ? 2 : 3);
+  page_->DetachListener(Receiver());
+}
+
+TEST_P(KeyboardPage, BadRepliesKeepThePreviousValues) {
+  Attach();
+  const auto block = page_->StoredBlock();
+  const LightSetting light = page_->GetLightParameters();
+  // An active block beyond the memory: the read fails, nothing changes.
+  Keyboard().SetMemory(emu::command::ReadSettings, 0, std::vector<std::uint8_t>{200});
+  page_->RefreshFromDevice();
+  Drain();
+  EXPECT_EQ(page_->StoredBlock(), block);
+  EXPECT_EQ(page_->GetLightParameters(), light);
+  // A refused read, and on the cable a keyboard that does not answer at all (through the receiver
+  // that costs the receiver's long time-outs).
+  Keyboard().SetMemory(emu::command::ReadSettings, 0, std::vector<std::uint8_t>{1});
+  Keyboard().InjectFault({emu::FaultKind::StatusError, 1});
+  page_->RefreshFromDevice();
+  Drain();
+  EXPECT_EQ(page_->StoredBlock(), block);
+  if (!Receiver()) {
+    Keyboard().InjectFault({emu::FaultKind::NoReply, 4});
+    page_->RefreshFromDevice();
+    Drain();
+    EXPECT_EQ(page_->StoredBlock(), block);
+  }
+  Keyboard().ClearFaults();
+}
+
+TEST_P(KeyboardPage, MoreThan170KeysLeavesNoLayoutAndWritesNoKeyMap) {
+  Keyboard().SetMemory(emu::command::ReadInfo, 5, std::vector<std::uint8_t>{200});
+  Attach();
+  const auto& maps = page_->Maps();
+  EXPECT_EQ(std::count(maps.keyIndex.begin(), maps.keyIndex.end(), kb::kNone), 170);
+  Keyboard().ClearTraffic();
+  EXPECT_EQ(page_->WriteKeyMapToDevice(page_->KeyList()), 0);
+  for (const auto& r : Requests()) EXPECT_NE(r.command, emu::command::WriteKeyMap);
+  page_->SetLightingState({.mode = 29});
+  EXPECT_EQ(page_->SendLiveFrame(), 1);
+  EXPECT_EQ(Keyboard().FramesCompleted(), 0);
+}
+
+TEST_P(KeyboardPage, LiveFramesGoOutOnlyInTheStreamingModesAtEachKeysSlot) {
+  Attach();
+  page_->SetLightingState({.mode = 5});
+  page_->SetLedColour(0, 0xFF0000FF);  // Esc red at full brightness
+  EXPECT_EQ(page_->SendLiveFrame(), 1);
+  EXPECT_EQ(Keyboard().FramesCompleted(), 0);
+  page_->SetLightingState({.mode = 29});
+  page_->SetLedColour(0, 0xFF0000FF);
+  ASSERT_EQ(page_->SendLiveFrame(), 1);
+  ASSERT_EQ(Keyboard().FramesCompleted(), 1);
+  const auto frame = Keyboard().LastFrame();
+  const std::size_t slot = page_->Maps().ledSlot[0];
+  EXPECT_EQ(frame[3 * slot], 254);
+  EXPECT_EQ(frame[3 * slot + 1], 0);
+}
+
+TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
+  Attach();
+  CPaintManagerUI& pm = window_->pm();
+  auto* option = static_cast<COptionUI*>(pm.FindSubControlByName(page_, "repeat_delay_check_2"));
+  ASSERT_NE(option, nullptr);
+  option->Selected(true);  // as a click does: the page hears it
+  Drain();
+  EXPECT_EQ(page_->SystemSettings().repeatDelay, 2);
+  CControlUI* label = pm.FindSubControlByName(page_, "repeat_delay_time_label1");
+  ASSERT_NE(label, nullptr);
+  const std::string text = label->GetText();
+  EXPECT_TRUE(text.ends_with("750ms")) << text;
+  EXPECT_GT(text.size(), 5u);
+  EXPECT_NE(text.find_first_not_of("0123456789ms"), std::string::npos);
+  auto* lock = static_cast<COptionUI*>(pm.FindSubControlByName(page_, "winlockflag_option"));
+  ASSERT_NE(lock, nullptr);
+  lock->Selected(true);
+  Drain();
+  EXPECT_EQ(page_->SystemSettings().winFlag, 1);
+  EXPECT_EQ(Block(0)[21], 1);
+  const Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
+  EXPECT_EQ(file["Device"][0]["SystemStages"]["RepeatDelay"].asInt(), 2);
+  EXPECT_EQ(file["Device"][0]["SystemStages"]["WinFlag"].asInt(), 1);
+  // A stored option past the range shows option 0.
+  Json::Value edited = file;
+  edited["Device"][0]["SystemStages"]["PollingRate"] = 9;
+  SaveJsonFile(Folder() / "profile1.Json", edited);
+  page_->LoadProfile();
+  page_->RefreshPage();
+  for (int i = 0; i < 4; ++i) {
+    auto* polling = static_cast<COptionUI*>(
+        pm.FindSubControlByName(page_, "polling_rate_option_" + std::to_string(i)));
+    ASSERT_NE(polling, nullptr);
+    EXPECT_EQ(polling->IsSelected(), i == 0) << i;
+  }
+}
+
+}  // namespace
