@@ -368,6 +368,49 @@ TEST_P(KeyboardPage, LiveFramesGoOutOnlyInTheStreamingModesAtEachKeysSlot) {
   EXPECT_EQ(frame[3 * slot + 1], 0);
 }
 
+TEST_P(KeyboardPage, CustomColoursGoToEachKeysSlotScaledByTheirBrightness) {
+  Attach();
+  LightSetting light = page_->GetLightParameters();
+  light.customGroup = 3;
+  page_->SetLightParameters(light);
+  std::vector<LightColor> colours(170);
+  colours[0] = {200, 100, 50, 128};    // Esc at half brightness
+  colours[18] = {255, 255, 255, 255};  // a position without a key: nothing
+  ASSERT_EQ(page_->Maps().ledSlot[18], kb::kNone);
+  EXPECT_EQ(page_->WriteCustomColours(colours), 1);
+  const auto memory = Keyboard().Memory(emu::command::WriteColours);
+  const std::size_t slot = page_->Maps().ledSlot[0];
+  const std::size_t at = 3 * 512 + 3 * slot;  // the group's table, then the key's slot
+  EXPECT_EQ(memory[at], 100);
+  EXPECT_EQ(memory[at + 1], 50);
+  EXPECT_EQ(memory[at + 2], 25);
+  const auto lit = std::count_if(memory.begin() + 3 * 512, memory.begin() + 4 * 512,
+                                 [](std::uint8_t b) { return b != 0; });
+  EXPECT_EQ(lit, 3);
+}
+
+TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOnes) {
+  Attach();
+  page_->SetLightingState({.mode = 6, .brightness = 4, .red = 9, .green = 8, .blue = 7});
+  ASSERT_TRUE(Pump([&] { return page_->GetLedColour(0) == 0xFF070809u; }));
+  EXPECT_EQ(page_->GetLedColour(169), 0xFF070809u);
+  // Breathing: the colours move step by step.
+  page_->SetLightingState({.mode = 5, .brightness = 4, .speed = 4, .multiColour = 1});
+  const std::uint64_t steps = page_->LightingSteps();
+  ASSERT_TRUE(Pump([&] { return page_->LightingSteps() >= steps + 3; }));
+  const std::uint32_t before = page_->GetLedColour(0);
+  ASSERT_TRUE(Pump([&] { return page_->GetLedColour(0) != before; }));
+  // While the window animates every device, the page's thread leaves the colours alone.
+  page_->SetLightSync(1);
+  page_->SetLightingState({.mode = 6, .brightness = 4, .red = 1});
+  page_->SetLedColour(0, 0x11223344);
+  const std::uint64_t synced = page_->LightingSteps();
+  page_->SetLightingState({.mode = 6, .brightness = 4, .red = 2});
+  Drain();
+  EXPECT_EQ(page_->GetLedColour(0), 0x11223344u);
+  EXPECT_LE(page_->LightingSteps(), synced + 1);  // a step already under way may end
+}
+
 TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
   Attach();
   CPaintManagerUI& pm = window_->pm();
