@@ -163,12 +163,12 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
       std::make_shared<CTarnwellKeyboardDevice*>(this);
 
   // The lighting thread sleeps until the mode animates, the state changes or it is told to stop.
-  os::WorkerThread m_lightingThread{"keyboard lighting"};
+  os::WorkerThread m_lightingThread{"kb lighting"};
   os::Event m_lightingWake{os::Event::Mode::AutoReset};
   std::atomic<std::uint64_t> m_lightingSteps{0};
 
-  os::WorkerThread m_listeners[2] = {os::WorkerThread("keyboard listener"),
-                                     os::WorkerThread("keyboard receiver listener")};
+  os::WorkerThread m_listeners[2] = {os::WorkerThread("kb listener"),
+                                     os::WorkerThread("kb rx listener")};
 
  public:
   // Animation steps the lighting thread ran (benchmarks and tests).

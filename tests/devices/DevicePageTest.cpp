@@ -27,7 +27,7 @@ class DevicePage : public testing::Test {
     window_ = std::make_unique<TestWindow>(ReadLayout());
     window_->factory = [this](std::string_view tag) -> CControlUI* {
       if (!EqualsAsciiNoCase(tag, "TarnwellKeyboardDevice")) return nullptr;
-      page_ = new CTarnwellKeyboardDevice;  // a kind with the base behaviour
+      page_ = new CTarnwellMousePadDevice;  // a kind with the base behaviour, on the picture
       return page_;
     };
     window_->Create(0, "page", WS_POPUP, 0, 0, 0, 1040, 400);
@@ -43,7 +43,7 @@ class DevicePage : public testing::Test {
 };
 
 TEST_F(DevicePage, InitPageCollectsTheKeyAndLightButtonsByIndex) {
-  EXPECT_EQ(page_->GetClass(), "TarnwellKeyboardDevice");
+  EXPECT_EQ(page_->GetClass(), "TarnwellMousePadDevice");
   EXPECT_NE(page_->GetInterface("TarnwellUSBDevice"), nullptr);
   page_->InitPage();
   ASSERT_EQ(page_->KeyButtons().size(), 170u);

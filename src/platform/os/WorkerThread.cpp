@@ -1,5 +1,7 @@
 #include "platform/os/WorkerThread.h"
 
+#include <pthread.h>
+
 #include <thread>
 
 #include "platform/os/Trace.h"
@@ -23,7 +25,9 @@ bool WorkerThread::Start(Body body) {
   if (state_ && state_->thread.joinable()) state_->thread.join();
   auto state = std::make_shared<State>();
   // The thread keeps its own reference: a detached thread never touches freed state.
-  state->thread = std::thread([state, body = std::move(body)]() mutable {
+  state->thread = std::thread([state, body = std::move(body), name = name_]() mutable {
+    // Named for top, perf and the benchmarks (the kernel keeps 15 characters).
+    if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     body(state->stop);
     state->finished.Set();
   });

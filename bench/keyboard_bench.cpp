@@ -1,0 +1,212 @@
+// The keyboard page in the real main window (offscreen, in this process, virtual HID backend),
+// against the emulated keyboard answering each report after 1 ms:
+// - from plugging the keyboard to its page showing the keyboard's settings (the window's attach
+//   timer included), and the page's attach alone against the bound the bus sets on its exchanges;
+// - CPU of the page's lighting thread and of its frame thread over a few seconds, in the streaming
+//   mode and in an animated one.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/ControlClasses.h"
+#include "app/MainWnd.h"
+#include "devices/KeyboardDevice.h"
+#include "emulator/Emulator.h"
+#include "platform/hid/Hid.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Settings.h"
+
+using namespace DuiLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kReplyDelay = std::chrono::milliseconds(1);
+constexpr double kConfigEndWaitMs = 10;  // the keyboard's wait before it ends a configuration
+
+bool Pump(const std::function<bool()>& done,
+          std::chrono::milliseconds bound = std::chrono::milliseconds(10000)) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return true;
+}
+
+void Setup() {
+  static QTemporaryDir dir;
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ::setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
+  ::setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
+  os::SettingsStore::UseFile(dir.path().toStdString() + "/settings.json");
+  os::SettingsStore::CreateKey("SOFTWARE\\Halvex R40 GamingDevice");
+  CPaintManagerUI::SetResourceType(UILIB_FILE);
+  CPaintManagerUI::SetResourcePath((os::ProgramFolder() / "skin").string());
+  CResourceManager::GetInstance()->LoadResource("res.xml");
+  app::RegisterControlClasses();
+  hid::UseVirtualBackend();
+}
+
+struct Window {
+  CMainWnd* window = new CMainWnd;
+  CTarnwellKeyboardDevice* keyboard = nullptr;
+  Window() {
+    window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+    Pump([&] { return window->WorkerRunning(CMainWnd::kDetectionSlot); });
+    keyboard = static_cast<CTarnwellKeyboardDevice*>(
+        window->Pages(device::PageType::Keyboard).front()->GetInterface("TarnwellKeyboardDevice"));
+  }
+  ~Window() {
+    DestroyWindow(window->GetHWND());
+    QCoreApplication::processEvents();
+    delete window;
+  }
+};
+
+// CPU seconds a thread of this process used, by its name.
+double ThreadCpuSeconds(const std::string& name) {
+  double total = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string n;
+    std::getline(comm, n);
+    if (n != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+      if (i == 14) utime = std::stoll(field);
+      if (i == 15) {
+        stime = std::stoll(field);
+        break;
+      }
+    }
+    total += static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return total;
+}
+
+void PlugToKeyboardSettings(benchmark::State& state) {
+  Setup();
+  emu::Emulator emulator;
+  Window w;
+  int attaches = 0;
+  w.keyboard->SetAttachedHandler([&] { ++attaches; });
+  for (auto _ : state) {
+    const int before = attaches;
+    const auto start = std::chrono::steady_clock::now();
+    emulator.PlugCable(emu::Kind::Keyboard);
+    emulator.DeviceOf(emu::Kind::Keyboard)->SetReplyDelay(kReplyDelay);
+    if (!Pump([&] { return attaches > before; })) {
+      state.SkipWithError("the keyboard's settings did not show");
+      break;
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    emulator.UnplugCable(emu::Kind::Keyboard);
+    if (!Pump([&] { return !w.keyboard->Channel().IsOpen(); })) {
+      state.SkipWithError("the keyboard did not go");
+      break;
+    }
+  }
+}
+BENCHMARK(PlugToKeyboardSettings)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The page's own part: its exchanges with the keyboard and showing what they brought.
+void KeyboardAttachAgainstBusBound(benchmark::State& state) {
+  Setup();
+  emu::Emulator emulator;
+  Window w;
+  int attaches = 0;
+  w.keyboard->SetAttachedHandler([&] { ++attaches; });
+  emulator.PlugCable(emu::Kind::Keyboard);
+  if (!Pump([&] { return attaches > 0; })) {
+    state.SkipWithError("no keyboard");
+    return;
+  }
+  emu::Firmware& firmware = *emulator.DeviceOf(emu::Kind::Keyboard);
+  firmware.SetReplyDelay(kReplyDelay);
+  double boundMs = 0;
+  for (auto _ : state) {
+    const int before = attaches;
+    firmware.ClearTraffic();
+    const auto start = std::chrono::steady_clock::now();
+    w.keyboard->OnAttached();
+    if (!Pump([&] { return attaches > before; })) {
+      state.SkipWithError("the attach did not end");
+      break;
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    int replies = 0;
+    for (const auto& record : firmware.Traffic()) replies += record.request ? 0 : 1;
+    boundMs =
+        replies * std::chrono::duration<double, std::milli>(kReplyDelay).count() + kConfigEndWaitMs;
+  }
+  state.counters["bus_bound_ms"] = boundMs;
+}
+BENCHMARK(KeyboardAttachAgainstBusBound)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+void LightingThreadCpu(benchmark::State& state) {
+  Setup();
+  emu::Emulator emulator;
+  Window w;
+  int attaches = 0;
+  w.keyboard->SetAttachedHandler([&] { ++attaches; });
+  emulator.PlugCable(emu::Kind::Keyboard);
+  if (!Pump([&] { return attaches > 0; })) {
+    state.SkipWithError("no keyboard");
+    return;
+  }
+  const auto mode = static_cast<std::uint8_t>(state.range(0));
+  w.keyboard->SetLightingState({.mode = mode, .brightness = 4, .speed = 2, .multiColour = 1});
+  double lighting = 0, frames = 0, seconds = 0;
+  for (auto _ : state) {
+    const double lighting0 = ThreadCpuSeconds("kb lighting");
+    const double frames0 = ThreadCpuSeconds("page");
+    const auto start = std::chrono::steady_clock::now();
+    // The window runs as it does for a user: its timers repaint the changed lights.
+    Pump([] { return false; }, std::chrono::milliseconds(5000));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lighting = ThreadCpuSeconds("kb lighting") - lighting0;
+    frames = ThreadCpuSeconds("page") - frames0;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["lighting_thread_percent_of_one_core"] = 100 * lighting / seconds;
+  state.counters["frame_threads_percent_of_one_core"] = 100 * frames / seconds;
+}
+// 29: streaming to the keyboard; 5: breathing, a mode the thread animates.
+BENCHMARK(LightingThreadCpu)
+    ->Arg(29)
+    ->Arg(5)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
