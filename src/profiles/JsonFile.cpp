@@ -26,9 +26,9 @@ Json::Value LoadJsonFile(const std::filesystem::path& path) {
 }
 
 int SaveJsonFile(const std::filesystem::path& path, const Json::Value& value) {
-  if (!os::WriteFileAtomically(path, storedjson::StyledText(value)))
-    os::TraceF("SaveJsonFile failed: %s", path.c_str());
-  return 0;
+  if (os::WriteFileAtomically(path, storedjson::StyledText(value))) return 0;
+  os::TraceF("SaveJsonFile failed: %s", path.c_str());
+  return -1;
 }
 
 UserJsonFile OpenUserJsonFile(const std::filesystem::path& path,

@@ -14,7 +14,8 @@ std::string readjsonFile(const std::filesystem::path& path);
 // The parsed file; null when it is missing, empty, not valid JSON, or not a file we can read.
 Json::Value LoadJsonFile(const std::filesystem::path& path);
 // Writes the value as styled text and a line feed, atomically (a crash leaves the old file).
-// Returns 0 in every case, as its callers expect; failures go to the debug trace.
+// Returns 0 when the file was written, -1 when not (the old file, if any, is left as it was; the
+// failure also goes to the debug trace).
 int SaveJsonFile(const std::filesystem::path& path, const Json::Value& value);
 
 // A file of the user's that the program replaces with a default when it cannot be used.

@@ -77,6 +77,7 @@ inline constexpr std::size_t kMaxListEntries = 512;  // "KeyList", "LightList" e
 
 // Local time as "%d_%02d_%02d_%02d_%02d_%02d_%03d": profile identifiers and macro Guids. `taken`
 // says whether a candidate is already in use; a taken one waits a millisecond and tries again.
+// Empty when every candidate of about a second was taken.
 std::string TimeStampName(const std::function<bool(const std::string&)>& taken = {});
 // Whether an identifier read from a file may become a file name: the form TimeStampName makes, or
 // plain ASCII letters, digits, '_' and '-' (bounded length); never a path.
@@ -154,6 +155,9 @@ class CBasicProfiledata {
   const Json::Value& OtherProfileTree() const { return m_otherProfileTree; }
 
  protected:
+  // OpenProfile and OpenOtherProfile: the entry at the device index, repaired when it has none.
+  Json::Value LoadEntry(const std::filesystem::path& path);
+
   std::filesystem::path m_profilePath;
   std::filesystem::path m_defaultProfilePath;
   LightSetting m_lightSetting{};

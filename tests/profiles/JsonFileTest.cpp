@@ -48,9 +48,9 @@ TEST_F(JsonFile, SaveWritesStyledTextWithSortedMembersAndReadsBack) {
   EXPECT_LT(text.find("\"a\""), text.find("\"b\""));
   EXPECT_NE(text.find("\n   \"a\""), std::string::npos);  // three-space indentation
   EXPECT_EQ(LoadJsonFile(path), value);
-  // A failed write reports nothing and leaves no file behind.
+  // A failed write is reported and leaves no file behind.
   EXPECT_EQ(SaveJsonFile(fs::path(dir_.path().toStdString()) / "no" / "such" / "dir.json", value),
-            0);
+            -1);
   EXPECT_FALSE(fs::exists(fs::path(dir_.path().toStdString()) / "no"));
 }
 
