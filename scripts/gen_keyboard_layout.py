@@ -315,8 +315,8 @@ def system_panel():
         f'  <Slider name="repeat_rate_slider" min="0" max="{REPEAT_RATE_MAX}" value="0" hor="true" '
         f'trackheight="4" bkcolor="{BORDER}" forecolor="{ACCENT}" thumbcolor="{ACCENT}" '
         'thumbsize="14,14" step="1"/>',
-        # The page writes the slider's value here as it changes.
-        f'  <Label name="repeat_rate_value_label" width="32" text="0" font="{FONT_TEXT}" '
+        # The slider's value, written here by the page (empty until it does, never a stale 0).
+        f'  <Label name="repeat_rate_value_label" width="32" font="{FONT_TEXT}" '
         f'textcolor="{TEXT}" align="right"/>',
         "</HorizontalLayout>",
         gap(16),
@@ -327,7 +327,8 @@ def system_panel():
          for i, (_, key) in enumerate(REPEAT_DELAYS)] + [
         "</HorizontalLayout>",
         gap(4),
-        # The page writes "Repeat delay: 750ms" here from the language text and the setting.
+        # The page writes the language text of "Repeat_Delay_Time" and the delay here: the
+        # text carries its own trailing space, as the page appends the number directly.
         f'<Label name="repeat_delay_time_label1" height="20" font="{FONT_CAPTION}" '
         f'textcolor="{SECONDARY}"/>',
         gap(16),

@@ -418,6 +418,8 @@ TEST_F(KeyboardPageFrame, EveryTextOfThePageIsInBothLanguages) {
   }
   CResourceManager::GetInstance()->ResetTextMap();
   ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(ReadSkinFile("lan_en.xml")));
-  EXPECT_EQ(CResourceManager::GetInstance()->GetText("Repeat_Delay_Time"), "Repeat delay:");
+  // The page appends the delay directly: "Repeat delay: 750ms".
+  EXPECT_EQ(CResourceManager::GetInstance()->GetText("Repeat_Delay_Time") + "750ms",
+            "Repeat delay: 750ms");
   EXPECT_EQ(CResourceManager::GetInstance()->GetText("kb_polling_1000_text"), "1000 Hz");
 }
