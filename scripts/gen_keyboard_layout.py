@@ -1,29 +1,38 @@
 #!/usr/bin/env python3
-"""Generates the keyboard page layout: 170 key caps and their lights on a 40 px grid.
+"""Generates the keyboard page layout: function tabs, the key caps and lights, the system panel.
 
 Each page position has a fixed default key code; the code says which physical key the position
 is, and so where it sits and what its legend reads. Positions whose code is empty (20.00.00)
 are not keys of any keyboard: their buttons exist (the page addresses all 170) but stay hidden.
+
+The page is a row: the function tabs down the left, then "device_function_switch", whose items
+are indexed as the page selects them (0 keys and lights, 1 macros, 2 cursor, 3 system).
 
     gen_keyboard_layout.py            write skin/XML/DeviceXml/keyboarddevice.xml
     gen_keyboard_layout.py --check    exit 1 when the committed file differs from the output
 """
 import argparse
 import pathlib
+import re
 import sys
 from xml.sax.saxutils import quoteattr
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUTPUT = ROOT / "skin" / "XML" / "DeviceXml" / "keyboarddevice.xml"
 
-UNIT = 40      # px per key unit
-# Panel border around the keyboard: the page's 16 px inset, this border and the 23.75 units of
-# the keyboard must fit the 1000 px window.
-MARGIN = 8
+# The page's 16 px inset, the function tabs, a gap, the panel border and the 23.75 units of the
+# keyboard must fit the 1000 px window: 36 px per unit is the largest grid that leaves the tabs
+# room for their words (a quarter unit must stay a whole number of pixels).
+UNIT = 36      # px per key unit
+MARGIN = 8     # panel border around the keyboard
 PAGE_INSET = 16
+TAB_WIDTH = 88
+TAB_GAP = 8
 WINDOW_WIDTH = 1000
 LIGHT_INSET = 1  # the light fills the cell but for a hairline gap to its neighbours
 CAP_INSET = 4    # the cap sits inside its light, which shows as a lit rim
+# Legends longer than this on a one-unit cap take the smaller key font so they are not clipped.
+LONG_LEGEND = 3
 
 # Default code of each position (function type, parameter 1, parameter 2), ten per row.
 CODES_TEXT = """
@@ -167,6 +176,209 @@ def check_no_overlap(placed):
                 cells[cell] = position
 
 
+# Colours of the program's look.
+WINDOW_BG = "#FF15171C"
+PANEL_BG = "#FF1E2128"
+RAISED = "#FF2A2E37"
+HOVER = "#FF343945"
+BORDER = "#FF3A3F4B"
+TEXT = "#FFE8EAED"
+SECONDARY = "#FF9AA0A6"
+ACCENT = "#FF22C7E8"
+ACCENT_PRESSED = "#FF159DB8"
+ERROR = "#FFEF4B4B"
+
+# Fonts of the start-up table: 14 px text, 12 px captions, 16 px section titles, 11 and 10 px legends.
+FONT_TEXT, FONT_CAPTION, FONT_TITLE, FONT_LEGEND, FONT_LEGEND_SMALL = 7, 8, 4, 9, 10
+
+# Function tabs, in the order the page numbers them: (name, language key or None, shown). The
+# profile store selects among all eight, so the page carries those no keyboard offers, hidden;
+# keys and macros come with their panels.
+FUNCTION_TABS = [
+    ("deng_Op_tab", "kb_tab_lighting_text", True),
+    ("key_Op_tab", "kb_tab_keys_text", False),
+    ("macro_Op_tab", "kb_tab_macros_text", False),
+    ("system_Op_tab", "kb_tab_system_text", True),
+    ("cursor_Op_tab", None, False),
+    ("6533_voice_Op_tab", None, False),
+    ("magic_Op_tab", None, False),
+    ("Virtual7.1_Op_tab", None, False),
+]
+
+# Option values in the order the page numbers the options. Polling rate option 0 is what an
+# out-of-range setting falls back to, so it is the keyboard's usual 1000 Hz.
+POLLING_RATES = [("1000 Hz", "kb_polling_1000_text"), ("500 Hz", "kb_polling_500_text"),
+                 ("250 Hz", "kb_polling_250_text"), ("125 Hz", "kb_polling_125_text")]
+REPEAT_DELAYS = [("250 ms", "kb_delay_250_text"), ("500 ms", "kb_delay_500_text"),
+                 ("750 ms", "kb_delay_750_text"), ("1000 ms", "kb_delay_1000_text")]
+# The repeat rate uses the system's keyboard speed scale: 0 (slowest) to 31 (fastest).
+REPEAT_RATE_MAX = 31
+
+# Option groups are per window and every device page shares the main window: the names carry
+# the page's kind so that a mouse page's options never deselect the keyboard's.
+TAB_GROUP = "keyboard_function_tab"
+POLLING_GROUP = "keyboard_polling_rate"
+DELAY_GROUP = "keyboard_repeat_delay"
+
+# Check boxes and radio options: a 16 px box drawn at the left of the option, the text after it.
+OPTION_HEIGHT = 28
+BOX = 16
+
+
+def box_images(kind):
+    top = (OPTION_HEIGHT - BOX) // 2
+    dest = f"dest='0,{top},{BOX},{top + BOX}'"
+    return (f'normalimage="file=\'{kind}_off.png\' {dest}" '
+            f'selectedimage="file=\'{kind}_on.png\' {dest}"')
+
+
+def text_attrs(key, font, colour):
+    return f'text="{key}" resourcetext="true" font="{font}" textcolor="{colour}"'
+
+
+def choice(name, key, group, width, kind):
+    group_attr = f' group="{group}"' if group else ""
+    return (f'<Option name="{name}"{group_attr} width="{width}" height="{OPTION_HEIGHT}" '
+            f'{text_attrs(key, FONT_TEXT, TEXT)} align="left" textpadding="{BOX + 8},0,0,0" '
+            f'hottextcolor="#FFFFFFFF" {box_images(kind)}/>')
+
+
+def title(key):
+    return f'<Label height="24" {text_attrs(key, FONT_TITLE, TEXT)}/>'
+
+
+def caption(key, height=20):
+    return f'<Label height="{height}" {text_attrs(key, FONT_CAPTION, SECONDARY)}/>'
+
+
+def label(key):
+    return f'<Label height="20" {text_attrs(key, FONT_TEXT, TEXT)}/>'
+
+
+def section(children):
+    """A panel holding rows; it is as tall as its rows (each row's line names its height)."""
+    rows = [c for c in children if not c.startswith((" ", "</"))]
+    heights = [int(re.search(r' height="(\d+)"', row).group(1)) for row in rows]
+    height = 16 + sum(heights) + 16
+    return ([f'<VerticalLayout height="{height}" inset="16,16,16,16" bkcolor="{PANEL_BG}" '
+             'borderround="6,6">'] + ["  " + c for c in children] + ["</VerticalLayout>"])
+
+
+def gap(height):
+    return f'<Control height="{height}"/>'
+
+
+def function_tabs():
+    lines = [f'<VerticalLayout name="keyboard_function_tabs" width="{TAB_WIDTH}" inset="0,8,0,8" '
+             f'childpadding="4" bkcolor="{PANEL_BG}" borderround="6,6">']
+    for i, (name, key, shown) in enumerate(FUNCTION_TABS):
+        text = f' {text_attrs(key, FONT_TEXT, SECONDARY)}' if key else ""
+        hidden = "" if shown else ' visible="false"'
+        selected = ' selected="true"' if i == 0 else ""
+        # The selected tab: accent text and an accent bar at its left edge.
+        lines.append(f'  <Option name="{name}" group="{TAB_GROUP}" height="40"{text} align="left" '
+                     f'textpadding="16,0,4,0" hottextcolor="{TEXT}" selectedtextcolor="{ACCENT}" '
+                     f'selectedimage="file=\'tab_bar.png\' dest=\'0,8,3,32\'"{selected}{hidden}/>')
+    lines.append("</VerticalLayout>")
+    return lines
+
+
+def system_panel():
+    """Polling rate and key options on the left, key repeat on the right."""
+    polling = section([
+        title("kb_polling_title_text"),
+        gap(4),
+        caption("kb_polling_caption_text"),
+        gap(12),
+        '<HorizontalLayout height="%d">' % OPTION_HEIGHT,
+    ] + ["  " + choice(f"polling_rate_option_{i}", key, POLLING_GROUP, 96, "radio")
+         for i, (_, key) in enumerate(POLLING_RATES)] + ["</HorizontalLayout>"])
+    options = section([
+        title("kb_options_title_text"),
+        gap(4),
+        caption("kb_options_caption_text"),
+        gap(12),
+        choice("6flag_option", "kb_6flag_text", None, 0, "check"),
+        gap(4),
+        choice("wflag_option", "kb_wflag_text", None, 0, "check"),
+        gap(4),
+        choice("winlockflag_option", "kb_winlock_text", None, 0, "check"),
+    ])
+    repeat = section([
+        title("kb_repeat_title_text"),
+        gap(4),
+        caption("kb_repeat_caption_text"),
+        gap(16),
+        label("kb_repeat_rate_text"),
+        gap(4),
+        '<HorizontalLayout height="28" childpadding="16">',
+        f'  <Slider name="repeat_rate_slider" min="0" max="{REPEAT_RATE_MAX}" value="0" hor="true" '
+        f'trackheight="4" bkcolor="{BORDER}" forecolor="{ACCENT}" thumbcolor="{ACCENT}" '
+        'thumbsize="14,14" step="1"/>',
+        # The slider's value, written here by the page (empty until it does, never a stale 0).
+        f'  <Label name="repeat_rate_value_label" width="32" font="{FONT_TEXT}" '
+        f'textcolor="{TEXT}" align="right"/>',
+        "</HorizontalLayout>",
+        gap(16),
+        label("kb_repeat_delay_text"),
+        gap(4),
+        '<HorizontalLayout height="%d">' % OPTION_HEIGHT,
+    ] + ["  " + choice(f"repeat_delay_check_{i}", key, DELAY_GROUP, 96, "radio")
+         for i, (_, key) in enumerate(REPEAT_DELAYS)] + [
+        "</HorizontalLayout>",
+        gap(4),
+        # The page writes the language text of "Repeat_Delay_Time" and the delay here: the
+        # text carries its own trailing space, as the page appends the number directly.
+        f'<Label name="repeat_delay_time_label1" height="20" font="{FONT_CAPTION}" '
+        f'textcolor="{SECONDARY}"/>',
+        gap(16),
+        label("kb_repeat_try_text"),
+        gap(4),
+        f'<RichEdit name="repeat_input_richedit" height="64" font="{FONT_TEXT}" textcolor="{TEXT}" '
+        f'bkcolor="{RAISED}" nativebkcolor="{RAISED}" nativetextcolor="{TEXT}" '
+        f'bordercolor="{BORDER}" focusbordercolor="{ACCENT}" bordersize="1" borderround="6,6" '
+        'textpadding="8,4,8,4"/>',
+        gap(16),
+        '<HorizontalLayout height="32">',
+        "  <Control/>",
+        f'  <Button name="reset_repeat_btn" width="112" {text_attrs("kb_repeat_reset_text", FONT_TEXT, WINDOW_BG)} '
+        f'bkcolor="{ERROR}" hotbkcolor="#FFF26B6B" pushedbkcolor="#FFC83C3C" hottextcolor="{WINDOW_BG}" '
+        'borderround="6,6"/>',
+        "</HorizontalLayout>",
+    ])
+    lines = ['<HorizontalLayout name="keyboard_system_panel" childpadding="16">',
+             '  <VerticalLayout width="416" childpadding="16">']
+    lines += ["    " + l for l in polling + options]
+    lines += ["    <Control/>", "  </VerticalLayout>", '  <VerticalLayout childpadding="16">']
+    lines += ["    " + l for l in repeat]
+    lines += ["    <Control/>", "  </VerticalLayout>", "</HorizontalLayout>"]
+    return lines
+
+
+def key_picture(codes, placed, panel_w, panel_h):
+    lines = [f'<VerticalLayout name="keyboard_device_key_light">',
+             f'  <SelectPanel name="device_key_light" width="{panel_w}" height="{panel_h}"'
+             f' bkcolor="{PANEL_BG}" borderround="6,6">']
+    for position in range(len(codes)):
+        if position in placed:
+            x, y, w, h, legend = placed[position]
+            font = FONT_LEGEND_SMALL if w == 1 and len(legend) > LONG_LEGEND else FONT_LEGEND
+            # The light first, so the cap paints over it; it lets the mouse through to the panel
+            # so a drag can start on the lit rim.
+            lines.append(f'    <DeviceKeyButton name="light_{position}" float="true" '
+                         f'pos="{rect(x, y, w, h, LIGHT_INSET)}" mouse="false"/>')
+            lines.append(f'    <DeviceKeyButton name="key_{position}" float="true" '
+                         f'pos="{rect(x, y, w, h, CAP_INSET)}" text={quoteattr(legend)} font="{font}" '
+                         f'textcolor="{TEXT}" disabledtextcolor="{SECONDARY}" bkcolor="{RAISED}" '
+                         f'hotbkcolor="{HOVER}" pushedbkcolor="{ACCENT_PRESSED}" borderround="4,4"/>')
+        else:
+            lines.append(f'    <DeviceKeyButton name="light_{position}" float="true" visible="false" '
+                         'mouse="false"/>')
+            lines.append(f'    <DeviceKeyButton name="key_{position}" float="true" visible="false"/>')
+    lines += ["  </SelectPanel>", "</VerticalLayout>"]
+    return lines
+
+
 def generate():
     codes = parse_codes()
     places = build_places()
@@ -182,33 +394,34 @@ def generate():
     width = max(x + w for x, _, w, _, _ in placed.values())
     height = max(y + h for _, y, _, h, _ in placed.values())
     panel_w, panel_h = px(width) + 2 * MARGIN, px(height) + 2 * MARGIN
-    assert panel_w + 2 * PAGE_INSET <= WINDOW_WIDTH, f"the keyboard ({panel_w} px) does not fit the window"
+    page_w = 2 * PAGE_INSET + TAB_WIDTH + TAB_GAP + panel_w
+    assert page_w <= WINDOW_WIDTH, f"the tabs and the keyboard ({page_w} px) do not fit the window"
+
+    # device_function_switch: 0 keys and lights (the picture now; key assignment and the
+    # cursor panel later take items 1 and 2 of device_key_function_switch), 1 macros, 2 cursor,
+    # 3 system.
+    switch = ['<TabLayout name="device_function_switch">',
+              '  <VerticalLayout name="keyboard_key_light_area">',
+              '    <TabLayout name="device_key_function_switch">']
+    switch += ["      " + l for l in key_picture(codes, placed, panel_w, panel_h)]
+    switch += ['      <VerticalLayout name="keyboard_key_set_area"/>',
+               '      <VerticalLayout name="keyboard_key_cursor_area"/>',
+               "    </TabLayout>",
+               "  </VerticalLayout>",
+               '  <VerticalLayout name="keyboard_macro_area"/>',
+               '  <VerticalLayout name="keyboard_cursor_area"/>']
+    switch += ["  " + l for l in system_panel()]
+    switch += ["</TabLayout>"]
 
     lines = [
         '<?xml version="1.0" encoding="utf-8"?>',
         "<!-- Generated by scripts/gen_keyboard_layout.py: change the script and run it again. -->",
         "<Window>",
-        '  <TarnwellKeyboardDevice name="keyboard_device_page" bkcolor="#FF15171C">',
-        f'    <VerticalLayout name="keyboard_device_key_light" inset="{PAGE_INSET},{PAGE_INSET},{PAGE_INSET},{PAGE_INSET}">',
-        f'      <SelectPanel name="device_key_light" width="{panel_w}" height="{panel_h}"'
-        ' bkcolor="#FF1E2128" borderround="6,6">',
+        f'  <TarnwellKeyboardDevice name="keyboard_device_page" bkcolor="{WINDOW_BG}" '
+        f'inset="{PAGE_INSET},{PAGE_INSET},{PAGE_INSET},{PAGE_INSET}" childpadding="{TAB_GAP}">',
     ]
-    for position in range(len(codes)):
-        if position in placed:
-            x, y, w, h, legend = placed[position]
-            # The light first, so the cap paints over it; it lets the mouse through to the panel
-            # so a drag can start on the lit rim.
-            lines.append(f'        <DeviceKeyButton name="light_{position}" float="true" '
-                         f'pos="{rect(x, y, w, h, LIGHT_INSET)}" mouse="false"/>')
-            lines.append(f'        <DeviceKeyButton name="key_{position}" float="true" '
-                         f'pos="{rect(x, y, w, h, CAP_INSET)}" text={quoteattr(legend)} font="9" '
-                         'textcolor="#FFE8EAED" disabledtextcolor="#FF9AA0A6" bkcolor="#FF2A2E37" '
-                         'hotbkcolor="#FF343945" pushedbkcolor="#FF159DB8" borderround="4,4"/>')
-        else:
-            lines.append(f'        <DeviceKeyButton name="light_{position}" float="true" visible="false" '
-                         'mouse="false"/>')
-            lines.append(f'        <DeviceKeyButton name="key_{position}" float="true" visible="false"/>')
-    lines += ["      </SelectPanel>", "    </VerticalLayout>", "  </TarnwellKeyboardDevice>", "</Window>", ""]
+    lines += ["    " + l for l in function_tabs() + switch]
+    lines += ["  </TarnwellKeyboardDevice>", "</Window>", ""]
     return "\n".join(lines)
 
 
