@@ -733,6 +733,7 @@ void CTarnwellKeyboardDevice::SetUpPage() {
     m_controls.repeatDelay[i] =
         pm->FindSubControlByName(this, "repeat_delay_check_" + std::to_string(i));
   m_controls.repeatRate = pm->FindSubControlByName(this, "repeat_rate_slider");
+  m_controls.repeatRateValue = pm->FindSubControlByName(this, "repeat_rate_value_label");
   m_controls.delayLabel = pm->FindSubControlByName(this, "repeat_delay_time_label1");
   m_controls.key6 = pm->FindSubControlByName(this, "6flag_option");
   m_controls.wFlag = pm->FindSubControlByName(this, "wflag_option");
@@ -759,6 +760,7 @@ void CTarnwellKeyboardDevice::RefreshSystemControls() {
                          ? static_cast<CSliderUI*>(m_controls.repeatRate->GetInterface("Slider"))
                          : nullptr)
     slider->SetValue(s.repeat);
+  if (m_controls.repeatRateValue) m_controls.repeatRateValue->SetText(std::to_string(s.repeat));
   if (m_controls.delayLabel)
     m_controls.delayLabel->SetText(LanguageText("Repeat_Delay_Time") +
                                    std::to_string(delay * 250 + 250) + "ms");

@@ -136,6 +136,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
     DuiLib::CControlUI* polling[4] = {};
     DuiLib::CControlUI* repeatDelay[4] = {};
     DuiLib::CControlUI* repeatRate = nullptr;
+    DuiLib::CControlUI* repeatRateValue = nullptr;
     DuiLib::CControlUI* delayLabel = nullptr;
     DuiLib::CControlUI* key6 = nullptr;
     DuiLib::CControlUI* wFlag = nullptr;

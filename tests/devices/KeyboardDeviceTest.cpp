@@ -425,6 +425,12 @@ TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
   EXPECT_TRUE(text.ends_with("750ms")) << text;
   EXPECT_GT(text.size(), 5u);
   EXPECT_NE(text.find_first_not_of("0123456789ms"), std::string::npos);
+  auto* slider = static_cast<CSliderUI*>(pm.FindSubControlByName(page_, "repeat_rate_slider"));
+  ASSERT_NE(slider, nullptr);
+  page_->SetRepeatRate(7);
+  Drain();
+  EXPECT_EQ(slider->GetValue(), 7);
+  EXPECT_EQ(pm.FindSubControlByName(page_, "repeat_rate_value_label")->GetText(), "7");
   auto* lock = static_cast<COptionUI*>(pm.FindSubControlByName(page_, "winlockflag_option"));
   ASSERT_NE(lock, nullptr);
   lock->Selected(true);
@@ -434,6 +440,7 @@ TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
   const Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
   EXPECT_EQ(file["Device"][0]["SystemStages"]["RepeatDelay"].asInt(), 2);
   EXPECT_EQ(file["Device"][0]["SystemStages"]["WinFlag"].asInt(), 1);
+  EXPECT_EQ(file["Device"][0]["SystemStages"]["Repeat"].asInt(), 7);
   // A stored option past the range shows option 0.
   Json::Value edited = file;
   edited["Device"][0]["SystemStages"]["PollingRate"] = 9;
