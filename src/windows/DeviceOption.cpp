@@ -1,5 +1,9 @@
 #include "windows/DeviceOption.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 using namespace DuiLib;
 
 IMPLEMENT_DUICONTROL(CDeviceOptionUI)
@@ -82,4 +86,36 @@ void CDeviceOptionUI::UpdateTabImages() {
 void* CMpDevicePowerUI::GetInterface(std::string_view name) {
   if (EqualsAsciiNoCase(name, "MpDevicePower")) return this;
   return CHorizontalLayoutUI::GetInterface(name);
+}
+
+void CMpDevicePowerUI::SetPowerStatus(const std::array<std::uint8_t, 6>& status) {
+  m_status = status;
+  CPaintManagerUI* pm = GetManager();
+  if (!pm) return;
+  const auto find = [&](std::string_view name) { return pm->FindSubControlByName(this, name); };
+  CControlUI* value = find("device_power_value");
+  CControlUI* logo = find("device_wuxian_logo");
+  auto* progress = static_cast<CProgressUI*>(
+      find("device_Power_progress") ? find("device_Power_progress")->GetInterface("Progress")
+                                    : nullptr);
+  CControlUI* state = find("device_power_status");
+  CControlUI* phone = find("device_phone_type");
+  if (!value || !logo || !progress || !state || !phone) return;
+  const int charge = std::min<int>(status[0], 100);
+  value->SetText(std::to_string(charge) + "%");
+  // The bar fills the spent part: the rest shows the charge.
+  progress->SetValue(100 - charge);
+  logo->SetVisible(status[3] != 0);
+  state->SetBkImage(status[1] == 1 ? "file='power/powering.png'" : "file='power/power.png'");
+  if (m_type != 3) return;
+  static constexpr std::pair<const char*, const char*> kPhones[] = {
+      {"Phone_type_no_device", "file='power/Phone_type_no_device.png'"},
+      {"Phone_type_iphone", "file='power/Phone_type_iphone.png'"},
+      {"Phone_type_samsung", "file='power/Phone_type_samsung.png'"},
+      {"Phone_type_other", "file='power/Phone_type_other.png'"},
+  };
+  const auto& p = kPhones[status[5] >= 1 && status[5] <= 3 ? status[5] : 0];
+  phone->SetResourceText(true);
+  phone->SetText(p.first);
+  phone->SetBkImage(p.second);
 }

@@ -83,7 +83,9 @@ class CMpDevicePowerUI : public DuiLib::CHorizontalLayoutUI {
   int GetPanelType() const { return m_type; }
   int GetPanelValue() const { return m_value; }
   // The device's power status: charge in percent, charging state, -, wireless mark, event, phone.
-  void SetPowerStatus(const std::array<std::uint8_t, 6>& status) { m_status = status; }
+  // Shows it: the charge as text and bar, the wireless mark, the charging state, and on the pad the
+  // phone on its surface. Nothing is shown while a part of the panel is missing.
+  void SetPowerStatus(const std::array<std::uint8_t, 6>& status);
   const std::array<std::uint8_t, 6>& PowerStatus() const { return m_status; }
 
  private:

@@ -14,6 +14,7 @@
 #include "profiles/JsonFile.h"
 #include "support/Waits.h"
 #include "windows/DeviceKeyButton.h"
+#include "windows/DeviceOption.h"
 #include "windows/SelectPanel.h"
 
 using namespace duitest;
@@ -409,6 +410,35 @@ TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOn
   Drain();
   EXPECT_EQ(page_->GetLedColour(0), 0x11223344u);
   EXPECT_LE(page_->LightingSteps(), synced + 1);  // a step already under way may end
+}
+
+TEST_P(KeyboardPage, WirelessStatusReachesThePowerPanel) {
+  QFile file(HALVEX_POWER_LAYOUT);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  CMpDevicePowerUI* panel = nullptr;
+  TestWindow host(file.readAll().toStdString());
+  host.factory = [&](std::string_view tag) -> CControlUI* {
+    if (!EqualsAsciiNoCase(tag, "MpDevicePower")) return nullptr;
+    panel = new CMpDevicePowerUI;
+    return panel;
+  };
+  host.Create(0, "power", WS_POPUP, 0, 0, 0, 300, 40);
+  ASSERT_NE(panel, nullptr);
+  page_->SetPowerPanel(panel);
+  Attach();
+  page_->ReadWirelessStatus();
+  ASSERT_TRUE(Pump([&] { return panel->PowerStatus()[0] == 85; }));
+  EXPECT_EQ(panel->PowerStatus()[3], Receiver() ? 1 : 0);
+  EXPECT_EQ(host.pm().FindControl("device_power_value")->GetText(), "85%");
+  EXPECT_EQ(static_cast<CProgressUI*>(host.pm().FindControl("device_Power_progress"))->GetValue(),
+            15);
+  EXPECT_EQ(host.pm().FindControl("device_wuxian_logo")->IsVisible(), Receiver());
+  // A hidden window asks for nothing.
+  Keyboard().ClearTraffic();
+  page_->SetWindowHidden(true);
+  page_->ReadWirelessStatus();
+  EXPECT_TRUE(Requests().empty());
+  page_->SetPowerPanel(nullptr);
 }
 
 TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
