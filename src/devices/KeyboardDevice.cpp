@@ -104,6 +104,8 @@ void CTarnwellKeyboardDevice::OnAttached() {
     OnUiThread([this, layout, settings] {
       ApplyLayout(layout);
       LoadProfile();
+      // The mode code list decodes the block's mode: it must be there before the block is read.
+      if (m_names.lightValues.empty()) LoadNameTables();
       ApplySettings(settings);
       RefreshPage();
       StartLightingThread();
@@ -232,10 +234,13 @@ void CTarnwellKeyboardDevice::ApplySettings(const SettingsRead& read) {
   SetLightingState(state);
   if (previous != state.mode || m_previousMode < 0) StartModeEffect(state.mode);
   m_previousMode = state.mode;
-  // The device is the reference: its values go into the profile.
+  // The device is the reference: its values go into the profile. A profile that already holds
+  // them is not written again (the file would not change).
+  const Json::Value before = m_profile.ProfileTree();
   m_profile.SetLightInfo(light);
-  m_profile.SetSystemStages(m_system);
-  SaveProfile();
+  m_profile.SetSystemStages(SystemSettings());
+  if (m_profile.ProfileTree() != before || !std::filesystem::exists(m_profile.GetProfilePath()))
+    SaveProfile();
 }
 
 void CTarnwellKeyboardDevice::StartModeEffect(int /*mode*/) {
@@ -724,6 +729,7 @@ std::array<std::uint8_t, kb::kBlockBytes> CTarnwellKeyboardDevice::StoredBlock()
 
 void CTarnwellKeyboardDevice::SetUpPage() {
   BuildProfilePaths();
+  LoadNameTables();
   CPaintManagerUI* pm = GetManager();
   if (!pm) return;
   for (int i = 0; i < kPollingRateOptions; ++i)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "device/ChannelFixture.h"
 #include "device/DataFolder.h"
 #include "devices/KeyboardDevice.h"
@@ -164,6 +166,11 @@ TEST_P(KeyboardPage, AttachLearnsTheLayoutReadsTheActiveBlockAndKeepsItInTheProf
   EXPECT_EQ(page_->ActiveBlock(), 3);
   EXPECT_EQ(page_->StoredBlock()[0], 3);
   const LightSetting light = page_->GetLightParameters();
+  // The block's mode code 0x01 is the page's mode that the shipped list gives that code.
+  const std::vector<int> codes = ShippedModeCodes();
+  const auto listed = std::find(codes.begin(), codes.end(), 0x01);
+  ASSERT_NE(listed, codes.end());
+  EXPECT_EQ(light.mode, listed - codes.begin());
   EXPECT_EQ(light.brightness, 2);
   EXPECT_EQ(light.speed, 3);
   EXPECT_EQ(light.red, 10);
@@ -176,6 +183,20 @@ TEST_P(KeyboardPage, AttachLearnsTheLayoutReadsTheActiveBlockAndKeepsItInTheProf
   EXPECT_EQ(profile["SystemStages"]["Key6Flag"].asInt(), 1);
   EXPECT_EQ(profile["SystemStages"]["WinFlag"].asInt(), 0);
   EXPECT_EQ(profile["KeyList"].size(), 170u);
+
+  // Read again with nothing changed: the file is left as it is (a write would replace it).
+  struct stat before {};
+  ASSERT_EQ(::stat((Folder() / "profile1.Json").c_str(), &before), 0);
+  page_->RefreshFromDevice();
+  Drain();
+  struct stat after {};
+  ASSERT_EQ(::stat((Folder() / "profile1.Json").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // The keyboard changed: the profile follows.
+  Keyboard().SetMemory(emu::command::ReadSettings, 3 * 64 + 2, std::vector<std::uint8_t>{4});
+  page_->RefreshFromDevice();
+  Drain();
+  EXPECT_EQ(LoadJsonFile(Folder() / "profile1.Json")["Device"][0]["LightInfo"]["Light"].asInt(), 4);
 }
 
 TEST_P(KeyboardPage, SettingsWriteLaysOutTheBlockAndAnUnlistedModeWritesModeZero) {
