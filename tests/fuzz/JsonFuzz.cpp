@@ -171,10 +171,15 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
     ++runs;
   };
+  // A large file is visited at a stride, so that each seed costs about the same: every input is
+  // parsed whole, and a 20 kB profile visited at every byte would take minutes.
+  constexpr std::size_t kVisits = 600;
   for (const std::string& seed : seeds) {
-    // Prefixes: every truncation of the file.
-    for (std::size_t n = 0; n <= seed.size(); ++n) run(seed.substr(0, n));
-    for (std::size_t i = 0; i < seed.size(); ++i)
+    const std::size_t stride = seed.size() / kVisits + 1;
+    // Prefixes: truncations of the file, and the whole file.
+    for (std::size_t n = 0; n < seed.size(); n += stride) run(seed.substr(0, n));
+    run(seed);
+    for (std::size_t i = 0; i < seed.size(); i += stride)
       for (const char value : {'\0', '[', '{', '"', '\\', '/', '*', '-', 'e', '\xff'}) {
         std::string changed = seed;
         changed[i] = value;
