@@ -70,61 +70,6 @@ void CMainWnd::InitWindow() {
   os::bus::RegisterTopLevel(GetHWND(), GetWindowClassName(), app::kMainWindowTitle);
 }
 
-void CMainWnd::Notify(TNotifyUI& msg) {
-  if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
-    OnWindowInit();
-    return;
-  }
-  if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender) {
-    const std::string& name = msg.pSender->GetName();
-    if (name == "closebtn") {
-      // Without a tray nothing could bring the hidden window back: close quits instead, the same
-      // way as the tray's exit.
-      if (m_tray.Enabled() && CTrayIcon::SystemTrayAvailable()) {
-        HideToTray();
-      } else {
-        CloseChildWindows();
-        Close(0);
-      }
-      return;
-    }
-    if (name == "nodevice_ok_btn") {
-      HideToTray();
-      return;
-    }
-    if (name == "device_access_close") {
-      if (CControlUI* notice = m_pm.FindControl("device_access_notice")) notice->SetVisible(false);
-      return;
-    }
-    if (name == "control_light_status") {
-      ToggleLightingControl();
-      return;
-    }
-    if (name == "deng_same_mode") {
-      ApplySameMode();
-      return;
-    }
-  }
-  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender &&
-      msg.pSender->GetName() == "device_select") {
-    // The user chose a tab: a device that comes back no longer takes the view.
-    m_reselectPage = nullptr;
-  }
-  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && msg.pSender &&
-      msg.pSender->GetName() == "synchro_device_select") {
-    // The tab's synchro box decides whether its device takes part in synchronised lighting.
-    for (CControlUI* c = msg.pSender->GetParent(); c; c = c->GetParent())
-      if (auto* tab = static_cast<CDeviceOptionUI*>(c->GetInterface("DeviceOption"))) {
-        tab->UpdateTabImages();
-        if (CTarnwellUSBDevice* page = tab->GetPage())
-          page->SetLightSync(tab->SynchroBox() && tab->SynchroBox()->IsSelected());
-        break;
-      }
-    return;
-  }
-  WindowImplBase::Notify(msg);
-}
-
 void CMainWnd::OnWindowInit() {
   if (m_initialised) return;
   m_initialised = true;

@@ -19,6 +19,7 @@
 #include "platform/os/WorkerThread.h"
 
 class CDeviceOptionUI;
+class CDeviceProfileUI;
 namespace app {
 class Automation;
 }
@@ -135,6 +136,31 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::string GetSkinFile() override { return "XML_MAIN"; }
   void InitWindow() override;
   void Notify(DuiLib::TNotifyUI& msg) override;
+
+  // One row of a notification table: a fixed name (with the value its handler gets), or a prefix
+  // ending in "_" whose index the handler gets. Names compare without regard to case; the first
+  // row that matches handles the notification.
+  struct NotifyRoute {
+    std::string_view name;
+    bool prefix = false;
+    void (CMainWnd::*handle)(DuiLib::TNotifyUI& msg, int index) = nullptr;
+    int value = 0;
+    bool passOn = true;  // the window's message maps hear it afterwards
+  };
+  static const std::vector<NotifyRoute>& ClickRoutes();
+  static const std::vector<NotifyRoute>& SelectRoutes();
+  static const std::vector<NotifyRoute>& SliderRoutes();
+  static const std::vector<NotifyRoute>& MovingSliderRoutes();
+  static const std::vector<NotifyRoute>& ComboRoutes();
+  static const std::vector<NotifyRoute>& EmptyRoutes();
+  // The table of a notification type; null for types the window does not route.
+  static const std::vector<NotifyRoute>* RoutesOf(std::string_view type);
+  static const NotifyRoute* FindRoute(const std::vector<NotifyRoute>& routes, std::string_view name,
+                                      int& index);
+  // Loads the profile the page's list makes current, shows it and sends it to the device.
+  void LoadCurrentProfile(CTarnwellUSBDevice& page);
+  // The page's macros, key map and settings to its device, on the page's thread.
+  void SendProfileToDevice(CTarnwellUSBDevice& page);
   DuiLib::CControlUI* CreateControl(std::string_view pstrClass) override;
   std::optional<std::string> QueryControlText(std::string_view, std::string_view) override {
     return std::nullopt;
@@ -204,6 +230,43 @@ class CMainWnd : public DuiLib::WindowImplBase {
   DuiLib::LRESULT MsgOpenSettings(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgClearUpdateBadge(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgTabOnline(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
+  // Notification handlers (the routing tables name them).
+  void OnCloseButton(DuiLib::TNotifyUI&, int);
+  void OnNoDeviceOk(DuiLib::TNotifyUI&, int);
+  void OnDeviceAccessClose(DuiLib::TNotifyUI&, int);
+  void OnLightStatusButton(DuiLib::TNotifyUI&, int);
+  void OnSameMode(DuiLib::TNotifyUI&, int);
+  void OnSettingsButton(DuiLib::TNotifyUI&, int);
+  void OnNeighbourTab(DuiLib::TNotifyUI&, int step);
+  void OnSynchroSelect(DuiLib::TNotifyUI&, int);
+  void OnDeviceSelect(DuiLib::TNotifyUI&, int);
+  void OnFunctionTab(DuiLib::TNotifyUI&, int tab);
+  void OnKeyButton(DuiLib::TNotifyUI&, int index);
+  void OnPollingRateOption(DuiLib::TNotifyUI&, int option);
+  void OnRepeatDelayOption(DuiLib::TNotifyUI&, int option);
+  void OnLockOption(DuiLib::TNotifyUI&, int);
+  void OnRepeatRateSlider(DuiLib::TNotifyUI&, int);
+  void OnRepeatRateMoving(DuiLib::TNotifyUI&, int);
+  void OnResetRepeat(DuiLib::TNotifyUI&, int);
+  void OnDefaultButton(DuiLib::TNotifyUI&, int);
+  void OnProfileCreate(DuiLib::TNotifyUI&, int);
+  void OnProfileDelete(DuiLib::TNotifyUI&, int);
+  void OnProfileCopy(DuiLib::TNotifyUI&, int);
+  void OnProfileExport(DuiLib::TNotifyUI&, int);
+  void OnProfileImport(DuiLib::TNotifyUI&, int);
+  void OnProfileReset(DuiLib::TNotifyUI&, int);
+  void OnProfileRename(DuiLib::TNotifyUI&, int);
+  void OnProfileMenuToggle(DuiLib::TNotifyUI&, int);
+  void OnProfileCombo(DuiLib::TNotifyUI&, int);
+  void OnProfileComboTimer();
+  void MenuExit(const std::string&);
+  void MenuAbout(const std::string&);
+  void MenuSettings(const std::string&);
+  void OpenSettings();
+  CDeviceProfileUI* CurrentStore();
+  // Message boxes by language key: a confirmation (true when confirmed) and a notice.
+  bool Confirm(std::string_view textKey);
+  void Tell(std::string_view textKey);
   DuiLib::LRESULT MsgDeviceStatus(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgHook(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);
   DuiLib::LRESULT MsgDpiChanged(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, DuiLib::BOOL&);

@@ -242,7 +242,7 @@ LRESULT CMainWnd::MsgLanguage(UINT, WPARAM wParam, LPARAM, BOOL&) {
 }
 
 LRESULT CMainWnd::MsgOpenSettings(UINT, WPARAM, LPARAM, BOOL&) {
-  os::Trace("settings window requested");
+  OpenSettings();
   return 0;
 }
 
@@ -328,6 +328,9 @@ void CMainWnd::OnTimer(UINT_PTR id) {
       return;
     case timer::kGameRestore:
       RestoreAfterGameEvent();
+      return;
+    case timer::kProfileCombo:
+      OnProfileComboTimer();
       return;
     default:
       return;
@@ -498,15 +501,44 @@ void CMainWnd::ShowTrayMenu() {
 void CMainWnd::OnMenuCommand(WPARAM wParam) {
   const std::unique_ptr<MenuCmd> command = TakeMenuCmd(wParam);
   if (!command || !m_awake) return;
+  // The tray menu's and the macro action menu's items share this table (the macro items come with
+  // the macro editor); a name ending in "_" is a prefix.
+  struct MenuRoute {
+    std::string_view name;
+    void (CMainWnd::*handle)(const std::string& name);
+  };
+  static const MenuRoute kCommands[] = {
+      {"exit", &CMainWnd::MenuExit},
+      {"about_menu", &CMainWnd::MenuAbout},
+      {"setwnd_menu", &CMainWnd::MenuSettings},
+      {"sim_", &CMainWnd::OnSimulationCommand},
+  };
   const std::string& name = command->szName;
-  if (name == "exit") {
-    CloseChildWindows();
-    Close(0);
-  } else if (name == "about_menu") {
-    ShowAbout();
-  } else if (name.rfind("sim_", 0) == 0) {
-    OnSimulationCommand(name);
+  for (const MenuRoute& route : kCommands) {
+    const bool prefix = route.name.back() == '_';
+    if (prefix ? name.rfind(route.name, 0) == 0 : name == route.name) {
+      (this->*route.handle)(name);
+      return;
+    }
   }
+}
+
+void CMainWnd::MenuExit(const std::string&) {
+  CloseChildWindows();
+  Close(0);
+}
+
+void CMainWnd::MenuAbout(const std::string&) {
+  ShowAbout();
+}
+
+void CMainWnd::MenuSettings(const std::string&) {
+  OpenSettings();
+}
+
+void CMainWnd::OpenSettings() {
+  // The settings window comes with the update check; until then the request is only noted.
+  os::Trace("settings window requested");
 }
 
 void CMainWnd::OnSimulationCommand(const std::string& name) {

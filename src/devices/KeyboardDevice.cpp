@@ -37,17 +37,6 @@ void ShowSelected(CControlUI* c, bool selected) {
   if (COptionUI* option = AsOption(c)) option->Selected(selected, false);
 }
 
-std::optional<int> IndexAfter(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || !EqualsAsciiNoCase(name.substr(0, prefix.size()), prefix))
-    return std::nullopt;
-  int index = 0;
-  for (const char c : name.substr(prefix.size())) {
-    if (c < '0' || c > '9' || index > 1000) return std::nullopt;
-    index = index * 10 + (c - '0');
-  }
-  return index;
-}
-
 }  // namespace
 
 IMPLEMENT_DUICONTROL(CTarnwellKeyboardDevice)
@@ -833,31 +822,6 @@ void CTarnwellKeyboardDevice::ResetRepeat() {
   });
 }
 
-void CTarnwellKeyboardDevice::Notify(TNotifyUI& msg) {
-  CPaintManagerUI* pm = GetManager();
-  if (!pm || !msg.pSender) return;
-  if (pm->FindSubControlByName(this, msg.pSender->GetName()) != msg.pSender) return;
-  const std::string& name = msg.pSender->GetName();
-  if (msg.sType == DUI_MSGTYPE_SELECTCHANGED) {
-    const bool selected = AsOption(msg.pSender) && AsOption(msg.pSender)->IsSelected();
-    if (const auto n = IndexAfter(name, "polling_rate_option_")) {
-      if (selected) SetPollingRateOption(*n);
-    } else if (const auto d = IndexAfter(name, "repeat_delay_check_")) {
-      if (selected) SetRepeatDelayOption(*d);
-    } else if (EqualsAsciiNoCase(name, "6flag_option") || EqualsAsciiNoCase(name, "wflag_option") ||
-               EqualsAsciiNoCase(name, "winlockflag_option")) {
-      SetLockOption(name, selected);
-    } else if (EqualsAsciiNoCase(name, "deng_Op_tab") && selected) {
-      SelectFunctionPanel(1);
-    } else if (EqualsAsciiNoCase(name, "system_Op_tab") && selected) {
-      SelectFunctionPanel(4);
-    }
-  } else if (msg.sType == DUI_MSGTYPE_VALUECHANGED &&
-             EqualsAsciiNoCase(name, "repeat_rate_slider")) {
-    if (auto* slider = static_cast<CSliderUI*>(msg.pSender->GetInterface("Slider")))
-      SetRepeatRate(slider->GetValue());
-  } else if (msg.sType == DUI_MSGTYPE_CLICK && EqualsAsciiNoCase(name, "reset_repeat_btn")) {
-    ResetRepeat();
-  }
-  CTarnwellUSBDevice::Notify(msg);
+void CTarnwellKeyboardDevice::ShowRepeatRate(int rate) {
+  if (m_controls.repeatRateValue) m_controls.repeatRateValue->SetText(std::to_string(rate));
 }

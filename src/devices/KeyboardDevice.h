@@ -37,6 +37,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void RepairMacroKeys() override;
   void LoadDefaultProfile() override;
   std::vector<int> ListUsedMacros() override;
+  std::vector<KeyListEntry> PageKeyList() const override { return m_keyList; }
   int WriteKeyMapToDevice(const std::vector<KeyListEntry>& keyList) override;
   int WriteProfileKeyMap(CBasicProfiledata* profile) override;
   int WriteMacrosToDevice(const std::vector<int>& macroIndexes) override;
@@ -58,7 +59,6 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void DetachListener(bool receiver) override;
   void RequestStopThreads() override;
   bool StopThreads(std::chrono::milliseconds bound) override;
-  void Notify(DuiLib::TNotifyUI& msg) override;
 
   // ---- the system settings, as the page's controls change them ----
   void SetPollingRateOption(int option);
@@ -67,6 +67,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   // "6flag_option", "wflag_option" or "winlockflag_option".
   void SetLockOption(std::string_view name, bool selected);
   void ResetRepeat();
+  // The value beside the repeat slider while it is dragged (the setting changes on release).
+  void ShowRepeatRate(int rate);
 
   // ---- custom per-key colours: the profile's group, scaled and sent to its slot ----
   int WriteCustomColours(const std::vector<LightColor>& colours);

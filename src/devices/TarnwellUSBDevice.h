@@ -70,6 +70,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   virtual void RepairMacroKeys() {}
   virtual void LoadDefaultProfile() {}
   virtual std::vector<int> ListUsedMacros() { return {}; }
+  // The page's key list as it stands (a copy for the page's thread).
+  virtual std::vector<KeyListEntry> PageKeyList() const { return {}; }
   virtual int WriteKeyMapToDevice(const std::vector<KeyListEntry>& /*keyList*/) { return 0; }
   virtual int WriteProfileKeyMap(CBasicProfiledata* /*profile*/) { return 0; }
   virtual int WriteMacrosToDevice(const std::vector<int>& /*macroIndexes*/) { return 0; }

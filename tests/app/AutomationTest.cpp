@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include <json/json.h>
 
@@ -165,6 +166,65 @@ TEST_F(Automation, DevicesComeAndGoAsTheUserSeesThem) {
   EXPECT_FALSE(QImage(shot).isNull());
   EXPECT_EQ(Ctl({"datafolder"})["folder"].asString(),
             (dir_.path() + "/data/Halvex Keyboard Device").toStdString());
+}
+
+TEST_F(Automation, ProfilesAreCreatedRenamedSwitchedAndDeletedOnTheKeyboardPage) {
+  Start("keyboard");
+  Idle();
+  ASSERT_TRUE(WaitTab("keyboard", true));
+  const std::filesystem::path folder =
+      (dir_.path() + "/data/Halvex Keyboard Device/keyboard").toStdString();
+  const auto list = [&] {
+    Json::Value document;
+    std::ifstream in(folder / "ProfileList.ini");
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    Json::parseFromStream(reader, in, &document, &errors);
+    return document;
+  };
+  const auto file = [&](int entry) {
+    return folder / (list()["profilelist"][entry]["profileUUID"].asString() + ".Json");
+  };
+  // First start: one profile, selected, with its file.
+  ASSERT_EQ(list()["profilelist"].size(), 1u);
+  EXPECT_EQ(list()["profilelist"][0]["profilename"].asString(), "profile1");
+  EXPECT_TRUE(std::filesystem::exists(file(0)));
+
+  // Create: a second profile and its file; the first stays current.
+  ASSERT_TRUE(Ok({"click", "control=device_add_btn"}));
+  Idle();
+  ASSERT_EQ(list()["profilelist"].size(), 2u);
+  EXPECT_EQ(list()["profilelist"][1]["profilename"].asString(), "profile2");
+  EXPECT_TRUE(std::filesystem::exists(file(1)));
+
+  // Switch to it through the list, then rename it.
+  ASSERT_TRUE(Ok({"select", "control=device_profile_combo", "index=1"}));
+  for (int i = 0; i < kWaitRounds && list()["profileselect"].asInt() != 1; ++i) QThread::msleep(50);
+  EXPECT_EQ(list()["profileselect"].asInt(), 1);
+  Idle();
+  ASSERT_TRUE(Ok({"type", "control=device_profile_name_edit", "text= Gaming"}));
+  ASSERT_TRUE(Ok({"click", "control=device_profile_edit_save_btn"}));
+  Idle();
+  EXPECT_EQ(list()["profilelist"][1]["profilename"].asString(), " Gaming");
+  Json::Value profile;
+  {
+    std::ifstream in(file(1));
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(reader, in, &profile, &errors)) << errors;
+  }
+  EXPECT_EQ(profile["profilename"].asString(), " Gaming");
+  EXPECT_EQ(profile["Device"][0]["KeyList"].size(), 170u);
+
+  // Delete the current one: its file goes and the other becomes current.
+  const std::filesystem::path gone = file(1);
+  ASSERT_TRUE(Ok({"click", "control=device_sub_btn"}));
+  Idle();
+  for (int i = 0; i < kWaitRounds && list()["profilelist"].size() != 1u; ++i) QThread::msleep(50);
+  ASSERT_EQ(list()["profilelist"].size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_EQ(list()["profileselect"].asInt(), 0);
+  EXPECT_EQ(Ctl({"get", "control=device_profile_name_edit"})["text"].asString(), "profile1");
 }
 
 TEST_F(Automation, BadRequestsGetClearErrorsAndChangeNothing) {

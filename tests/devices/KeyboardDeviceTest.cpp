@@ -467,8 +467,9 @@ TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
   CPaintManagerUI& pm = window_->pm();
   auto* option = static_cast<COptionUI*>(pm.FindSubControlByName(page_, "repeat_delay_check_2"));
   ASSERT_NE(option, nullptr);
-  option->Selected(true);  // as a click does: the page hears it
+  page_->SetRepeatDelayOption(2);
   Drain();
+  EXPECT_TRUE(option->IsSelected());
   EXPECT_EQ(page_->SystemSettings().repeatDelay, 2);
   CControlUI* label = pm.FindSubControlByName(page_, "repeat_delay_time_label1");
   ASSERT_NE(label, nullptr);
@@ -484,8 +485,9 @@ TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
   EXPECT_EQ(pm.FindSubControlByName(page_, "repeat_rate_value_label")->GetText(), "7");
   auto* lock = static_cast<COptionUI*>(pm.FindSubControlByName(page_, "winlockflag_option"));
   ASSERT_NE(lock, nullptr);
-  lock->Selected(true);
+  page_->SetLockOption("winlockflag_option", true);
   Drain();
+  EXPECT_TRUE(lock->IsSelected());
   EXPECT_EQ(page_->SystemSettings().winFlag, 1);
   EXPECT_EQ(Block(0)[21], 1);
   const Json::Value file = LoadJsonFile(Folder() / "profile1.Json");

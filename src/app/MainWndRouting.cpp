@@ -1,0 +1,430 @@
+// The main window's notification routing: every control notification of the window and of its
+// pages comes here, and a table per notification type sends it by the sender's name (a fixed name
+// or an indexed prefix) to the current page or to the panel that owns the control.
+#include <charconv>
+#include <climits>
+
+#include "app/AppIds.h"
+#include "app/ControlNames.h"
+#include "app/MainWnd.h"
+#include "devices/DeviceKinds.h"
+#include "platform/os/Shell.h"
+#include "platform/os/Trace.h"
+#include "profiles/JsonFile.h"
+#include "windows/DeviceOption.h"
+#include "windows/DeviceProfile.h"
+#include "windows/MsgWnd.h"
+
+using namespace DuiLib;
+
+namespace app {
+
+std::optional<SplitName> SplitControlName(std::string_view name) {
+  const auto last = name.rfind('_');
+  if (last == std::string_view::npos) return std::nullopt;
+  SplitName split;
+  split.prefix = std::string(name.substr(0, last + 1));
+  std::string_view rest = name.substr(last + 1);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  long long value = 0;
+  for (const char c : rest) {
+    if (c < '0' || c > '9') break;
+    value = std::min<long long>(value * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
+  }
+  if (negative) value = -value;
+  split.index = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  return split;
+}
+
+}  // namespace app
+
+namespace {
+
+constexpr std::uint32_t kProfileComboDelayMs = 400;
+
+CTarnwellKeyboardDevice* AsKeyboard(CTarnwellUSBDevice* page) {
+  return page ? static_cast<CTarnwellKeyboardDevice*>(page->GetInterface("TarnwellKeyboardDevice"))
+              : nullptr;
+}
+
+bool IsSelectedOption(CControlUI* c) {
+  auto* option = c ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr;
+  return option && option->IsSelected();
+}
+
+const os::FileFilter kProfileFilter{"Profile Files(*.json)", {"*.json"}};
+
+}  // namespace
+
+// ---- tables ----
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ClickRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"closebtn", false, &CMainWnd::OnCloseButton, 0, false},
+      {"nodevice_ok_btn", false, &CMainWnd::OnNoDeviceOk},
+      {"device_access_close", false, &CMainWnd::OnDeviceAccessClose},
+      {"control_light_status", false, &CMainWnd::OnLightStatusButton},
+      {"setbtn", false, &CMainWnd::OnSettingsButton},
+      {"key_", true, &CMainWnd::OnKeyButton},
+      {"default_btn", false, &CMainWnd::OnDefaultButton},
+      {"reset_repeat_btn", false, &CMainWnd::OnResetRepeat},
+      {"device_add_btn", false, &CMainWnd::OnProfileCreate},
+      {"device_sub_btn", false, &CMainWnd::OnProfileDelete},
+      {"device_export_btn", false, &CMainWnd::OnProfileExport},
+      {"device_import_btn", false, &CMainWnd::OnProfileImport},
+      {"device_copy_btn", false, &CMainWnd::OnProfileCopy},
+      {"device_reset_btn", false, &CMainWnd::OnProfileReset},
+      {"device_profile_edit_save_btn", false, &CMainWnd::OnProfileRename},
+      {"profile_fun_spread_btn", false, &CMainWnd::OnProfileMenuToggle},
+      {"deng_same_mode", false, &CMainWnd::OnSameMode},
+      {"device_select_prev", false, &CMainWnd::OnNeighbourTab, -1},
+      {"device_select_next", false, &CMainWnd::OnNeighbourTab, 1},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SelectRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"polling_rate_option_", true, &CMainWnd::OnPollingRateOption},
+      {"repeat_delay_check_", true, &CMainWnd::OnRepeatDelayOption},
+      {"winlockflag_option", false, &CMainWnd::OnLockOption},
+      {"wflag_option", false, &CMainWnd::OnLockOption},
+      {"6flag_option", false, &CMainWnd::OnLockOption},
+      {"synchro_device_select", false, &CMainWnd::OnSynchroSelect, 0, false},
+      {"device_select", false, &CMainWnd::OnDeviceSelect},
+      {"deng_Op_tab", false, &CMainWnd::OnFunctionTab, 1},
+      {"key_Op_tab", false, &CMainWnd::OnFunctionTab, 2},
+      {"macro_Op_tab", false, &CMainWnd::OnFunctionTab, 3},
+      {"system_Op_tab", false, &CMainWnd::OnFunctionTab, 4},
+      {"cursor_Op_tab", false, &CMainWnd::OnFunctionTab, 5},
+      {"6533_voice_Op_tab", false, &CMainWnd::OnFunctionTab, 6},
+      {"magic_Op_tab", false, &CMainWnd::OnFunctionTab, 7},
+      {"Virtual7.1_Op_tab", false, &CMainWnd::OnFunctionTab, 8},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SliderRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"repeat_rate_slider", false, &CMainWnd::OnRepeatRateSlider},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::MovingSliderRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"repeat_rate_slider", false, &CMainWnd::OnRepeatRateMoving},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ComboRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"device_profile_combo", false, &CMainWnd::OnProfileCombo},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::EmptyRoutes() {
+  static const std::vector<NotifyRoute> routes;
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>* CMainWnd::RoutesOf(std::string_view type) {
+  // The edit, colour and key-light tables fill as their panels come.
+  static const std::pair<std::string_view, const std::vector<NotifyRoute>* (*)()> kTables[] = {
+      {DUI_MSGTYPE_CLICK, [] { return &ClickRoutes(); }},
+      {DUI_MSGTYPE_SELECTCHANGED, [] { return &SelectRoutes(); }},
+      {DUI_MSGTYPE_VALUECHANGED, [] { return &SliderRoutes(); }},
+      {DUI_MSGTYPE_VALUECHANGED_MOVE, [] { return &MovingSliderRoutes(); }},
+      {DUI_MSGTYPE_ITEMSELECT, [] { return &ComboRoutes(); }},
+      {DUI_MSGTYPE_KILLFOCUS, [] { return &EmptyRoutes(); }},
+      {"colorchanged", [] { return &EmptyRoutes(); }},
+      {"click_select_end", [] { return &EmptyRoutes(); }},
+  };
+  for (const auto& [name, table] : kTables)
+    if (type == name) return table();
+  return nullptr;
+}
+
+const CMainWnd::NotifyRoute* CMainWnd::FindRoute(const std::vector<NotifyRoute>& routes,
+                                                 std::string_view name, int& index) {
+  const auto split = app::SplitControlName(name);
+  for (const NotifyRoute& route : routes) {
+    if (route.prefix) {
+      if (!split || !EqualsAsciiNoCase(split->prefix, route.name)) continue;
+      index = split->index;
+      return &route;
+    }
+    if (EqualsAsciiNoCase(name, route.name)) {
+      index = route.value;
+      return &route;
+    }
+  }
+  return nullptr;
+}
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+  const std::string name = msg.pSender ? msg.pSender->GetName() : std::string();
+  if (msg.sType != DUI_MSGTYPE_TIMER) os::TraceF("%s %s", msg.sType.c_str(), name.c_str());
+  if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
+    OnWindowInit();
+    return;
+  }
+  if (msg.sType == DUI_MSGTYPE_WINDOWSIZE) {
+    if (name == "root" && m_displayChanged) {
+      m_displayChanged = false;
+      AdjustDpi();
+    }
+  } else if (msg.sType == "click_wpremove" || msg.sType == "click_wpedit") {
+    return;  // never reaches the message maps
+  } else if (const auto* routes = RoutesOf(msg.sType); routes && msg.pSender) {
+    int index = 0;
+    if (const NotifyRoute* route = FindRoute(*routes, name, index)) {
+      (this->*route->handle)(msg, index);
+      if (!route->passOn) return;
+    }
+  }
+  WindowImplBase::Notify(msg);
+}
+
+// ---- the window's own controls ----
+
+void CMainWnd::OnCloseButton(TNotifyUI&, int) {
+  // Without a tray nothing could bring the hidden window back: close quits instead, the same way
+  // as the tray's exit.
+  if (m_tray.Enabled() && CTrayIcon::SystemTrayAvailable()) {
+    HideToTray();
+  } else {
+    CloseChildWindows();
+    Close(0);
+  }
+}
+
+void CMainWnd::OnNoDeviceOk(TNotifyUI&, int) {
+  HideToTray();
+}
+
+void CMainWnd::OnDeviceAccessClose(TNotifyUI&, int) {
+  if (CControlUI* notice = m_pm.FindControl("device_access_notice")) notice->SetVisible(false);
+}
+
+void CMainWnd::OnLightStatusButton(TNotifyUI&, int) {
+  ToggleLightingControl();
+}
+
+void CMainWnd::OnSettingsButton(TNotifyUI&, int) {
+  OpenSettings();
+}
+
+void CMainWnd::OnSameMode(TNotifyUI&, int) {
+  ApplySameMode();
+}
+
+void CMainWnd::OnNeighbourTab(TNotifyUI&, int step) {
+  std::vector<CDeviceOptionUI*> visible;
+  int current = -1;
+  for (int i = 0; CDeviceOptionUI* tab = Tab(i); ++i) {
+    if (!tab->IsTabVisible()) continue;
+    if (tab->SelectButton() && tab->SelectButton()->IsSelected())
+      current = static_cast<int>(visible.size());
+    visible.push_back(tab);
+  }
+  const int next = current + step;
+  if (current < 0 || next < 0 || next >= static_cast<int>(visible.size())) return;
+  if (COptionUI* select = visible[static_cast<std::size_t>(next)]->SelectButton())
+    select->Selected(true);
+}
+
+void CMainWnd::OnSynchroSelect(TNotifyUI& msg, int) {
+  // The tab's synchro box decides whether its device takes part in synchronised lighting.
+  for (CControlUI* c = msg.pSender->GetParent(); c; c = c->GetParent())
+    if (auto* tab = static_cast<CDeviceOptionUI*>(c->GetInterface("DeviceOption"))) {
+      tab->UpdateTabImages();
+      if (CTarnwellUSBDevice* page = tab->GetPage())
+        page->SetLightSync(tab->SynchroBox() && tab->SynchroBox()->IsSelected());
+      break;
+    }
+}
+
+void CMainWnd::OnDeviceSelect(TNotifyUI&, int) {
+  // The user chose a tab: a device that comes back no longer takes the view.
+  m_reselectPage = nullptr;
+}
+
+void CMainWnd::OnFunctionTab(TNotifyUI& msg, int tab) {
+  if (!IsSelectedOption(msg.pSender)) return;
+  CTarnwellUSBDevice* page = CurrentPage();
+  if (!page) return;
+  page->SelectFunctionPanel(tab);
+  if (CDeviceProfileUI* store = page->ProfileStore()) store->SelectTabOption(tab);
+}
+
+// ---- the current page ----
+
+void CMainWnd::OnKeyButton(TNotifyUI&, int index) {
+  if (CTarnwellUSBDevice* page = CurrentPage()) page->SetSelectedKey(index);
+}
+
+void CMainWnd::OnPollingRateOption(TNotifyUI& msg, int option) {
+  if (!IsSelectedOption(msg.pSender)) return;
+  if (CTarnwellKeyboardDevice* keyboard = AsKeyboard(CurrentPage()))
+    keyboard->SetPollingRateOption(option);
+}
+
+void CMainWnd::OnRepeatDelayOption(TNotifyUI& msg, int option) {
+  if (!IsSelectedOption(msg.pSender)) return;
+  if (CTarnwellKeyboardDevice* keyboard = AsKeyboard(CurrentPage()))
+    keyboard->SetRepeatDelayOption(option);
+}
+
+void CMainWnd::OnLockOption(TNotifyUI& msg, int) {
+  if (CTarnwellKeyboardDevice* keyboard = AsKeyboard(CurrentPage()))
+    keyboard->SetLockOption(msg.pSender->GetName(), IsSelectedOption(msg.pSender));
+}
+
+void CMainWnd::OnRepeatRateSlider(TNotifyUI& msg, int) {
+  auto* slider = static_cast<CSliderUI*>(msg.pSender->GetInterface("Slider"));
+  if (CTarnwellKeyboardDevice* keyboard = AsKeyboard(CurrentPage()); keyboard && slider)
+    keyboard->SetRepeatRate(slider->GetValue());
+}
+
+void CMainWnd::OnRepeatRateMoving(TNotifyUI& msg, int) {
+  auto* slider = static_cast<CSliderUI*>(msg.pSender->GetInterface("Slider"));
+  if (CTarnwellKeyboardDevice* keyboard = AsKeyboard(CurrentPage()); keyboard && slider)
+    keyboard->ShowRepeatRate(slider->GetValue());
+}
+
+void CMainWnd::OnResetRepeat(TNotifyUI&, int) {
+  if (CTarnwellKeyboardDevice* keyboard = AsKeyboard(CurrentPage())) keyboard->ResetRepeat();
+}
+
+bool CMainWnd::Confirm(std::string_view textKey) {
+  return ShowMessage(GetHWND(), CResourceManager::GetInstance()->GetText("message_title"), textKey,
+                     m_dpi, 1, 1) == 1;
+}
+
+void CMainWnd::Tell(std::string_view textKey) {
+  ShowMessage(GetHWND(), CResourceManager::GetInstance()->GetText("message_title"), textKey, m_dpi,
+              1, 0);
+}
+
+void CMainWnd::OnDefaultButton(TNotifyUI&, int) {
+  CTarnwellUSBDevice* page = CurrentPage();
+  if (!page || !Confirm("message_text_22")) return;
+  page->LoadDefaultProfile();
+  SendProfileToDevice(*page);
+}
+
+void CMainWnd::SendProfileToDevice(CTarnwellUSBDevice& page) {
+  // What the device needs comes from the page here, on this thread; the page's thread sends it.
+  const std::vector<int> macros = page.ListUsedMacros();
+  const std::vector<KeyListEntry> keys = page.PageKeyList();
+  page.Worker().Post([p = &page, macros, keys, w = m_screenWidth, h = m_screenHeight](os::Event&) {
+    // The key map points into the macro image: it goes only with an image the device took.
+    const int macro = p->WriteMacrosToDevice(macros);
+    if (macro == 0)
+      p->WriteKeyMapToDevice(keys);
+    else
+      os::TraceF("macros not written (%d): the device keeps its key map", macro);
+    p->WriteSettingsToDevice(0, 0, 1, w, h);
+  });
+}
+
+// ---- the profile list of the current page ----
+
+CDeviceProfileUI* CMainWnd::CurrentStore() {
+  CTarnwellUSBDevice* page = CurrentPage();
+  return page ? page->ProfileStore() : nullptr;
+}
+
+void CMainWnd::OnProfileCreate(TNotifyUI&, int) {
+  if (CDeviceProfileUI* store = CurrentStore()) store->CreateProfile();
+}
+
+void CMainWnd::OnProfileDelete(TNotifyUI&, int) {
+  if (CDeviceProfileUI* store = CurrentStore()) store->DeleteProfile();
+}
+
+void CMainWnd::OnProfileCopy(TNotifyUI&, int) {
+  if (CDeviceProfileUI* store = CurrentStore()) store->CopyProfile();
+}
+
+void CMainWnd::OnProfileExport(TNotifyUI&, int) {
+  CDeviceProfileUI* store = CurrentStore();
+  if (!store || store->CurrentProfileIndex() == -1) return;
+  os::FileDialogRequest request;
+  request.owner = GetHWND();
+  request.filters = {kProfileFilter};
+  const auto path = os::FileDialogs().SaveFile(request);
+  if (path && !path->empty()) store->ExportProfile(*path);
+}
+
+void CMainWnd::OnProfileImport(TNotifyUI&, int) {
+  CDeviceProfileUI* store = CurrentStore();
+  if (!store || store->CurrentProfileIndex() == -1) return;
+  os::FileDialogRequest request;
+  request.owner = GetHWND();
+  request.filters = {kProfileFilter};
+  const auto path = os::FileDialogs().OpenFile(request);
+  if (!path) return;
+  // The store checks the document again; a file that is plainly not a profile goes no further.
+  const Json::Value document = LoadJsonFile(*path);
+  if (document.isObject() && document.isMember("profilename") &&
+      !document["profilename"].isNull() && document.isMember("profileUUID") &&
+      !document["profileUUID"].isNull())
+    store->ImportProfile(*path);
+}
+
+void CMainWnd::OnProfileReset(TNotifyUI&, int) {
+  CTarnwellUSBDevice* page = CurrentPage();
+  CDeviceProfileUI* store = page ? page->ProfileStore() : nullptr;
+  if (!store || !Confirm("message_text_22")) return;
+  store->ResetProfile();
+  LoadCurrentProfile(*page);
+}
+
+void CMainWnd::OnProfileRename(TNotifyUI&, int) {
+  CDeviceProfileUI* store = CurrentStore();
+  if (!store) return;
+  const std::string name = store->ProfileNameText();
+  if (name.empty()) return;
+  const int result = store->RenameProfile(name);
+  if (result == 0)
+    Tell("message_text_5");
+  else if (result == 2)
+    Tell("message_text_25");
+}
+
+void CMainWnd::OnProfileMenuToggle(TNotifyUI&, int) {
+  if (CDeviceProfileUI* store = CurrentStore())
+    store->SetProfileMenuVisible(!store->IsProfileMenuVisible());
+}
+
+void CMainWnd::OnProfileCombo(TNotifyUI&, int) {
+  // Scrolling through the list loads only where it stops.
+  os::KillTimer(GetHWND(), app::timer::kProfileCombo);
+  os::SetTimer(GetHWND(), app::timer::kProfileCombo, kProfileComboDelayMs);
+}
+
+void CMainWnd::OnProfileComboTimer() {
+  CTarnwellUSBDevice* page = CurrentPage();
+  CDeviceProfileUI* store = page ? page->ProfileStore() : nullptr;
+  if (!store) return;
+  store->SelectProfile(store->CurrentProfileIndex(), false);
+  LoadCurrentProfile(*page);
+}
+
+void CMainWnd::LoadCurrentProfile(CTarnwellUSBDevice& page) {
+  CDeviceProfileUI* store = page.ProfileStore();
+  if (!store) return;
+  page.SetProfileId(store->CurrentProfileUuid());
+  page.LoadProfile();
+  page.RefreshPage();
+  if (page.Channel().IsOpen()) SendProfileToDevice(page);
+}

@@ -1,0 +1,153 @@
+// The main window's notification routing: control names split into prefix and index, tables
+// matched without regard to case, and real notifications from the keyboard page's controls
+// reaching the keyboard and its profile.
+#include <gtest/gtest.h>
+
+#include "app/ControlNames.h"
+#include "app/WindowFixture.h"
+#include "devices/DeviceKinds.h"
+#include "emulator/Emulator.h"
+#include "platform/hid/Hid.h"
+#include "support/EventLoop.h"
+#include "windows/DeviceOption.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(ControlNames, SplitAtTheLastUnderscoreWithTheRestAsANumber) {
+  struct Case {
+    const char* name;
+    bool splits;
+    const char* prefix;
+    int index;
+  };
+  const Case cases[] = {
+      {"key_12", true, "key_", 12},
+      {"key_", true, "key_", 0},  // nothing after the underscore: index 0
+      {"DPI_enable_check_2", true, "DPI_enable_check_", 2},
+      {"closebtn", false, "", 0},
+      {"key_x7", true, "key_", 0},  // not a number
+      {"key_7x", true, "key_", 7},  // digits up to the first other character
+      {"key_-3", true, "key_", -3},
+      {"key_ 4", true, "key_", 4},
+      {"key_99999999999", true, "key_", 2147483647},
+  };
+  for (const Case& c : cases) {
+    const auto split = app::SplitControlName(c.name);
+    ASSERT_EQ(split.has_value(), c.splits) << c.name;
+    if (!split) continue;
+    EXPECT_EQ(split->prefix, c.prefix) << c.name;
+    EXPECT_EQ(split->index, c.index) << c.name;
+  }
+}
+
+TEST(ControlNames, TablesMatchWithoutRegardToCaseAndPrefixesFallThrough) {
+  int index = -1;
+  const auto* route = CMainWnd::FindRoute(CMainWnd::ClickRoutes(), "CloseBtn", index);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route->name, "closebtn");
+  route = CMainWnd::FindRoute(CMainWnd::ClickRoutes(), "KEY_5", index);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route->name, "key_");
+  EXPECT_EQ(index, 5);
+  // "key_butt_keysave" splits into "key_butt_": the key buttons' prefix does not take it.
+  route = CMainWnd::FindRoute(CMainWnd::ClickRoutes(), "key_butt_keysave", index);
+  EXPECT_TRUE(route == nullptr || route->name != "key_");
+  route = CMainWnd::FindRoute(CMainWnd::SelectRoutes(), "SYSTEM_op_TAB", index);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(index, 4);
+  route = CMainWnd::FindRoute(CMainWnd::SelectRoutes(), "polling_rate_option_3", index);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(CMainWnd::FindRoute(CMainWnd::SelectRoutes(), "no_such_control", index), nullptr);
+  // The window's own notification types each have a table; others are not routed.
+  EXPECT_NE(CMainWnd::RoutesOf("click"), nullptr);
+  EXPECT_NE(CMainWnd::RoutesOf("killfocus"), nullptr);
+  EXPECT_EQ(CMainWnd::RoutesOf("msenter"), nullptr);
+}
+
+class Routing : public Windows {
+ protected:
+  void SetUp() override {
+    Windows::SetUp();
+    hid::UseVirtualBackend();
+    emulator_ = std::make_unique<emu::Emulator>();
+    window_ = new CMainWnd;
+    ASSERT_NE(
+        window_->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), 0u);
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return window_->WorkerRunning(CMainWnd::kDetectionSlot); }));
+    keyboard_ = static_cast<CTarnwellKeyboardDevice*>(
+        window_->Pages(device::PageType::Keyboard).front()->GetInterface("TarnwellKeyboardDevice"));
+    ASSERT_NE(keyboard_, nullptr);
+    keyboard_->SetAttachedHandler([this] { ++attaches_; });
+    emulator_->PlugCable(emu::Kind::Keyboard);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return attaches_ > 0; }, 10s));
+    ASSERT_EQ(window_->CurrentPage(), keyboard_);
+  }
+  void TearDown() override {
+    if (window_) Destroy(window_);
+    emulator_.reset();
+    Windows::TearDown();
+  }
+  template <typename T = CControlUI>
+  T* Control(std::string_view name) {
+    return static_cast<T*>(window_->PaintManager().FindSubControlByName(keyboard_, name));
+  }
+  std::uint8_t BlockByte(std::size_t at) {
+    return emulator_->DeviceOf(emu::Kind::Keyboard)->Memory(emu::command::ReadSettings)[at];
+  }
+  bool Settled() {
+    return testsupport::PumpUntil([&] { return keyboard_->Worker().Idle(); });
+  }
+
+  std::unique_ptr<emu::Emulator> emulator_;
+  CMainWnd* window_ = nullptr;
+  CTarnwellKeyboardDevice* keyboard_ = nullptr;
+  int attaches_ = 0;
+};
+
+TEST_F(Routing, TheKeyboardsSystemControlsReachItsSettingsAndTheDevice) {
+  auto* polling = Control<COptionUI>("polling_rate_option_2");
+  ASSERT_NE(polling, nullptr);
+  polling->Selected(true);  // notifies as a click does
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->SystemSettings().pollingRate, 2);
+  EXPECT_EQ(BlockByte(22), 2);
+
+  auto* six = Control<COptionUI>("6flag_option");
+  ASSERT_NE(six, nullptr);
+  six->Selected(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->SystemSettings().key6Flag, 1);
+  EXPECT_EQ(BlockByte(20), 1);
+  six->Selected(false);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(BlockByte(20), 0);
+
+  auto* slider = Control<CSliderUI>("repeat_rate_slider");
+  ASSERT_NE(slider, nullptr);
+  slider->SetValue(9);
+  window_->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
+  EXPECT_EQ(keyboard_->SystemSettings().repeat, 9);
+
+  auto* delay = Control<COptionUI>("repeat_delay_check_3");
+  ASSERT_NE(delay, nullptr);
+  delay->Selected(true);
+  EXPECT_EQ(keyboard_->SystemSettings().repeatDelay, 3);
+  EXPECT_TRUE(Control("repeat_delay_time_label1")->GetText().ends_with("1000ms"));
+}
+
+TEST_F(Routing, FunctionTabsSwitchThePagesPanels) {
+  auto* system = Control<COptionUI>("system_Op_tab");
+  ASSERT_NE(system, nullptr);
+  system->Selected(true);
+  auto* panels = Control<CTabLayoutUI>("device_function_switch");
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(panels->GetCurSel(), 3);
+  Control<COptionUI>("deng_Op_tab")->Selected(true);
+  EXPECT_EQ(panels->GetCurSel(), 0);
+}
+
+}  // namespace
