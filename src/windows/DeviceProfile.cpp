@@ -128,9 +128,25 @@ std::optional<std::array<COptionUI*, CDeviceProfileUI::kTabCount>> CDeviceProfil
   return m_tabs;
 }
 
-int CDeviceProfileUI::CurrentProfileIndex() {
+int CDeviceProfileUI::SelectedIndex() {
   CComboUI* combo = Combo();
-  return combo != nullptr ? combo->GetCurSel() : -1;
+  if (combo == nullptr) return -1;
+  if (combo->GetCurSel() < 0 && m_pendingSelect < combo->GetCount()) return m_pendingSelect;
+  return combo->GetCurSel();
+}
+
+int CDeviceProfileUI::CurrentProfileIndex() {
+  return SelectedIndex();
+}
+
+void CDeviceProfileUI::SetInternVisible(bool visible) {
+  CHorizontalLayoutUI::SetInternVisible(visible);
+  if (m_pendingSelect < 0 || !IsVisible()) return;
+  CComboUI* combo = Combo();
+  if (combo == nullptr) return;
+  const int index = m_pendingSelect;
+  m_pendingSelect = -1;
+  if (combo->GetCurSel() < 0) combo->SelectItem(index, false, false);
 }
 
 std::string CDeviceProfileUI::ProfileNameText() {
@@ -299,7 +315,8 @@ void CDeviceProfileUI::LoadProfileList() {
 void CDeviceProfileUI::SelectProfile(int index, bool raise) {
   CComboUI* combo = Combo();
   if (combo == nullptr || index < 0 || index >= combo->GetCount()) return;
-  combo->SelectItem(index, false, raise);
+  // Items of a hidden combo refuse the selection (the window builds its pages hidden).
+  m_pendingSelect = combo->SelectItem(index, false, raise) ? -1 : index;
   SetProfileNameText(ItemText(combo, index));
   Json::Value list = ReadList();
   list[kSelectKey] = index;
@@ -329,7 +346,7 @@ void CDeviceProfileUI::CreateProfile() {
 void CDeviceProfileUI::CopyProfile() {
   CComboUI* combo = Combo();
   if (combo == nullptr) return;
-  const int selected = combo->GetCurSel();
+  const int selected = SelectedIndex();
   if (selected < 0) return;
   const std::string source = ItemText(combo, selected);
   std::string name = source + " copy";
@@ -365,8 +382,8 @@ void CDeviceProfileUI::ImportProfile(const fs::path& source) {
 
 void CDeviceProfileUI::ExportProfile(const fs::path& destination) {
   CComboUI* combo = Combo();
-  if (combo == nullptr || combo->GetCurSel() < 0) return;
-  const Entry entry = EntryAt(ReadList(), combo->GetCurSel());
+  if (combo == nullptr || SelectedIndex() < 0) return;
+  const Entry entry = EntryAt(ReadList(), SelectedIndex());
   const auto file = ProfileFile(entry.uuid);
   if (!file) return;
   SaveJsonFile(destination, LoadJsonFile(*file));
@@ -376,7 +393,7 @@ int CDeviceProfileUI::RenameProfile(const std::string& name) {
   if (IsBlank(name)) return 2;
   CComboUI* combo = Combo();
   if (combo == nullptr) return 0;
-  const int selected = combo->GetCurSel();
+  const int selected = SelectedIndex();
   if (selected < 0 || NameTaken(name, selected)) return 0;
   if (CControlUI* item = combo->GetItemAt(selected)) {
     item->SetText(name);
@@ -402,7 +419,7 @@ int CDeviceProfileUI::RenameProfile(const std::string& name) {
 void CDeviceProfileUI::DeleteProfile() {
   CComboUI* combo = Combo();
   if (combo == nullptr) return;
-  const int selected = combo->GetCurSel();
+  const int selected = SelectedIndex();
   if (selected < 0 || combo->GetCount() < 2) return;
   const int next = selected > 0 ? selected - 1 : 0;
 
@@ -424,8 +441,8 @@ void CDeviceProfileUI::DeleteProfile() {
 
 void CDeviceProfileUI::ResetProfile() {
   CComboUI* combo = Combo();
-  if (combo == nullptr || combo->GetCurSel() < 0) return;
-  const Entry entry = EntryAt(ReadList(), combo->GetCurSel());
+  if (combo == nullptr || SelectedIndex() < 0) return;
+  const Entry entry = EntryAt(ReadList(), SelectedIndex());
   const auto file = ProfileFile(entry.uuid);
   if (!file) return;
   Json::Value document = LoadJsonFile(m_defaultFile);

@@ -19,6 +19,8 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
 
   std::string_view GetClass() const override { return "DeviceProfile"; }
   void* GetInterface(std::string_view name) override;
+  // A combo on a hidden page cannot take a selection: the panel gives it once it is shown.
+  void SetInternVisible(bool visible = true) override;
 
   void SetDeviceKind(int kind) { m_kind = kind; }
   int DeviceKind() const { return m_kind; }
@@ -60,6 +62,8 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
   };
 
   DuiLib::CComboUI* Combo();
+  // The combo's selection, or the one it is to take when shown; -1 for none.
+  int SelectedIndex();
   DuiLib::CControlUI* NameEdit();
   DuiLib::CControlUI* MenuLayout();
   // The eight tab options of the page, or nothing while one is missing.
@@ -93,6 +97,7 @@ class CDeviceProfileUI : public DuiLib::CHorizontalLayoutUI {
   std::filesystem::path m_folder, m_defaultFile;
   std::string m_current;
   Json::Value m_list, m_scratch;
+  int m_pendingSelect = -1;    // selected while the panel was hidden
   bool m_listWritable = true;  // false when an unusable list could not be moved aside
   DuiLib::CComboUI* m_combo = nullptr;
   DuiLib::CControlUI* m_nameEdit = nullptr;

@@ -121,7 +121,7 @@ class ProfileStore : public testing::Test {
   }
 
   // The keyboard page as the window builds it, with the entry kind given.
-  void OpenPage(int kind = device::kKindKeyboard) {
+  void OpenPage(int kind = device::kKindKeyboard, bool hidden = false) {
     QFile file(HALVEX_KEYBOARD_LAYOUT);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     window_ = std::make_unique<TestWindow>(file.readAll().toStdString());
@@ -137,6 +137,7 @@ class ProfileStore : public testing::Test {
     page_->SetInterfaceEntry(entry);
     page_->SetKindName("keyboard");
     page_->SetPageLayoutPath("XML/DeviceXml/keyboarddevice.xml");
+    if (hidden) page_->SetVisible(false);
     page_->InitPage();
     window_->ShowWindow(true, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->host()));
@@ -186,6 +187,7 @@ TEST_F(ProfileStore, FirstStartMakesProfile1FromTheDefaultFile) {
 
   // The panel shows it, items 30 px; the keyboard has no cursor tab; the first tab is marked.
   EXPECT_EQ(ComboTexts(), std::vector<std::string>{"profile1"});
+  EXPECT_EQ(Combo()->GetText(), "profile1");
   EXPECT_EQ(Combo()->GetCurSel(), 0);
   EXPECT_EQ(Combo()->GetItemAt(0)->GetFixedHeight(), 30);
   EXPECT_EQ(Combo()->GetItemAt(0)->GetUserData(), "profile1");
@@ -474,6 +476,21 @@ TEST_F(ProfileStore, AnIdentifierThatIsNoPlainNameNeverBecomesAPath) {
   const Json::Value copy = LoadJsonFile(FileOf(UuidAt(1)));
   EXPECT_EQ(copy["profilename"].asString(), "Renamed copy");
   EXPECT_FALSE(copy.isMember("Device"));
+}
+
+TEST_F(ProfileStore, APageBuiltHiddenSelectsItsProfileWhenShown) {
+  PutList({{"A", "a"}, {"B", "b"}}, 1);
+  OpenPage(device::kKindKeyboard, true);
+  EXPECT_EQ(store_->CurrentProfileIndex(), 1);
+  EXPECT_EQ(store_->CurrentProfileUuid(), "b");
+  EXPECT_EQ(store_->ProfileNameText(), "B");
+  window_->Clear();
+  page_->SetVisible(true);
+  Settle();
+  EXPECT_EQ(Combo()->GetCurSel(), 1);
+  EXPECT_EQ(Combo()->GetText(), "B");
+  const auto log = window_->Log();
+  EXPECT_EQ(std::find(log.begin(), log.end(), "itemselect:device_profile_combo"), log.end());
 }
 
 TEST_F(ProfileStore, OutOfRangeSelectionSelectsTheFirstEntry) {
