@@ -5,6 +5,7 @@
 #include "windows/CustomControls.h"
 #include "windows/DeviceKeyButton.h"
 #include "windows/DeviceOption.h"
+#include "windows/DeviceProfile.h"
 #include "windows/SelectPanel.h"
 
 namespace app {
@@ -22,6 +23,7 @@ void RegisterControlClasses() {
   REGIST_DUICONTROL(CSelectPanelUI);
   REGIST_DUICONTROL(CDeviceKeyButtonUI);
   REGIST_DUICONTROL(CDeviceOptionUI);
+  REGIST_DUICONTROL(CDeviceProfileUI);
   REGIST_DUICONTROL(CMpDevicePowerUI);
   REGIST_DUICONTROL(CTarnwellUSBDevice);
   REGIST_DUICONTROL(CTarnwellMousePadDevice);

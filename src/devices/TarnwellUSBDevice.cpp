@@ -7,6 +7,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Time.h"
 #include "windows/DeviceKeyButton.h"
+#include "windows/DeviceProfile.h"
 
 using namespace DuiLib;
 
@@ -186,7 +187,24 @@ void CTarnwellUSBDevice::InitPage() {
   m_keyButtons.assign(m_keyButtonCount, nullptr);
   m_lightButtons.assign(m_ledCount, nullptr);
   CollectButtons();
+  SetUpProfileStore();
   SetUpPage();
+}
+
+void CTarnwellUSBDevice::SetUpProfileStore() {
+  m_profileStore = nullptr;
+  ForEachDescendant(this, [&](CControlUI* c) {
+    if (EqualsNoCase(c->GetName(), "DeviceProfileItem"))
+      m_profileStore = static_cast<CDeviceProfileUI*>(c->GetInterface("DeviceProfile"));
+    return m_profileStore != nullptr;
+  });
+  // A page that knows no device kind has no data folder of its own to keep profiles in.
+  if (!m_profileStore || m_kindName.empty()) return;
+  m_profileStore->SetDeviceKind(m_entry.kind);
+  m_profileStore->SetProfilePaths(DataFolder(), DefaultProfilePath());
+  m_profileStore->LoadProfileList();
+  m_profileStore->SelectTabOption(1);
+  SetProfileId(m_profileStore->CurrentProfileUuid());
 }
 
 void CTarnwellUSBDevice::CollectButtons() {

@@ -21,6 +21,7 @@
 #include "profiles/LightSetting.h"
 
 class CDeviceKeyButtonUI;
+class CDeviceProfileUI;
 
 namespace devices {
 // A page's status report to its window: wParam = the status event byte (keyboard and pad).
@@ -140,6 +141,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   DuiLib::CControlUI* PowerPanel() const { return m_powerPanel; }
   void SetSelectorTab(DuiLib::CControlUI* tab) { m_selectorTab = tab; }
   DuiLib::CControlUI* SelectorTab() const { return m_selectorTab; }
+  // The page's profile store panel ("DeviceProfileItem"); null when the layout has none.
+  CDeviceProfileUI* ProfileStore() const { return m_profileStore; }
   const std::string& KindName() const { return m_kindName; }
   int ModelRow() const { return m_modelRow; }
   std::size_t LedCount() const { return m_ledCount; }
@@ -219,6 +222,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   device::DeviceInfo m_info;
   DuiLib::CControlUI* m_powerPanel = nullptr;
   DuiLib::CControlUI* m_selectorTab = nullptr;
+  CDeviceProfileUI* m_profileStore = nullptr;
   std::string m_layoutPath, m_profileId, m_lightConfigStem, m_kindName;
   DuiLib::HWND m_mainWindow = 0;
   std::size_t m_keyButtonCount = 0, m_ledCount = 0;
@@ -254,6 +258,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   void UnregisterNotifier();
   // The "key_" and "light_" buttons of the page's selection panel, by index.
   void CollectButtons();
+  // Finds the profile store and loads the device's profile list; the current profile becomes the
+  // page's profile id.
+  void SetUpProfileStore();
 
  protected:
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
