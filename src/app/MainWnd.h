@@ -137,6 +137,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void InitWindow() override;
   void Notify(DuiLib::TNotifyUI& msg) override;
 
+ public:
   // One row of a notification table: a fixed name (with the value its handler gets), or a prefix
   // ending in "_" whose index the handler gets. Names compare without regard to case; the first
   // row that matches handles the notification.
@@ -161,6 +162,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void LoadCurrentProfile(CTarnwellUSBDevice& page);
   // The page's macros, key map and settings to its device, on the page's thread.
   void SendProfileToDevice(CTarnwellUSBDevice& page);
+
+ protected:
   DuiLib::CControlUI* CreateControl(std::string_view pstrClass) override;
   std::optional<std::string> QueryControlText(std::string_view, std::string_view) override {
     return std::nullopt;

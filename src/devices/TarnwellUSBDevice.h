@@ -19,6 +19,7 @@
 #include "devices/PageWorker.h"
 #include "platform/dui/UIlib.h"
 #include "profiles/LightSetting.h"
+#include "profiles/ProfileData.h"
 
 class CDeviceKeyButtonUI;
 class CDeviceProfileUI;
@@ -27,8 +28,6 @@ namespace devices {
 // A page's status report to its window: wParam = the status event byte (keyboard and pad).
 inline constexpr std::uint32_t kMsgDeviceStatus = 0x0D01;
 }  // namespace devices
-class CBasicProfiledata;
-struct KeyListEntry;
 
 class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
                            public DuiLib::CNotifyPump,

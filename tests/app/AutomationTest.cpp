@@ -190,7 +190,9 @@ TEST_F(Automation, ProfilesAreCreatedRenamedSwitchedAndDeletedOnTheKeyboardPage)
   EXPECT_EQ(list()["profilelist"][0]["profilename"].asString(), "profile1");
   EXPECT_TRUE(std::filesystem::exists(file(0)));
 
-  // Create: a second profile and its file; the first stays current.
+  // Create: a second profile and its file; the first stays current. The buttons are in the
+  // profile menu, which opens first.
+  ASSERT_TRUE(Ok({"click", "control=profile_fun_spread_btn"}));
   ASSERT_TRUE(Ok({"click", "control=device_add_btn"}));
   Idle();
   ASSERT_EQ(list()["profilelist"].size(), 2u);
