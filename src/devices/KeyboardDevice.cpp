@@ -724,6 +724,8 @@ std::array<std::uint8_t, kb::kBlockBytes> CTarnwellKeyboardDevice::StoredBlock()
 
 void CTarnwellKeyboardDevice::SetUpPage() {
   BuildProfilePaths();
+  // The first settings read converts the device's mode code through the mode list.
+  LoadNameTables();
   CPaintManagerUI* pm = GetManager();
   if (!pm) return;
   for (int i = 0; i < kPollingRateOptions; ++i)

@@ -178,6 +178,20 @@ TEST_P(KeyboardPage, AttachLearnsTheLayoutReadsTheActiveBlockAndKeepsItInTheProf
   EXPECT_EQ(profile["KeyList"].size(), 170u);
 }
 
+TEST_P(KeyboardPage, TheFirstAttachTakesTheKeyboardsModeThroughTheModeList) {
+  // The keyboard runs page mode 5; the profile says mode 1. Nothing has read the mode list yet.
+  const std::vector<int> codes = ShippedModeCodes();
+  ASSERT_GE(codes.size(), 31u);
+  const std::uint8_t code = static_cast<std::uint8_t>(codes[5]);
+  Keyboard().SetMemory(emu::command::ReadSettings, 1, std::span(&code, 1));
+  Attach();
+  EXPECT_EQ(page_->GetLightParameters().mode, 5);
+  EXPECT_EQ(page_->GetLightingState().mode, 5);
+  EXPECT_EQ(page_->StoredBlock()[1], 5);
+  const Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
+  EXPECT_EQ(file["Device"][0]["LightInfo"]["SelectItem"].asInt(), 5);
+}
+
 TEST_P(KeyboardPage, SettingsWriteLaysOutTheBlockAndAnUnlistedModeWritesModeZero) {
   Attach();
   const std::vector<int> codes = ShippedModeCodes();
