@@ -431,6 +431,8 @@ int CTarnwellKeyboardDevice::WriteCustomColours(const std::vector<LightColor>& c
     group = m_lightSetting.customGroup;
   }
   if (!m_channel.IsOpen() || keys == 0) return 0;
+  // The group's table must lie within the 16-bit address: past it, it would land on group 0.
+  if (static_cast<std::size_t>(group) * kb::kTableBytes + 3 * keys > 0x10000) return 0;
   const int result = m_channel.WriteKeyColours(std::span(table.data(), 3 * keys), group,
                                                static_cast<int>(kb::kTableBytes));
   return result == device::kResultOk ? 1 : 0;

@@ -404,6 +404,19 @@ TEST_P(KeyboardPage, CustomColoursGoToEachKeysSlotScaledByTheirBrightness) {
   EXPECT_EQ(lit, 3);
 }
 
+TEST_P(KeyboardPage, ACustomGroupPastTheAddressRangeOverwritesNoOtherGroup) {
+  Attach();
+  // Group 128 starts at 128 x 512 = 0x10000, which a 16-bit address takes as group 0.
+  for (const std::uint8_t group : {128, 255}) {
+    LightSetting light = page_->GetLightParameters();
+    light.customGroup = group;
+    page_->SetLightParameters(light);
+    EXPECT_EQ(page_->WriteCustomColours(std::vector<LightColor>(170, {255, 255, 255, 255})), 0);
+  }
+  const auto memory = Keyboard().Memory(emu::command::WriteColours);
+  EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), static_cast<long>(memory.size()));
+}
+
 TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOnes) {
   Attach();
   page_->SetLightingState({.mode = 6, .brightness = 4, .red = 9, .green = 8, .blue = 7});
@@ -497,6 +510,23 @@ TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
     ASSERT_NE(polling, nullptr);
     EXPECT_EQ(polling->IsSelected(), i == 0) << i;
   }
+}
+
+TEST_P(KeyboardPage, APageDestroyedWhileItsAttachWaitsOnTheKeyboardGoesCleanly) {
+  const auto ids = emu::IdsOf(emu::Kind::Keyboard);
+  ASSERT_TRUE(Receiver() ? emulator_.PlugReceiver(emu::Kind::Keyboard)
+                         : emulator_.PlugCable(emu::Kind::Keyboard));
+  const std::string path = testsupport::FindPath(Receiver() ? ids.receiver : ids.cable, 4);
+  ASSERT_TRUE(page_->Link().Attach(path, Receiver()));
+  Keyboard().ClearTraffic();
+  Keyboard().SetReplyDelay(std::chrono::milliseconds(100));
+  page_->OnAttached();
+  ASSERT_TRUE(Pump([&] { return !Requests().empty(); }));
+  window_.reset();  // deletes the page while its thread waits on a reply
+  page_ = nullptr;
+  Keyboard().SetReplyDelay(std::chrono::milliseconds(0));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(attaches_, 0);
 }
 
 }  // namespace
