@@ -325,7 +325,14 @@ std::vector<int> CTarnwellKeyboardDevice::ListUsedMacros() {
 }
 
 void CTarnwellKeyboardDevice::RepairMacroKeys() {
-  const int count = kb::MacroCount(DataFolder()).value_or(0);
+  const std::optional<int> listed = kb::MacroCount(DataFolder());
+  std::error_code error;
+  if (!listed && std::filesystem::exists(DataFolder() / "macro.config", error)) {
+    // A list that cannot be read says nothing about which macros are gone: keep the keys.
+    os::Trace("macro.config cannot be read: macro keys left as they are");
+    return;
+  }
+  const int count = listed.value_or(0);
   bool changed = false;
   for (KeyListEntry& entry : m_keyList)
     if (kb::IsMacroAssignment(entry.assignment) && entry.assignment.param1 >= count) {

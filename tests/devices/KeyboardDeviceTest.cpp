@@ -264,6 +264,36 @@ TEST_P(KeyboardPage, KeyMapRenumbersMacrosInKeyOrderAndDropsUnknownOnes) {
   EXPECT_EQ(at(0), (std::vector<std::uint8_t>{0x20, 0, 0x29}));  // untouched keys keep theirs
 }
 
+TEST_P(KeyboardPage, RepairResetsKeysOfMissingMacrosButNotWhenTheListCannotBeRead) {
+  Attach();
+  Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
+  file["Device"][0]["KeyList"][22]["Assignment"] = 0x700101;  // macro 1
+  file["Device"][0]["KeyList"][23]["Assignment"] = 0x710401;  // macro 4
+  SaveJsonFile(Folder() / "profile1.Json", file);
+  page_->LoadProfile();
+  const auto macroOf = [&](int position) {
+    return page_->KeyList()[static_cast<std::size_t>(position)].assignment.type;
+  };
+  ASSERT_EQ(macroOf(22), 0x70);
+  ASSERT_EQ(macroOf(23), 0x71);
+
+  // A list that exists but does not parse says nothing about which macros are gone.
+  WriteFile(Folder() / "macro.config", R"({"MacroInfo": [{"Guid": "a"}, )");
+  page_->RepairMacroKeys();
+  EXPECT_EQ(macroOf(22), 0x70);
+  EXPECT_EQ(macroOf(23), 0x71);
+  EXPECT_EQ(LoadJsonFile(Folder() / "profile1.Json")["Device"][0]["KeyList"][23]["Assignment"],
+            0x710401);
+
+  // Two macros: macro 4 is gone and its key gets its default back.
+  WriteFile(Folder() / "macro.config", R"({"MacroInfo": [{"Guid": "a"}, {"Guid": "b"}]})");
+  page_->RepairMacroKeys();
+  EXPECT_EQ(macroOf(22), 0x70);
+  const kb::Code def = kb::DefaultCode(23);
+  EXPECT_EQ(page_->KeyList()[23].assignment.Packed(),
+            static_cast<std::uint32_t>(def[0] << 16 | def[1] << 8 | def[2]));
+}
+
 TEST_P(KeyboardPage, MacroImageCarriesTheFilesEventsAndATooLargeOneSendsNothing) {
   Attach();
   WriteFile(
