@@ -80,15 +80,19 @@ void CTarnwellKeyboardDevice::RequestStopThreads() {
   m_lightingWake.Set();
   for (const bool receiver : {false, true}) {
     if (os::Event* stop = m_listeners[receiver].StopEvent()) stop->Set();
-    m_link.CloseListener(receiver);
+    // Ends the read the thread waits in; the interface closes once the thread has gone.
+    m_link.Listener(receiver).CancelTransfers();
   }
 }
 
 bool CTarnwellKeyboardDevice::StopThreads(std::chrono::milliseconds bound) {
   RequestStopThreads();
   bool ended = m_lightingThread.Stop(std::min(bound, kLightingStopBound));
-  for (const bool receiver : {false, true})
-    ended = m_listeners[receiver].Stop(std::min(bound, kListenerStopBound)) && ended;
+  for (const bool receiver : {false, true}) {
+    const bool listenerEnded = m_listeners[receiver].Stop(std::min(bound, kListenerStopBound));
+    if (listenerEnded) m_link.CloseListener(receiver);
+    ended = listenerEnded && ended;
+  }
   return CTarnwellUSBDevice::StopThreads(bound) && ended;
 }
 
@@ -662,12 +666,14 @@ void CTarnwellKeyboardDevice::DetachListener(bool receiver) {
 void CTarnwellKeyboardDevice::StopListener(bool receiver) {
   os::WorkerThread& thread = m_listeners[receiver];
   if (os::Event* stop = thread.StopEvent()) stop->Set();
-  // Closing ends the read the thread waits in.
-  m_link.CloseListener(receiver);
+  // Cancelling ends the read the thread waits in. Closing frees the report buffers the thread
+  // unpacks into, so it waits until the thread has gone.
+  m_link.Listener(receiver).CancelTransfers();
   if (!thread.Stop(kListenerStopBound)) {
     os::Trace("线程退出：：对象处于非激发状态，超时\n");
     return;
   }
+  m_link.CloseListener(receiver);
   os::Trace("线程退出：：对象处于激发状态\n");
 }
 

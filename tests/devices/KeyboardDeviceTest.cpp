@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "device/ChannelFixture.h"
 #include "device/DataFolder.h"
@@ -557,6 +558,32 @@ TEST_P(KeyboardPage, APageDestroyedWhileItsAttachWaitsOnTheKeyboardGoesCleanly) 
   Keyboard().SetReplyDelay(std::chrono::milliseconds(0));
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(attaches_, 0);
+}
+
+TEST_P(KeyboardPage, ListenersComeAndGoWhileTheKeyboardReports) {
+  // Each stop and restart closes the interface; a thread still unpacking a report must not read
+  // what the close freed (the address sanitizer build sees it).
+  Attach();
+  const auto ids = emu::IdsOf(emu::Kind::Keyboard);
+  const std::string consumer = testsupport::FindPath(Receiver() ? ids.receiver : ids.cable, 3);
+  ASSERT_FALSE(consumer.empty());
+  std::atomic<bool> done{false};
+  std::thread keyboard([&] {
+    for (std::uint16_t n = 0; !done; ++n) {
+      emulator_.SendConsumer(emu::Kind::Keyboard, static_cast<std::uint16_t>(0x1100 | (n & 0xFF)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    page_->AttachListener(consumer, Receiver());
+    QCoreApplication::processEvents();
+    if (i % 2) page_->DetachListener(Receiver());
+  }
+  done = true;
+  keyboard.join();
+  page_->DetachListener(Receiver());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page_->Link().Listener(Receiver()).isOpen());
 }
 
 }  // namespace
