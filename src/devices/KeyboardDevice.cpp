@@ -69,15 +69,19 @@ void CTarnwellKeyboardDevice::RequestStopThreads() {
   m_lightingWake.Set();
   for (const bool receiver : {false, true}) {
     if (os::Event* stop = m_listeners[receiver].StopEvent()) stop->Set();
-    m_link.CloseListener(receiver);
+    // Ends the read the thread waits in; the interface closes once the thread has gone.
+    m_link.Listener(receiver).CancelTransfers();
   }
 }
 
 bool CTarnwellKeyboardDevice::StopThreads(std::chrono::milliseconds bound) {
   RequestStopThreads();
   bool ended = m_lightingThread.Stop(std::min(bound, kLightingStopBound));
-  for (const bool receiver : {false, true})
-    ended = m_listeners[receiver].Stop(std::min(bound, kListenerStopBound)) && ended;
+  for (const bool receiver : {false, true}) {
+    const bool listenerEnded = m_listeners[receiver].Stop(std::min(bound, kListenerStopBound));
+    if (listenerEnded) m_link.CloseListener(receiver);
+    ended = listenerEnded && ended;
+  }
   return CTarnwellUSBDevice::StopThreads(bound) && ended;
 }
 
@@ -319,7 +323,14 @@ std::vector<int> CTarnwellKeyboardDevice::ListUsedMacros() {
 }
 
 void CTarnwellKeyboardDevice::RepairMacroKeys() {
-  const int count = kb::MacroCount(DataFolder()).value_or(0);
+  const std::optional<int> listed = kb::MacroCount(DataFolder());
+  std::error_code error;
+  if (!listed && std::filesystem::exists(DataFolder() / "macro.config", error)) {
+    // A list that cannot be read says nothing about which macros are gone: keep the keys.
+    os::Trace("macro.config cannot be read: macro keys left as they are");
+    return;
+  }
+  const int count = listed.value_or(0);
   bool changed = false;
   for (KeyListEntry& entry : m_keyList)
     if (kb::IsMacroAssignment(entry.assignment) && entry.assignment.param1 >= count) {
@@ -425,6 +436,8 @@ int CTarnwellKeyboardDevice::WriteCustomColours(const std::vector<LightColor>& c
     group = m_lightSetting.customGroup;
   }
   if (!m_channel.IsOpen() || keys == 0) return 0;
+  // The group's table must lie within the 16-bit address: past it, it would land on group 0.
+  if (static_cast<std::size_t>(group) * kb::kTableBytes + 3 * keys > 0x10000) return 0;
   const int result = m_channel.WriteKeyColours(std::span(table.data(), 3 * keys), group,
                                                static_cast<int>(kb::kTableBytes));
   return result == device::kResultOk ? 1 : 0;
@@ -647,12 +660,14 @@ void CTarnwellKeyboardDevice::DetachListener(bool receiver) {
 void CTarnwellKeyboardDevice::StopListener(bool receiver) {
   os::WorkerThread& thread = m_listeners[receiver];
   if (os::Event* stop = thread.StopEvent()) stop->Set();
-  // Closing ends the read the thread waits in.
-  m_link.CloseListener(receiver);
+  // Cancelling ends the read the thread waits in. Closing frees the report buffers the thread
+  // unpacks into, so it waits until the thread has gone.
+  m_link.Listener(receiver).CancelTransfers();
   if (!thread.Stop(kListenerStopBound)) {
     os::Trace("线程退出：：对象处于非激发状态，超时\n");
     return;
   }
+  m_link.CloseListener(receiver);
   os::Trace("线程退出：：对象处于激发状态\n");
 }
 
@@ -718,6 +733,7 @@ std::array<std::uint8_t, kb::kBlockBytes> CTarnwellKeyboardDevice::StoredBlock()
 
 void CTarnwellKeyboardDevice::SetUpPage() {
   BuildProfilePaths();
+  // The first settings read converts the device's mode code through the mode list.
   LoadNameTables();
   CPaintManagerUI* pm = GetManager();
   if (!pm) return;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -199,6 +200,20 @@ TEST_P(KeyboardPage, AttachLearnsTheLayoutReadsTheActiveBlockAndKeepsItInTheProf
   EXPECT_EQ(LoadJsonFile(Folder() / "profile1.Json")["Device"][0]["LightInfo"]["Light"].asInt(), 4);
 }
 
+TEST_P(KeyboardPage, TheFirstAttachTakesTheKeyboardsModeThroughTheModeList) {
+  // The keyboard runs page mode 5; the profile says mode 1. Nothing has read the mode list yet.
+  const std::vector<int> codes = ShippedModeCodes();
+  ASSERT_GE(codes.size(), 31u);
+  const std::uint8_t code = static_cast<std::uint8_t>(codes[5]);
+  Keyboard().SetMemory(emu::command::ReadSettings, 1, std::span(&code, 1));
+  Attach();
+  EXPECT_EQ(page_->GetLightParameters().mode, 5);
+  EXPECT_EQ(page_->GetLightingState().mode, 5);
+  EXPECT_EQ(page_->StoredBlock()[1], 5);
+  const Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
+  EXPECT_EQ(file["Device"][0]["LightInfo"]["SelectItem"].asInt(), 5);
+}
+
 TEST_P(KeyboardPage, SettingsWriteLaysOutTheBlockAndAnUnlistedModeWritesModeZero) {
   Attach();
   const std::vector<int> codes = ShippedModeCodes();
@@ -269,6 +284,36 @@ TEST_P(KeyboardPage, KeyMapRenumbersMacrosInKeyOrderAndDropsUnknownOnes) {
   const kb::Code def = kb::DefaultCode(25);
   EXPECT_EQ(at(25), (std::vector<std::uint8_t>{def[0], def[1], def[2]}));
   EXPECT_EQ(at(0), (std::vector<std::uint8_t>{0x20, 0, 0x29}));  // untouched keys keep theirs
+}
+
+TEST_P(KeyboardPage, RepairResetsKeysOfMissingMacrosButNotWhenTheListCannotBeRead) {
+  Attach();
+  Json::Value file = LoadJsonFile(Folder() / "profile1.Json");
+  file["Device"][0]["KeyList"][22]["Assignment"] = 0x700101;  // macro 1
+  file["Device"][0]["KeyList"][23]["Assignment"] = 0x710401;  // macro 4
+  SaveJsonFile(Folder() / "profile1.Json", file);
+  page_->LoadProfile();
+  const auto macroOf = [&](int position) {
+    return page_->KeyList()[static_cast<std::size_t>(position)].assignment.type;
+  };
+  ASSERT_EQ(macroOf(22), 0x70);
+  ASSERT_EQ(macroOf(23), 0x71);
+
+  // A list that exists but does not parse says nothing about which macros are gone.
+  WriteFile(Folder() / "macro.config", R"({"MacroInfo": [{"Guid": "a"}, )");
+  page_->RepairMacroKeys();
+  EXPECT_EQ(macroOf(22), 0x70);
+  EXPECT_EQ(macroOf(23), 0x71);
+  EXPECT_EQ(LoadJsonFile(Folder() / "profile1.Json")["Device"][0]["KeyList"][23]["Assignment"],
+            0x710401);
+
+  // Two macros: macro 4 is gone and its key gets its default back.
+  WriteFile(Folder() / "macro.config", R"({"MacroInfo": [{"Guid": "a"}, {"Guid": "b"}]})");
+  page_->RepairMacroKeys();
+  EXPECT_EQ(macroOf(22), 0x70);
+  const kb::Code def = kb::DefaultCode(23);
+  EXPECT_EQ(page_->KeyList()[23].assignment.Packed(),
+            static_cast<std::uint32_t>(def[0] << 16 | def[1] << 8 | def[2]));
 }
 
 TEST_P(KeyboardPage, MacroImageCarriesTheFilesEventsAndATooLargeOneSendsNothing) {
@@ -411,6 +456,19 @@ TEST_P(KeyboardPage, CustomColoursGoToEachKeysSlotScaledByTheirBrightness) {
   EXPECT_EQ(lit, 3);
 }
 
+TEST_P(KeyboardPage, ACustomGroupPastTheAddressRangeOverwritesNoOtherGroup) {
+  Attach();
+  // Group 128 starts at 128 x 512 = 0x10000, which a 16-bit address takes as group 0.
+  for (const std::uint8_t group : {128, 255}) {
+    LightSetting light = page_->GetLightParameters();
+    light.customGroup = group;
+    page_->SetLightParameters(light);
+    EXPECT_EQ(page_->WriteCustomColours(std::vector<LightColor>(170, {255, 255, 255, 255})), 0);
+  }
+  const auto memory = Keyboard().Memory(emu::command::WriteColours);
+  EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), static_cast<long>(memory.size()));
+}
+
 TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOnes) {
   Attach();
   page_->SetLightingState({.mode = 6, .brightness = 4, .red = 9, .green = 8, .blue = 7});
@@ -506,6 +564,49 @@ TEST_P(KeyboardPage, SystemControlsShowAndChangeTheSettings) {
     ASSERT_NE(polling, nullptr);
     EXPECT_EQ(polling->IsSelected(), i == 0) << i;
   }
+}
+
+TEST_P(KeyboardPage, APageDestroyedWhileItsAttachWaitsOnTheKeyboardGoesCleanly) {
+  const auto ids = emu::IdsOf(emu::Kind::Keyboard);
+  ASSERT_TRUE(Receiver() ? emulator_.PlugReceiver(emu::Kind::Keyboard)
+                         : emulator_.PlugCable(emu::Kind::Keyboard));
+  const std::string path = testsupport::FindPath(Receiver() ? ids.receiver : ids.cable, 4);
+  ASSERT_TRUE(page_->Link().Attach(path, Receiver()));
+  Keyboard().ClearTraffic();
+  Keyboard().SetReplyDelay(std::chrono::milliseconds(100));
+  page_->OnAttached();
+  ASSERT_TRUE(Pump([&] { return !Requests().empty(); }));
+  window_.reset();  // deletes the page while its thread waits on a reply
+  page_ = nullptr;
+  Keyboard().SetReplyDelay(std::chrono::milliseconds(0));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(attaches_, 0);
+}
+
+TEST_P(KeyboardPage, ListenersComeAndGoWhileTheKeyboardReports) {
+  // Each stop and restart closes the interface; a thread still unpacking a report must not read
+  // what the close freed (the address sanitizer build sees it).
+  Attach();
+  const auto ids = emu::IdsOf(emu::Kind::Keyboard);
+  const std::string consumer = testsupport::FindPath(Receiver() ? ids.receiver : ids.cable, 3);
+  ASSERT_FALSE(consumer.empty());
+  std::atomic<bool> done{false};
+  std::thread keyboard([&] {
+    for (std::uint16_t n = 0; !done; ++n) {
+      emulator_.SendConsumer(emu::Kind::Keyboard, static_cast<std::uint16_t>(0x1100 | (n & 0xFF)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    page_->AttachListener(consumer, Receiver());
+    QCoreApplication::processEvents();
+    if (i % 2) page_->DetachListener(Receiver());
+  }
+  done = true;
+  keyboard.join();
+  page_->DetachListener(Receiver());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page_->Link().Listener(Receiver()).isOpen());
 }
 
 }  // namespace
