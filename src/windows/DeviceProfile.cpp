@@ -426,7 +426,12 @@ void CDeviceProfileUI::DeleteProfile() {
   Json::Value list = ReadList();
   Json::Value removed;
   list[kListKey].removeIndex(static_cast<Json::ArrayIndex>(selected), &removed);
-  if (const auto file = ProfileFile(storedjson::String(removed, kUuidKey).value_or(""))) {
+  const std::string removedUuid = storedjson::String(removed, kUuidKey).value_or("");
+  // A hand-edited list may give another entry the same identifier: its file stays with it.
+  bool shared = false;
+  for (int i = 0; !shared && i < static_cast<int>(list[kListKey].size()); ++i)
+    shared = EntryAt(list, i).uuid == removedUuid;
+  if (const auto file = shared ? std::nullopt : ProfileFile(removedUuid)) {
     std::error_code error;
     fs::remove(*file, error);
   }

@@ -493,6 +493,23 @@ TEST_F(ProfileStore, APageBuiltHiddenSelectsItsProfileWhenShown) {
   EXPECT_EQ(std::find(log.begin(), log.end(), "itemselect:device_profile_combo"), log.end());
 }
 
+TEST_F(ProfileStore, DeletingOneOfTwoEntriesThatShareAFileKeepsTheFile) {
+  // A hand-edited list may give two entries one identifier: the file stays while one lists it.
+  PutList({{"A", "d"}, {"B", "d"}, {"C", "c"}}, 1);
+  PutProfile({"A", "d"}, 7);
+  PutProfile({"C", "c"}, 1);
+  OpenPage();
+  ASSERT_EQ(store_->CurrentProfileIndex(), 1);
+  store_->DeleteProfile();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C"}));
+  ASSERT_TRUE(fs::exists(FileOf("d")));
+  EXPECT_EQ(LoadJsonFile(FileOf("d"))["Device"][0]["Marker"].asInt(), 7);
+  // The last entry naming it takes the file with it.
+  store_->SelectProfile(0, false);
+  store_->DeleteProfile();
+  EXPECT_FALSE(fs::exists(FileOf("d")));
+}
+
 TEST_F(ProfileStore, OutOfRangeSelectionSelectsTheFirstEntry) {
   for (const int select : {5, -1}) {
     SCOPED_TRACE(select);
