@@ -10,6 +10,7 @@
 #include "platform/hid/Hid.h"
 #include "support/EventLoop.h"
 #include "windows/DeviceOption.h"
+#include "windows/DeviceProfile.h"
 
 using namespace std::chrono_literals;
 
@@ -148,6 +149,49 @@ TEST_F(Routing, FunctionTabsSwitchThePagesPanels) {
   EXPECT_EQ(panels->GetCurSel(), 3);
   Control<COptionUI>("deng_Op_tab")->Selected(true);
   EXPECT_EQ(panels->GetCurSel(), 0);
+}
+
+TEST_F(Routing, AfterADeleteThePageNoLongerSavesIntoTheDeletedProfile) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->CurrentProfileIndex(), 0);
+  const std::string deleted = store->CurrentProfileUuid();
+  const std::filesystem::path deletedFile = keyboard_->DataFolder() / (deleted + ".Json");
+  ASSERT_TRUE(std::filesystem::exists(deletedFile));
+  window_->PaintManager().SendNotify(Control("device_sub_btn"), DUI_MSGTYPE_CLICK);
+  ASSERT_NE(store->CurrentProfileUuid(), deleted);
+  // A setting changed at once, before the list's delayed load: it belongs to the profile now shown.
+  const int polling = (keyboard_->SystemSettings().pollingRate + 1) % 4;
+  Control<COptionUI>("polling_rate_option_" + std::to_string(polling))->Selected(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_FALSE(std::filesystem::exists(deletedFile));
+  EXPECT_EQ(keyboard_->GetProfileTag(),
+            (keyboard_->DataFolder() / (store->CurrentProfileUuid() + ".Json")).string());
+}
+
+TEST_F(Routing, AProfileChosenOnAPageLoadsThereEvenWhenAnotherPageTakesTheView) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const std::string chosen = store->ProfilePathAt(1).stem().string();
+  CTarnwellUSBDevice* mouse = window_->Pages(device::PageType::Mouse).front();
+  emulator_->PlugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return mouse->Channel().IsOpen() && window_->VisibleTabs() == 2; }, 10s));
+  static_cast<CDeviceOptionUI*>(keyboard_->SelectorTab())->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), keyboard_);
+
+  // The user picks the second profile and turns to the mouse before the choice is loaded.
+  Control<CComboUI>("device_profile_combo")->SelectItem(1, false, true);
+  static_cast<CDeviceOptionUI*>(mouse->SelectorTab())->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), mouse);
+  ASSERT_NE(mouse->ProfileStore(), nullptr);
+  const std::string mouseProfile = mouse->ProfileStore()->CurrentProfileUuid();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == chosen; }, 5s));
+  EXPECT_EQ(keyboard_->GetProfileTag(), (keyboard_->DataFolder() / (chosen + ".Json")).string());
+  EXPECT_EQ(mouse->ProfileStore()->CurrentProfileUuid(), mouseProfile);
 }
 
 }  // namespace
