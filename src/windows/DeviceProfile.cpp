@@ -324,6 +324,12 @@ void CDeviceProfileUI::SelectProfile(int index, bool raise) {
   // An identifier that cannot name a file leaves no current profile to load or save.
   m_current = profiles::IsPlainIdentifier(uuid) ? uuid : std::string();
   WriteList(list);
+  // A profile file removed behind the program's back comes back as a new one would, with its name
+  // and identifier, so that the list can be rebuilt from it and its export imported again.
+  if (m_current.empty()) return;
+  std::error_code error;
+  if (const auto file = ProfileFile(m_current); file && !fs::exists(*file, error) && !error)
+    WriteProfile(LoadJsonFile(m_defaultFile), EntryAt(list, index).name, m_current);
 }
 
 void CDeviceProfileUI::CreateProfile() {

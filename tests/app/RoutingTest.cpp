@@ -8,6 +8,7 @@
 #include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
+#include "profiles/JsonFile.h"
 #include "support/EventLoop.h"
 #include "windows/DeviceOption.h"
 #include "windows/DeviceProfile.h"
@@ -192,6 +193,24 @@ TEST_F(Routing, AProfileChosenOnAPageLoadsThereEvenWhenAnotherPageTakesTheView) 
   EXPECT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == chosen; }, 5s));
   EXPECT_EQ(keyboard_->GetProfileTag(), (keyboard_->DataFolder() / (chosen + ".Json")).string());
   EXPECT_EQ(mouse->ProfileStore()->CurrentProfileUuid(), mouseProfile);
+}
+
+TEST_F(Routing, AProfileFileDeletedBehindTheProgramsBackComesBackWithItsNameWhenChosen) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const std::filesystem::path file = store->ProfilePathAt(1);
+  const std::string uuid = file.stem().string();
+  ASSERT_TRUE(std::filesystem::remove(file));
+  Control<CComboUI>("device_profile_combo")->SelectItem(1, false, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == uuid; }, 5s));
+  ASSERT_TRUE(Settled());
+  // Without its name and identifier the file could neither be listed again nor imported.
+  const Json::Value document = LoadJsonFile(file);
+  EXPECT_EQ(document["profileUUID"].asString(), uuid);
+  EXPECT_EQ(document["profilename"].asString(), "profile2");
+  EXPECT_TRUE(document["Device"].isArray());
 }
 
 }  // namespace

@@ -285,7 +285,8 @@ TEST_F(ProfileStore, ImportThreeTimesAccumulatesSuffixesAndMakesItsOwnIdentifier
     EXPECT_EQ(imported["profileUUID"].asString(), uuid);
   }
   EXPECT_EQ(uuids.size(), 3u);
-  EXPECT_FALSE(fs::exists(FileOf("a")));
+  // Entry a's own file does not take the import.
+  EXPECT_NE(LoadJsonFile(FileOf("a"))["Device"][0]["Marker"].asInt(), 3);
 }
 
 TEST_F(ProfileStore, ImportRefusesWhatIsNoProfileOfOurs) {
