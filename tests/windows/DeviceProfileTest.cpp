@@ -108,7 +108,8 @@ class ProfileStore : public testing::Test {
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     const Json::Value list = List();
-    for (const Json::Value& e : list["profilelist"]) names.push_back(e["profilename"].asString());
+    for (const Json::Value& e : list["profilelist"])
+      names.push_back(e.isObject() ? e["profilename"].asString() : std::string());
     return names;
   }
   std::string UuidAt(int index) const {
@@ -477,6 +478,46 @@ TEST_F(ProfileStore, AnIdentifierThatIsNoPlainNameNeverBecomesAPath) {
   const Json::Value copy = LoadJsonFile(FileOf(UuidAt(1)));
   EXPECT_EQ(copy["profilename"].asString(), "Renamed copy");
   EXPECT_FALSE(copy.isMember("Device"));
+}
+
+TEST_F(ProfileStore, HandEditedListsLoadAndStayUsable) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> combo;
+    const char* current;
+  };
+  const Case cases[] = {
+      {R"({"profilelist": [{"profilename": "A", "profileUUID": "a"},
+                           {"profilename": "B", "profileUUID": "b"}], "profileselect": "x"})",
+       {"A", "B"},
+       "a"},
+      {R"({"profilelist": [{"profilename": "A"}, {"profilename": "B", "profileUUID": "b"}],
+           "profileselect": 0})",
+       {"A", "B"},
+       ""},
+      {R"({"profilelist": [5, "x", {"profilename": "B", "profileUUID": "b"}],
+           "profileselect": 2})",
+       {"", "", "B"},
+       "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    window_.reset();
+    Settle();
+    fs::remove_all(Folder());
+    WriteFile(ListPath(), c.text);
+    OpenPage();
+    EXPECT_EQ(ComboTexts(), c.combo);
+    EXPECT_EQ(store_->CurrentProfileUuid(), c.current);
+    // Every operation on the odd entry leaves a list the store can read again.
+    store_->SelectProfile(0, false);
+    store_->CopyProfile();
+    EXPECT_EQ(store_->RenameProfile("Renamed"), 1);
+    store_->ResetProfile();
+    store_->DeleteProfile();
+    EXPECT_EQ(ComboTexts(), Names());
+    EXPECT_EQ(store_->ProfileCount(), static_cast<int>(c.combo.size()));
+  }
 }
 
 TEST_F(ProfileStore, APageBuiltHiddenSelectsItsProfileWhenShown) {
