@@ -213,4 +213,37 @@ TEST_F(Routing, AProfileFileDeletedBehindTheProgramsBackComesBackWithItsNameWhen
   EXPECT_TRUE(document["Device"].isArray());
 }
 
+TEST_F(Routing, AProfileOfAnotherKindImportedAndChosenLoadsWithoutHarm) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  // Sections the keyboard knows, each with a type it does not expect.
+  Json::Value other;
+  other["profilename"] = "mouse";
+  other["profileUUID"] = "2020_01_01_00_00_00_000";
+  Json::Value& entry = other["Device"][0];
+  entry["KeyList"] = Json::Value(Json::objectValue);
+  entry["KeyList"]["x"] = 1;
+  entry["LightInfo"] = Json::Value(Json::arrayValue);
+  entry["LightInfo"].append(-7);
+  entry["AudioLightInfo"] = "loud";
+  entry["SystemStages"] = 3.5;
+  entry["CustomLightMode"] = Json::Value(Json::arrayValue);
+  entry["DPIInfo"][0]["DPI"] = 800;
+  const std::filesystem::path source = keyboard_->DataFolder().parent_path() / "mouse.json";
+  ASSERT_EQ(SaveJsonFile(source, other), 0);
+  store->ImportProfile(source);
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const std::string imported = store->ProfilePathAt(1).stem().string();
+  Control<CComboUI>("device_profile_combo")->SelectItem(1, false, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == imported; }, 5s));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetProfileTag(), store->ProfilePathAt(1).string());
+  EXPECT_TRUE(keyboard_->Channel().IsOpen());
+  // The page still works on it.
+  const int polling = (keyboard_->SystemSettings().pollingRate + 1) % 4;
+  Control<COptionUI>("polling_rate_option_" + std::to_string(polling))->Selected(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(BlockByte(22), polling);
+}
+
 }  // namespace

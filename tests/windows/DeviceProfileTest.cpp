@@ -417,6 +417,11 @@ TEST_F(ProfileStore, ExportWritesExactlyTheChosenPath) {
   EXPECT_TRUE(fs::exists(out));
   EXPECT_FALSE(fs::exists(out.string() + ".json"));
   EXPECT_EQ(LoadJsonFile(out), LoadJsonFile(FileOf("a")));
+  // Onto the profile's own file: nothing is lost.
+  const Json::Value before = LoadJsonFile(FileOf("a"));
+  store_->ExportProfile(FileOf("a"));
+  EXPECT_EQ(LoadJsonFile(FileOf("a")), before);
+  EXPECT_EQ(before["Device"][0]["Marker"].asInt(), 4);
 }
 
 TEST_F(ProfileStore, UnreadableListIsKeptAsideAndRebuiltFromTheProfileFiles) {
