@@ -302,6 +302,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   bool m_accessNoticeShown = false;
   // The page whose tab was selected when it went away, until the user chooses another tab.
   CTarnwellUSBDevice* m_reselectPage = nullptr;
+  // Pages whose profile list was chosen from and waits for timer 1055.
+  std::vector<CTarnwellUSBDevice*> m_profileChoicePages;
   DuiLib::HWND m_settingsWnd = 0, m_paletteWnd = 0, m_musicWnd = 0;
   // A game event's effect is undone on its page with the lighting it had before; one entry per
   // page that had an event since the last restore.

@@ -1,6 +1,7 @@
 // The main window's notification routing: every control notification of the window and of its
 // pages comes here, and a table per notification type sends it by the sender's name (a fixed name
 // or an indexed prefix) to the current page or to the panel that owns the control.
+#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -348,7 +349,15 @@ void CMainWnd::OnProfileCreate(TNotifyUI&, int) {
 }
 
 void CMainWnd::OnProfileDelete(TNotifyUI&, int) {
-  if (CDeviceProfileUI* store = CurrentStore()) store->DeleteProfile();
+  CTarnwellUSBDevice* page = CurrentPage();
+  CDeviceProfileUI* store = page ? page->ProfileStore() : nullptr;
+  if (!store) return;
+  const std::string before = store->CurrentProfileUuid();
+  store->DeleteProfile();
+  if (store->CurrentProfileUuid() == before) return;
+  // The page would otherwise save into the deleted file until the delayed load, bringing it back.
+  std::erase(m_profileChoicePages, page);
+  LoadCurrentProfile(*page);
 }
 
 void CMainWnd::OnProfileCopy(TNotifyUI&, int) {
@@ -406,18 +415,30 @@ void CMainWnd::OnProfileMenuToggle(TNotifyUI&, int) {
     store->SetProfileMenuVisible(!store->IsProfileMenuVisible());
 }
 
-void CMainWnd::OnProfileCombo(TNotifyUI&, int) {
+void CMainWnd::OnProfileCombo(TNotifyUI& msg, int) {
+  // The choice belongs to the combo's own page, which may no longer be current when the delay
+  // ends.
+  CTarnwellUSBDevice* page = nullptr;
+  for (CControlUI* c = msg.pSender; c && !page; c = c->GetParent())
+    page = static_cast<CTarnwellUSBDevice*>(c->GetInterface("TarnwellUSBDevice"));
+  if (!page) page = CurrentPage();
+  if (!page) return;
+  if (std::find(m_profileChoicePages.begin(), m_profileChoicePages.end(), page) ==
+      m_profileChoicePages.end())
+    m_profileChoicePages.push_back(page);
   // Scrolling through the list loads only where it stops.
   os::KillTimer(GetHWND(), app::timer::kProfileCombo);
   os::SetTimer(GetHWND(), app::timer::kProfileCombo, kProfileComboDelayMs);
 }
 
 void CMainWnd::OnProfileComboTimer() {
-  CTarnwellUSBDevice* page = CurrentPage();
-  CDeviceProfileUI* store = page ? page->ProfileStore() : nullptr;
-  if (!store) return;
-  store->SelectProfile(store->CurrentProfileIndex(), false);
-  LoadCurrentProfile(*page);
+  const std::vector<CTarnwellUSBDevice*> pages = std::exchange(m_profileChoicePages, {});
+  for (CTarnwellUSBDevice* page : pages) {
+    CDeviceProfileUI* store = page->ProfileStore();
+    if (!store) continue;
+    store->SelectProfile(store->CurrentProfileIndex(), false);
+    LoadCurrentProfile(*page);
+  }
 }
 
 void CMainWnd::LoadCurrentProfile(CTarnwellUSBDevice& page) {

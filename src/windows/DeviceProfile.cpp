@@ -324,6 +324,12 @@ void CDeviceProfileUI::SelectProfile(int index, bool raise) {
   // An identifier that cannot name a file leaves no current profile to load or save.
   m_current = profiles::IsPlainIdentifier(uuid) ? uuid : std::string();
   WriteList(list);
+  // A profile file removed behind the program's back comes back as a new one would, with its name
+  // and identifier, so that the list can be rebuilt from it and its export imported again.
+  if (m_current.empty()) return;
+  std::error_code error;
+  if (const auto file = ProfileFile(m_current); file && !fs::exists(*file, error) && !error)
+    WriteProfile(LoadJsonFile(m_defaultFile), EntryAt(list, index).name, m_current);
 }
 
 void CDeviceProfileUI::CreateProfile() {
@@ -426,7 +432,12 @@ void CDeviceProfileUI::DeleteProfile() {
   Json::Value list = ReadList();
   Json::Value removed;
   list[kListKey].removeIndex(static_cast<Json::ArrayIndex>(selected), &removed);
-  if (const auto file = ProfileFile(storedjson::String(removed, kUuidKey).value_or(""))) {
+  const std::string removedUuid = storedjson::String(removed, kUuidKey).value_or("");
+  // A hand-edited list may give another entry the same identifier: its file stays with it.
+  bool shared = false;
+  for (int i = 0; !shared && i < static_cast<int>(list[kListKey].size()); ++i)
+    shared = EntryAt(list, i).uuid == removedUuid;
+  if (const auto file = shared ? std::nullopt : ProfileFile(removedUuid)) {
     std::error_code error;
     fs::remove(*file, error);
   }

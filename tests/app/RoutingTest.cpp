@@ -8,8 +8,10 @@
 #include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
+#include "profiles/JsonFile.h"
 #include "support/EventLoop.h"
 #include "windows/DeviceOption.h"
+#include "windows/DeviceProfile.h"
 
 using namespace std::chrono_literals;
 
@@ -148,6 +150,100 @@ TEST_F(Routing, FunctionTabsSwitchThePagesPanels) {
   EXPECT_EQ(panels->GetCurSel(), 3);
   Control<COptionUI>("deng_Op_tab")->Selected(true);
   EXPECT_EQ(panels->GetCurSel(), 0);
+}
+
+TEST_F(Routing, AfterADeleteThePageNoLongerSavesIntoTheDeletedProfile) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->CurrentProfileIndex(), 0);
+  const std::string deleted = store->CurrentProfileUuid();
+  const std::filesystem::path deletedFile = keyboard_->DataFolder() / (deleted + ".Json");
+  ASSERT_TRUE(std::filesystem::exists(deletedFile));
+  window_->PaintManager().SendNotify(Control("device_sub_btn"), DUI_MSGTYPE_CLICK);
+  ASSERT_NE(store->CurrentProfileUuid(), deleted);
+  // A setting changed at once, before the list's delayed load: it belongs to the profile now shown.
+  const int polling = (keyboard_->SystemSettings().pollingRate + 1) % 4;
+  Control<COptionUI>("polling_rate_option_" + std::to_string(polling))->Selected(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_FALSE(std::filesystem::exists(deletedFile));
+  EXPECT_EQ(keyboard_->GetProfileTag(),
+            (keyboard_->DataFolder() / (store->CurrentProfileUuid() + ".Json")).string());
+}
+
+TEST_F(Routing, AProfileChosenOnAPageLoadsThereEvenWhenAnotherPageTakesTheView) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const std::string chosen = store->ProfilePathAt(1).stem().string();
+  CTarnwellUSBDevice* mouse = window_->Pages(device::PageType::Mouse).front();
+  emulator_->PlugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return mouse->Channel().IsOpen() && window_->VisibleTabs() == 2; }, 10s));
+  static_cast<CDeviceOptionUI*>(keyboard_->SelectorTab())->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), keyboard_);
+
+  // The user picks the second profile and turns to the mouse before the choice is loaded.
+  Control<CComboUI>("device_profile_combo")->SelectItem(1, false, true);
+  static_cast<CDeviceOptionUI*>(mouse->SelectorTab())->SelectButton()->Selected(true);
+  ASSERT_EQ(window_->CurrentPage(), mouse);
+  ASSERT_NE(mouse->ProfileStore(), nullptr);
+  const std::string mouseProfile = mouse->ProfileStore()->CurrentProfileUuid();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == chosen; }, 5s));
+  EXPECT_EQ(keyboard_->GetProfileTag(), (keyboard_->DataFolder() / (chosen + ".Json")).string());
+  EXPECT_EQ(mouse->ProfileStore()->CurrentProfileUuid(), mouseProfile);
+}
+
+TEST_F(Routing, AProfileFileDeletedBehindTheProgramsBackComesBackWithItsNameWhenChosen) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const std::filesystem::path file = store->ProfilePathAt(1);
+  const std::string uuid = file.stem().string();
+  ASSERT_TRUE(std::filesystem::remove(file));
+  Control<CComboUI>("device_profile_combo")->SelectItem(1, false, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == uuid; }, 5s));
+  ASSERT_TRUE(Settled());
+  // Without its name and identifier the file could neither be listed again nor imported.
+  const Json::Value document = LoadJsonFile(file);
+  EXPECT_EQ(document["profileUUID"].asString(), uuid);
+  EXPECT_EQ(document["profilename"].asString(), "profile2");
+  EXPECT_TRUE(document["Device"].isArray());
+}
+
+TEST_F(Routing, AProfileOfAnotherKindImportedAndChosenLoadsWithoutHarm) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  // Sections the keyboard knows, each with a type it does not expect.
+  Json::Value other;
+  other["profilename"] = "mouse";
+  other["profileUUID"] = "2020_01_01_00_00_00_000";
+  Json::Value& entry = other["Device"][0];
+  entry["KeyList"] = Json::Value(Json::objectValue);
+  entry["KeyList"]["x"] = 1;
+  entry["LightInfo"] = Json::Value(Json::arrayValue);
+  entry["LightInfo"].append(-7);
+  entry["AudioLightInfo"] = "loud";
+  entry["SystemStages"] = 3.5;
+  entry["CustomLightMode"] = Json::Value(Json::arrayValue);
+  entry["DPIInfo"][0]["DPI"] = 800;
+  const std::filesystem::path source = keyboard_->DataFolder().parent_path() / "mouse.json";
+  ASSERT_EQ(SaveJsonFile(source, other), 0);
+  store->ImportProfile(source);
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const std::string imported = store->ProfilePathAt(1).stem().string();
+  Control<CComboUI>("device_profile_combo")->SelectItem(1, false, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == imported; }, 5s));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetProfileTag(), store->ProfilePathAt(1).string());
+  EXPECT_TRUE(keyboard_->Channel().IsOpen());
+  // The page still works on it.
+  const int polling = (keyboard_->SystemSettings().pollingRate + 1) % 4;
+  Control<COptionUI>("polling_rate_option_" + std::to_string(polling))->Selected(true);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(BlockByte(22), polling);
 }
 
 }  // namespace

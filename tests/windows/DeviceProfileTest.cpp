@@ -108,7 +108,8 @@ class ProfileStore : public testing::Test {
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     const Json::Value list = List();
-    for (const Json::Value& e : list["profilelist"]) names.push_back(e["profilename"].asString());
+    for (const Json::Value& e : list["profilelist"])
+      names.push_back(e.isObject() ? e["profilename"].asString() : std::string());
     return names;
   }
   std::string UuidAt(int index) const {
@@ -285,7 +286,8 @@ TEST_F(ProfileStore, ImportThreeTimesAccumulatesSuffixesAndMakesItsOwnIdentifier
     EXPECT_EQ(imported["profileUUID"].asString(), uuid);
   }
   EXPECT_EQ(uuids.size(), 3u);
-  EXPECT_FALSE(fs::exists(FileOf("a")));
+  // Entry a's own file does not take the import.
+  EXPECT_NE(LoadJsonFile(FileOf("a"))["Device"][0]["Marker"].asInt(), 3);
 }
 
 TEST_F(ProfileStore, ImportRefusesWhatIsNoProfileOfOurs) {
@@ -415,6 +417,11 @@ TEST_F(ProfileStore, ExportWritesExactlyTheChosenPath) {
   EXPECT_TRUE(fs::exists(out));
   EXPECT_FALSE(fs::exists(out.string() + ".json"));
   EXPECT_EQ(LoadJsonFile(out), LoadJsonFile(FileOf("a")));
+  // Onto the profile's own file: nothing is lost.
+  const Json::Value before = LoadJsonFile(FileOf("a"));
+  store_->ExportProfile(FileOf("a"));
+  EXPECT_EQ(LoadJsonFile(FileOf("a")), before);
+  EXPECT_EQ(before["Device"][0]["Marker"].asInt(), 4);
 }
 
 TEST_F(ProfileStore, UnreadableListIsKeptAsideAndRebuiltFromTheProfileFiles) {
@@ -478,6 +485,46 @@ TEST_F(ProfileStore, AnIdentifierThatIsNoPlainNameNeverBecomesAPath) {
   EXPECT_FALSE(copy.isMember("Device"));
 }
 
+TEST_F(ProfileStore, HandEditedListsLoadAndStayUsable) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> combo;
+    const char* current;
+  };
+  const Case cases[] = {
+      {R"({"profilelist": [{"profilename": "A", "profileUUID": "a"},
+                           {"profilename": "B", "profileUUID": "b"}], "profileselect": "x"})",
+       {"A", "B"},
+       "a"},
+      {R"({"profilelist": [{"profilename": "A"}, {"profilename": "B", "profileUUID": "b"}],
+           "profileselect": 0})",
+       {"A", "B"},
+       ""},
+      {R"({"profilelist": [5, "x", {"profilename": "B", "profileUUID": "b"}],
+           "profileselect": 2})",
+       {"", "", "B"},
+       "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    window_.reset();
+    Settle();
+    fs::remove_all(Folder());
+    WriteFile(ListPath(), c.text);
+    OpenPage();
+    EXPECT_EQ(ComboTexts(), c.combo);
+    EXPECT_EQ(store_->CurrentProfileUuid(), c.current);
+    // Every operation on the odd entry leaves a list the store can read again.
+    store_->SelectProfile(0, false);
+    store_->CopyProfile();
+    EXPECT_EQ(store_->RenameProfile("Renamed"), 1);
+    store_->ResetProfile();
+    store_->DeleteProfile();
+    EXPECT_EQ(ComboTexts(), Names());
+    EXPECT_EQ(store_->ProfileCount(), static_cast<int>(c.combo.size()));
+  }
+}
+
 TEST_F(ProfileStore, APageBuiltHiddenSelectsItsProfileWhenShown) {
   PutList({{"A", "a"}, {"B", "b"}}, 1);
   OpenPage(device::kKindKeyboard, true);
@@ -491,6 +538,23 @@ TEST_F(ProfileStore, APageBuiltHiddenSelectsItsProfileWhenShown) {
   EXPECT_EQ(Combo()->GetText(), "B");
   const auto log = window_->Log();
   EXPECT_EQ(std::find(log.begin(), log.end(), "itemselect:device_profile_combo"), log.end());
+}
+
+TEST_F(ProfileStore, DeletingOneOfTwoEntriesThatShareAFileKeepsTheFile) {
+  // A hand-edited list may give two entries one identifier: the file stays while one lists it.
+  PutList({{"A", "d"}, {"B", "d"}, {"C", "c"}}, 1);
+  PutProfile({"A", "d"}, 7);
+  PutProfile({"C", "c"}, 1);
+  OpenPage();
+  ASSERT_EQ(store_->CurrentProfileIndex(), 1);
+  store_->DeleteProfile();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C"}));
+  ASSERT_TRUE(fs::exists(FileOf("d")));
+  EXPECT_EQ(LoadJsonFile(FileOf("d"))["Device"][0]["Marker"].asInt(), 7);
+  // The last entry naming it takes the file with it.
+  store_->SelectProfile(0, false);
+  store_->DeleteProfile();
+  EXPECT_FALSE(fs::exists(FileOf("d")));
 }
 
 TEST_F(ProfileStore, OutOfRangeSelectionSelectsTheFirstEntry) {
