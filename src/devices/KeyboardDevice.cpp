@@ -214,19 +214,8 @@ void CTarnwellKeyboardDevice::ApplySettings(const SettingsRead& read) {
     m_system.wFlag = v.wFlag;
     m_system.winFlag = v.winFlag;
   }
-  devices::LightingState state = GetLightingState();
-  const int previous = state.mode;
-  state.mode = light.mode;
-  state.brightness = light.brightness;
-  state.speed = light.speed;
-  state.direction = light.direction;
-  state.multiColour = light.multiColour;
-  state.red = light.red;
-  state.green = light.green;
-  state.blue = light.blue;
-  SetLightingState(state);
-  if (previous != state.mode || m_previousMode < 0) StartModeEffect(state.mode);
-  m_previousMode = state.mode;
+  TakeLightSetting(light, m_previousMode < 0);
+  m_previousMode = light.mode;
   // The device is the reference: its values go into the profile. A profile that already holds
   // them is not written again (the file would not change).
   const Json::Value before = m_profile.ProfileTree();
@@ -468,13 +457,16 @@ void CTarnwellKeyboardDevice::ReadWirelessStatus() {
 // ---- lighting ----
 
 void CTarnwellKeyboardDevice::SetLightParameters(const LightSetting& setting) {
-  devices::LightingState state;
   {
     std::lock_guard lock(m_pageLock);
     if (setting.mode != m_lightSetting.mode) m_rawModeCode.reset();
     m_lightSetting = setting;
-    state = m_lighting;
   }
+  TakeLightSetting(setting, false);
+}
+
+void CTarnwellKeyboardDevice::TakeLightSetting(const LightSetting& setting, bool restart) {
+  devices::LightingState state = GetLightingState();
   const int previous = state.mode;
   state.mode = setting.mode;
   state.brightness = setting.brightness;
@@ -485,7 +477,7 @@ void CTarnwellKeyboardDevice::SetLightParameters(const LightSetting& setting) {
   state.green = setting.green;
   state.blue = setting.blue;
   SetLightingState(state);
-  if (previous != state.mode) StartModeEffect(state.mode);
+  if (restart || previous != state.mode) StartModeEffect(state.mode);
 }
 
 void CTarnwellKeyboardDevice::SetLightingState(const devices::LightingState& state) {

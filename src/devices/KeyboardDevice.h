@@ -120,6 +120,9 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void OnUiThread(std::function<void()> call);
   void RefreshSystemControls();
   void StartModeEffect(int mode);
+  // The lighting state takes the setting's values; a new mode (or `restart`) starts its effect
+  // from the beginning.
+  void TakeLightSetting(const LightSetting& setting, bool restart);
   void ChangeSystemSettings(const std::function<void(KeyboardSystemSettings&)>& change);
   std::string LanguageText(const std::string& key);
 
