@@ -713,7 +713,12 @@ void CTarnwellKeyboardDevice::OnListenerUsage(bool receiver, std::uint16_t usage
     m_block[0] = static_cast<std::uint8_t>(nn & 0x0F);
     if (high == 0x1100) m_block[26] = static_cast<std::uint8_t>((nn >> 4) & 0x0F);
   }
-  OnUiThread([this] { RefreshPage(); });
+  // A burst of reports refreshes the page once: a refresh already on its way shows them all.
+  if (!m_pageRefreshPosted.exchange(true))
+    OnUiThread([this] {
+      m_pageRefreshPosted = false;
+      RefreshPage();
+    });
 }
 
 std::array<std::uint8_t, kb::kBlockBytes> CTarnwellKeyboardDevice::StoredBlock() const {

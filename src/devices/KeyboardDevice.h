@@ -158,6 +158,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   KeyboardSystemSettings m_system;
   std::array<std::uint8_t, devices::keyboard::kBlockBytes> m_block{};  // guarded by m_pageLock
   std::atomic<int> m_activeBlock{0};
+  std::atomic<bool> m_pageRefreshPosted{false};
   std::optional<std::uint8_t> m_rawModeCode;  // a device mode the list lacks, kept until changed
   int m_previousMode = -1;
   std::array<std::int32_t, 6> m_audioStyle{};
