@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ControlClasses.h"
+#include "MainWindowBench.h"
 #include "app/MainWnd.h"
 #include "devices/KeyboardDevice.h"
 #include "emulator/Emulator.h"
@@ -31,31 +31,7 @@ namespace {
 constexpr auto kReplyDelay = std::chrono::milliseconds(1);
 constexpr double kConfigEndWaitMs = 10;  // the keyboard's wait before it ends a configuration
 
-bool Pump(const std::function<bool()>& done,
-          std::chrono::milliseconds bound = std::chrono::milliseconds(10000)) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-void Setup() {
-  static QTemporaryDir dir;
-  static bool done = false;
-  if (done) return;
-  done = true;
-  ::setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
-  ::setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
-  os::SettingsStore::UseFile(dir.path().toStdString() + "/settings.json");
-  os::SettingsStore::CreateKey("SOFTWARE\\Halvex R40 GamingDevice");
-  CPaintManagerUI::SetResourceType(UILIB_FILE);
-  CPaintManagerUI::SetResourcePath((os::ProgramFolder() / "skin").string());
-  CResourceManager::GetInstance()->LoadResource("res.xml");
-  app::RegisterControlClasses();
-  hid::UseVirtualBackend();
-}
+using bench::Pump;
 
 struct Window {
   CMainWnd* window = new CMainWnd;
@@ -101,7 +77,7 @@ double ThreadCpuSeconds(const std::string& name) {
 }
 
 void PlugToKeyboardSettings(benchmark::State& state) {
-  Setup();
+  bench::SetupProgram();
   emu::Emulator emulator;
   Window w;
   int attaches = 0;
@@ -128,7 +104,7 @@ BENCHMARK(PlugToKeyboardSettings)->UseManualTime()->Iterations(10)->Unit(benchma
 
 // The page's own part: its exchanges with the keyboard and showing what they brought.
 void KeyboardAttachAgainstBusBound(benchmark::State& state) {
-  Setup();
+  bench::SetupProgram();
   emu::Emulator emulator;
   Window w;
   int attaches = 0;
@@ -165,7 +141,7 @@ BENCHMARK(KeyboardAttachAgainstBusBound)
     ->Unit(benchmark::kMillisecond);
 
 void LightingThreadCpu(benchmark::State& state) {
-  Setup();
+  bench::SetupProgram();
   emu::Emulator emulator;
   Window w;
   int attaches = 0;

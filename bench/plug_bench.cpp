@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/ControlClasses.h"
+#include "MainWindowBench.h"
 #include "app/MainWnd.h"
 #include "emulator/Emulator.h"
 #include "platform/dui/core/UIManagerImpl.h"
@@ -21,35 +21,10 @@ using namespace DuiLib;
 
 namespace {
 
-bool Pump(const std::function<bool()>& done,
-          std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-// A private data folder and the program's resources, once per process.
-void Setup() {
-  static QTemporaryDir dir;
-  static bool done = false;
-  if (done) return;
-  done = true;
-  ::setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
-  ::setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
-  os::SettingsStore::UseFile(dir.path().toStdString() + "/settings.json");
-  os::SettingsStore::CreateKey("SOFTWARE\\Halvex R40 GamingDevice");
-  CPaintManagerUI::SetResourceType(UILIB_FILE);
-  CPaintManagerUI::SetResourcePath((os::ProgramFolder() / "skin").string());
-  CResourceManager::GetInstance()->LoadResource("res.xml");
-  app::RegisterControlClasses();
-  hid::UseVirtualBackend();
-}
+using bench::Pump;
 
 void PlugToVisibleTab(benchmark::State& state) {
-  Setup();
+  bench::SetupProgram();
   emu::Emulator emulator;
   auto* window = new CMainWnd;
   window->Create(0, "Halvex Keyboard Device", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
@@ -83,7 +58,7 @@ BENCHMARK(PlugToVisibleTab)->UseManualTime()->Iterations(20)->Unit(benchmark::kM
 // One frame of an animated keyboard on screen: every light takes a new colour, and the picture of
 // the keyboard is painted again (what the window does at each step of an effect).
 void RepaintAnimatedKeyboard(benchmark::State& state) {
-  Setup();
+  bench::SetupProgram();
   emu::Emulator emulator;
   emulator.PlugCable(emu::Kind::Keyboard);
   auto* window = new CMainWnd;

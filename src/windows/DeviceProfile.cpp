@@ -379,7 +379,12 @@ void CDeviceProfileUI::ImportProfile(const fs::path& source) {
     return;
   // The file's own name and identifier are not used: the identifier could name any path.
   std::string name = source.stem().string();
-  for (int n = 1; NameTaken(name); ++n) name += "(" + std::to_string(n) + ")";
+  // Appended in steps: GCC 12 at -O3 warns (falsely) about the temporary of "(" + string.
+  for (int n = 1; NameTaken(name); ++n) {
+    name += '(';
+    name += std::to_string(n);
+    name += ')';
+  }
   std::string uuid;
   if (!AppendEntry(name, uuid)) return;
   WriteList(m_list);
