@@ -18,16 +18,18 @@ LAYERS = {
     "os": "src/platform/os",
     "hid": "src/platform/hid",
     "dui": "src/platform/dui",
+    "hook": "src/platform/hook",
     "json": "src/profiles/StoredJson",  # StoredJson.h/.cpp: the reading path, jsoncpp only
     "profiles": "src/profiles",
     "device": "src/device",
     "devices": "src/devices",
     "windows": "src/windows",
+    "panels": "src/panels",
     "app": "src/app",
     "emulator": "emulator",
 }
 
-PLATFORM = {"os", "hid", "dui"}
+PLATFORM = {"os", "hid", "dui", "hook"}
 
 # Layer -> the other layers it may include.
 ALLOWED = {
@@ -35,13 +37,15 @@ ALLOWED = {
     "os": {"json"},
     "hid": {"os"},
     "dui": {"os"},
+    "hook": {"os"},
     "json": set(),
     "profiles": PLATFORM | {"json"},
     "device": PLATFORM | {"json", "profiles"},
     "windows": PLATFORM | {"json", "profiles", "device"},
-    "devices": PLATFORM | {"json", "profiles", "device", "windows"},
+    "panels": PLATFORM | {"json", "profiles", "device", "windows"},
+    "devices": PLATFORM | {"json", "profiles", "device", "windows", "panels"},
     # The program plugs the emulator in for its demo mode (simulated devices).
-    "app": PLATFORM | {"json", "profiles", "device", "devices", "windows", "emulator"},
+    "app": PLATFORM | {"json", "profiles", "device", "devices", "windows", "panels", "emulator"},
     # The emulator stands for the hardware: it shares nothing with the code under test above
     # the HID layer.
     "emulator": PLATFORM | {"json", "profiles"},
