@@ -1,6 +1,7 @@
 #include "app/ControlClasses.h"
 
 #include "devices/DeviceKinds.h"
+#include "panels/MacroControl.h"
 #include "platform/dui/UIlib.h"
 #include "windows/CustomControls.h"
 #include "windows/DeviceKeyButton.h"
@@ -24,6 +25,7 @@ void RegisterControlClasses() {
   REGIST_DUICONTROL(CDeviceKeyButtonUI);
   REGIST_DUICONTROL(CDeviceOptionUI);
   REGIST_DUICONTROL(CDeviceProfileUI);
+  REGIST_DUICONTROL(CMacroControlUI);
   REGIST_DUICONTROL(CMpDevicePowerUI);
   REGIST_DUICONTROL(CTarnwellUSBDevice);
   REGIST_DUICONTROL(CTarnwellMousePadDevice);
