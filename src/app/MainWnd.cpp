@@ -45,7 +45,9 @@ void TellKeptAsideFiles(HWND window, int dpi) {
 }
 }  // namespace
 
-CMainWnd::CMainWnd() = default;
+CMainWnd::CMainWnd()
+    : m_hook([this](int mode, const hook::KeyEvent& e) { OnHookKey(mode, e); },
+             [this](int mode, const hook::ButtonEvent& e) { OnHookButton(mode, e); }) {}
 
 CMainWnd::~CMainWnd() {
   if (g_mainWindow == GetHWND()) g_mainWindow = 0;

@@ -14,12 +14,14 @@
 #include "device/DeviceDetection.h"
 #include "devices/SyncLighting.h"
 #include "devices/TarnwellUSBDevice.h"
+#include "panels/DeviceHook.h"
 #include "platform/dui/UIlib.h"
 #include "platform/dui/controls/UITrayIcon.h"
 #include "platform/os/WorkerThread.h"
 
 class CDeviceOptionUI;
 class CDeviceProfileUI;
+class CMacroControlUI;
 namespace app {
 class Automation;
 }
@@ -153,6 +155,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   static const std::vector<NotifyRoute>& SliderRoutes();
   static const std::vector<NotifyRoute>& MovingSliderRoutes();
   static const std::vector<NotifyRoute>& ComboRoutes();
+  static const std::vector<NotifyRoute>& KillFocusRoutes();
+  static const std::vector<NotifyRoute>& ItemActivateRoutes();
   static const std::vector<NotifyRoute>& EmptyRoutes();
   // The table of a notification type; null for types the window does not route.
   static const std::vector<NotifyRoute>* RoutesOf(std::string_view type);
@@ -262,6 +266,33 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnProfileMenuToggle(DuiLib::TNotifyUI&, int);
   void OnProfileCombo(DuiLib::TNotifyUI&, int);
   void OnProfileComboTimer();
+  // Macros of the current page (list, editor, recording).
+  CMacroControlUI* CurrentMacroPanel();
+  void OnMacroAdd(DuiLib::TNotifyUI&, int);
+  void OnMacroRename(DuiLib::TNotifyUI&, int);
+  void OnMacroDelete(DuiLib::TNotifyUI&, int);
+  void OnMacroImport(DuiLib::TNotifyUI&, int);
+  void OnMacroExport(DuiLib::TNotifyUI&, int);
+  void OnMacroSelect(DuiLib::TNotifyUI&, int);
+  void OnMacroRecordStart(DuiLib::TNotifyUI&, int);
+  void OnMacroRecordStop(DuiLib::TNotifyUI&, int);
+  void OnMacroMoveInsert(DuiLib::TNotifyUI&, int);
+  void OnMacroRowMove(DuiLib::TNotifyUI&, int);
+  void OnMacroRowDelete(DuiLib::TNotifyUI&, int);
+  void OnMacroRowDeleteAll(DuiLib::TNotifyUI&, int);
+  void OnMacroSave(DuiLib::TNotifyUI&, int);
+  void OnMacroCancel(DuiLib::TNotifyUI&, int);
+  void OnMacroRowMenu(DuiLib::TNotifyUI&, int);
+  void MenuMacroRecord(const std::string& name);
+  void MenuMacroMouse(const std::string& name);
+  void StartMacroRecording(int hookMode, int delayMode);
+  // Ends a recording (the stop button, or the window losing the user: deactivated, hidden, the
+  // page changing or going away) and saves what was recorded.
+  void StopMacroRecording();
+  void OnHookKey(int mode, const hook::KeyEvent& event);
+  void OnHookButton(int mode, const hook::ButtonEvent& event);
+  void TellMacroRefusal(const CMacroControlUI& panel);
+  CDeviceHook& DeviceHook() { return m_hook; }
   void MenuExit(const std::string&);
   void MenuAbout(const std::string&);
   void MenuSettings(const std::string&);
@@ -332,4 +363,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::vector<DuiLib::CControlUI*> m_powerPanels;
   DuiLib::CTrayIcon m_tray;
   bool m_trayGoneAtStop = false;
+  CMacroControlUI* m_recordingPanel = nullptr;  // the panel a recording belongs to
+  CDeviceHook m_hook;
 };

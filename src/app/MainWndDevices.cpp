@@ -83,11 +83,8 @@ void CMainWnd::HideDeviceTab(int index) {
   int other = -1;
   if (tab->IsTabVisible() && tab->SelectButton() && tab->SelectButton()->IsSelected()) {
     CloseChildWindows();
-    if (m_recording) {
-      // Recording holds the desktop's keyboard: let it go before the page does.
-      os::SendMessage(GetHWND(), app::msg::kHook, 0, 0);
-      m_recording = false;
-    }
+    // Recording holds the desktop's input: let it go before the page does.
+    if (m_recording) os::SendMessage(GetHWND(), app::msg::kHook, 0, 0);
     for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
       if (i != index && t->IsTabVisible()) {
         other = i;

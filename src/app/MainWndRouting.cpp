@@ -85,6 +85,25 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ClickRoutes() {
       {"deng_same_mode", false, &CMainWnd::OnSameMode},
       {"device_select_prev", false, &CMainWnd::OnNeighbourTab, -1},
       {"device_select_next", false, &CMainWnd::OnNeighbourTab, 1},
+      {"macro_btn_name_add", false, &CMainWnd::OnMacroAdd},
+      {"macro_btn_name_edit", false, &CMainWnd::OnMacroRename},
+      {"macro_btn_name_sub", false, &CMainWnd::OnMacroDelete},
+      {"macro_btn_import", false, &CMainWnd::OnMacroImport},
+      {"macro_btn_export", false, &CMainWnd::OnMacroExport},
+      {"macro_btn_starredio", false, &CMainWnd::OnMacroRecordStart},
+      {"macro_btn_stopredio", false, &CMainWnd::OnMacroRecordStop},
+      {"macro_inset_moveleftkey_btn", false, &CMainWnd::OnMacroMoveInsert},
+      {"macro_inset_moverightkey_btn", false, &CMainWnd::OnMacroMoveInsert},
+      {"macro_inset_moveupkey_btn", false, &CMainWnd::OnMacroMoveInsert},
+      {"macro_inset_movedownkey_btn", false, &CMainWnd::OnMacroMoveInsert},
+      {"macro_btn_up", false, &CMainWnd::OnMacroRowMove},
+      {"macro_btn_down", false, &CMainWnd::OnMacroRowMove},
+      {"macro_btn_uptop", false, &CMainWnd::OnMacroRowMove},
+      {"macro_btn_downbottom", false, &CMainWnd::OnMacroRowMove},
+      {"macro_btn_delete", false, &CMainWnd::OnMacroRowDelete},
+      {"macro_btn_deleteall", false, &CMainWnd::OnMacroRowDeleteAll},
+      {"macro_btn_save", false, &CMainWnd::OnMacroSave},
+      {"macro_btn_cancel", false, &CMainWnd::OnMacroCancel},
   };
   return routes;
 }
@@ -127,6 +146,21 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::MovingSliderRoutes() {
 const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ComboRoutes() {
   static const std::vector<NotifyRoute> routes = {
       {"device_profile_combo", false, &CMainWnd::OnProfileCombo},
+      {"macro_name_list", false, &CMainWnd::OnMacroSelect},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::KillFocusRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"macro_delay", false, &CMainWnd::OnMacroSave},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ItemActivateRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"macro_action", false, &CMainWnd::OnMacroRowMenu},
   };
   return routes;
 }
@@ -144,7 +178,8 @@ const std::vector<CMainWnd::NotifyRoute>* CMainWnd::RoutesOf(std::string_view ty
       {DUI_MSGTYPE_VALUECHANGED, [] { return &SliderRoutes(); }},
       {DUI_MSGTYPE_VALUECHANGED_MOVE, [] { return &MovingSliderRoutes(); }},
       {DUI_MSGTYPE_ITEMSELECT, [] { return &ComboRoutes(); }},
-      {DUI_MSGTYPE_KILLFOCUS, [] { return &EmptyRoutes(); }},
+      {DUI_MSGTYPE_KILLFOCUS, [] { return &KillFocusRoutes(); }},
+      {DUI_MSGTYPE_ITEMACTIVATE, [] { return &ItemActivateRoutes(); }},
       {"colorchanged", [] { return &EmptyRoutes(); }},
       {"click_select_end", [] { return &EmptyRoutes(); }},
   };
@@ -256,12 +291,14 @@ void CMainWnd::OnSynchroSelect(TNotifyUI& msg, int) {
 void CMainWnd::OnDeviceSelect(TNotifyUI&, int) {
   // The user chose a tab: a device that comes back no longer takes the view.
   m_reselectPage = nullptr;
+  StopMacroRecording();
 }
 
 void CMainWnd::OnFunctionTab(TNotifyUI& msg, int tab) {
   if (!IsSelectedOption(msg.pSender)) return;
   CTarnwellUSBDevice* page = CurrentPage();
   if (!page) return;
+  StopMacroRecording();
   page->SelectFunctionPanel(tab);
   if (CDeviceProfileUI* store = page->ProfileStore()) store->SelectTabOption(tab);
 }

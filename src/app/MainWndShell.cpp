@@ -19,6 +19,7 @@
 #include "platform/os/Time.h"
 #include "platform/os/Trace.h"
 #include "platform/os/Window.h"
+#include "panels/MacroControl.h"
 #include "windows/DeviceOption.h"
 
 using namespace DuiLib;
@@ -104,6 +105,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
 
 LRESULT CMainWnd::MsgActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   m_active = m_attention = wParam != 0;
+  // The user went to another program: the desktop's input is theirs again.
+  if (!m_active) StopMacroRecording();
   ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
               [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
   bHandled = FALSE;
@@ -274,6 +277,14 @@ LRESULT CMainWnd::MsgTabOnline(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
 
 LRESULT CMainWnd::MsgHook(UINT, WPARAM wParam, LPARAM, BOOL&) {
   os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall");
+  if (wParam == 0) {
+    if (m_recording)
+      StopMacroRecording();
+    else
+      m_hook.RemoveHooks();
+  } else if (!m_recording) {
+    m_hook.InstallHooks(CMacroControlUI::kModeSingleKey, GetHWND(), true, false);
+  }
   return 0;
 }
 
@@ -397,6 +408,7 @@ void CMainWnd::SetPagesWindowHidden(bool byMode) {
 }
 
 void CMainWnd::HideToTray() {
+  StopMacroRecording();
   CloseChildWindows();
   ShowWindow(false);
   SetPagesWindowHidden(true);
@@ -412,6 +424,7 @@ void CMainWnd::OnTrayIcon(LPARAM lParam) {
     const bool visible = IsWindowVisible(GetHWND()) && !IsIconic(GetHWND());
     CloseChildWindows();
     if (visible) {
+      StopMacroRecording();
       DuiLib::ShowWindow(GetHWND(), SW_HIDE);
       SetPagesWindowHidden(true);
       return;
@@ -501,8 +514,8 @@ void CMainWnd::ShowTrayMenu() {
 void CMainWnd::OnMenuCommand(WPARAM wParam) {
   const std::unique_ptr<MenuCmd> command = TakeMenuCmd(wParam);
   if (!command || !m_awake) return;
-  // The tray menu's and the macro action menu's items share this table (the macro items come with
-  // the macro editor); a name ending in "_" is a prefix.
+  // The tray menu's and the macro action menu's items share this table; a name ending in "_" is a
+  // prefix.
   struct MenuRoute {
     std::string_view name;
     void (CMainWnd::*handle)(const std::string& name);
@@ -512,6 +525,13 @@ void CMainWnd::OnMenuCommand(WPARAM wParam) {
       {"about_menu", &CMainWnd::MenuAbout},
       {"setwnd_menu", &CMainWnd::MenuSettings},
       {"sim_", &CMainWnd::OnSimulationCommand},
+      {"redio_", &CMainWnd::MenuMacroRecord},
+      {"macro_action_edit", &CMainWnd::MenuMacroRecord},
+      {"left_", &CMainWnd::MenuMacroMouse},
+      {"middle_", &CMainWnd::MenuMacroMouse},
+      {"right_", &CMainWnd::MenuMacroMouse},
+      {"forward_", &CMainWnd::MenuMacroMouse},
+      {"back_", &CMainWnd::MenuMacroMouse},
   };
   const std::string& name = command->szName;
   for (const MenuRoute& route : kCommands) {

@@ -1,5 +1,7 @@
 #include "devices/KeyboardDevice.h"
 
+#include "profiles/MacroFiles.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -315,6 +317,34 @@ void CTarnwellKeyboardDevice::RepairMacroKeys() {
   m_profile.SetKeyList(m_keyList);
   SaveProfile();
   RefreshPage();
+}
+
+bool CTarnwellKeyboardDevice::UsesMacro(int m) const {
+  std::lock_guard lock(m_pageLock);
+  return std::any_of(m_keyList.begin(), m_keyList.end(), [m](const KeyListEntry& entry) {
+    return kb::IsMacroAssignment(entry.assignment) && entry.assignment.param1 == m;
+  });
+}
+
+bool CTarnwellKeyboardDevice::RemoveMacroReferences(
+    int m, const std::vector<std::filesystem::path>& others) {
+  for (const std::filesystem::path& path : others) {
+    if (m_profile.OpenOtherProfile(path).isNull()) continue;
+    std::vector<KeyListEntry> list = m_profile.GetOtherKeyList();
+    if (!profiles::RenumberMacroKeys(list, m)) continue;
+    m_profile.SetOtherKeyList(list);
+    if (!m_profile.SaveOtherProfile(path)) os::Trace("macro keys of another profile not saved");
+  }
+  bool changed = false;
+  {
+    std::lock_guard lock(m_pageLock);
+    changed = profiles::RenumberMacroKeys(m_keyList, m);
+  }
+  if (changed) {
+    m_profile.SetKeyList(m_keyList);
+    SaveProfile();
+  }
+  return changed;
 }
 
 void CTarnwellKeyboardDevice::SetSelectedKey(int index) {

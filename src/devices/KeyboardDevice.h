@@ -38,6 +38,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void LoadDefaultProfile() override;
   std::vector<int> ListUsedMacros() override;
   std::vector<KeyListEntry> PageKeyList() const override { return m_keyList; }
+  bool UsesMacro(int m) const override;
+  bool RemoveMacroReferences(int m, const std::vector<std::filesystem::path>& others) override;
   int WriteKeyMapToDevice(const std::vector<KeyListEntry>& keyList) override;
   int WriteProfileKeyMap(CBasicProfiledata* profile) override;
   int WriteMacrosToDevice(const std::vector<int>& macroIndexes) override;

@@ -7,6 +7,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Time.h"
 #include "windows/DeviceKeyButton.h"
+#include "panels/MacroControl.h"
 #include "windows/DeviceProfile.h"
 
 using namespace DuiLib;
@@ -188,7 +189,21 @@ void CTarnwellUSBDevice::InitPage() {
   m_lightButtons.assign(m_ledCount, nullptr);
   CollectButtons();
   SetUpProfileStore();
+  SetUpMacroPanel();
   SetUpPage();
+}
+
+void CTarnwellUSBDevice::SetUpMacroPanel() {
+  m_macroPanel = nullptr;
+  ForEachDescendant(this, [&](CControlUI* c) {
+    if (EqualsNoCase(c->GetName(), "MacroControlItem"))
+      m_macroPanel = static_cast<CMacroControlUI*>(c->GetInterface("MacroControl"));
+    return m_macroPanel != nullptr;
+  });
+  // Macros are the device's, shared by its profiles: they live beside the profiles.
+  if (!m_macroPanel || m_kindName.empty()) return;
+  m_macroPanel->SetMacroFolder(DataFolder());
+  m_macroPanel->LoadMacroList();
 }
 
 void CTarnwellUSBDevice::SetUpProfileStore() {

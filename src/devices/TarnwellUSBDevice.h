@@ -23,6 +23,7 @@
 
 class CDeviceKeyButtonUI;
 class CDeviceProfileUI;
+class CMacroControlUI;
 
 namespace devices {
 // A page's status report to its window: wParam = the status event byte (keyboard and pad).
@@ -142,6 +143,17 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   DuiLib::CControlUI* SelectorTab() const { return m_selectorTab; }
   // The page's profile store panel ("DeviceProfileItem"); null when the layout has none.
   CDeviceProfileUI* ProfileStore() const { return m_profileStore; }
+  // The page's macro panel ("MacroControlItem"); null when the layout has none.
+  CMacroControlUI* MacroPanel() const { return m_macroPanel; }
+  // True when a key of the open profile plays macro m.
+  virtual bool UsesMacro(int /*m*/) const { return false; }
+  // Macro m left the device's list: keys on it get their defaults and keys on later macros follow
+  // the list down, in the other profile files given and in the open profile. True when the open
+  // profile's keys changed.
+  virtual bool RemoveMacroReferences(int /*m*/,
+                                     const std::vector<std::filesystem::path>& /*others*/) {
+    return false;
+  }
   const std::string& KindName() const { return m_kindName; }
   int ModelRow() const { return m_modelRow; }
   std::size_t LedCount() const { return m_ledCount; }
@@ -222,6 +234,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   DuiLib::CControlUI* m_powerPanel = nullptr;
   DuiLib::CControlUI* m_selectorTab = nullptr;
   CDeviceProfileUI* m_profileStore = nullptr;
+  CMacroControlUI* m_macroPanel = nullptr;
   std::string m_layoutPath, m_profileId, m_lightConfigStem, m_kindName;
   DuiLib::HWND m_mainWindow = 0;
   std::size_t m_keyButtonCount = 0, m_ledCount = 0;
@@ -260,6 +273,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   // Finds the profile store and loads the device's profile list; the current profile becomes the
   // page's profile id.
   void SetUpProfileStore();
+  void SetUpMacroPanel();
 
  protected:
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use

@@ -1,8 +1,803 @@
 #include "panels/MacroControl.h"
 
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include "panels/KeyTables.h"
+#include "platform/os/Time.h"
+#include "platform/os/Trace.h"
+#include "profiles/MacroFiles.h"
+#include "profiles/ProfileData.h"
+
+using namespace DuiLib;
+
 IMPLEMENT_DUICONTROL(CMacroControlUI)
+
+namespace {
+
+// Looks of the row labels; the layout file has no styles, so they live here.
+constexpr std::string_view kKeyboardStyle = R"(textcolor="#FFE8EAED" font="0" align="left")";
+constexpr std::string_view kMouseStyle = R"(textcolor="#FF22C7E8" font="0" align="left")";
+constexpr std::string_view kDownStyle =
+    R"(text="" bkimage="file='icons/macro_down.png' dest='0,7,16,23'")";
+constexpr std::string_view kUpStyle =
+    R"(text="" bkimage="file='icons/macro_up.png' dest='0,7,16,23'")";
+constexpr std::string_view kTextStyle = R"(textcolor="#FFE8EAED" font="0" align="left" bkimage="")";
+
+constexpr const char* kEditingControls[] = {"macro_action_layout", "mouse_move_layout",
+                                            "macro_btn_export", "macro_btn_name_sub",
+                                            "macro_btn_name_edit"};
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Unsigned decimal digits at the start of the text, cut to `limit`; nothing when there are none.
+std::optional<unsigned long> LeadingNumber(std::string_view text, unsigned long limit) {
+  text = std::string_view(text).substr(std::min(text.size(), text.find_first_not_of(" \t")));
+  unsigned long value = 0;
+  bool any = false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    any = true;
+    value = std::min<unsigned long>(value * 10 + static_cast<unsigned long>(c - '0'), limit);
+  }
+  return any ? std::optional(value) : std::nullopt;
+}
+
+std::string JsonText(const Json::Value& value) {
+  Json::StyledWriter writer;
+  return writer.write(value);
+}
+
+std::optional<Json::Value> ParseJson(std::string_view text) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value value;
+  std::string errors;
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+  return value;
+}
+
+bool IsDown(const Json::Value& event) {
+  return event.isObject() && event["Action"].isString() && event["Action"].asString() == "down";
+}
+
+int IntMember(const Json::Value& event, const char* key) {
+  const Json::Value& v = event.isObject() ? event[key] : Json::Value::nullSingleton();
+  return v.isInt() ? v.asInt() : (v.isUInt() ? static_cast<int>(std::min(v.asUInt(), 255u)) : 0);
+}
+
+std::string MouseTextKey(int button) {
+  return std::string(panels::MouseButtonTextKey(static_cast<std::uint8_t>(button)));
+}
+
+// The name of an event's row: its text key and whether it is a keyboard event.
+std::pair<std::string, bool> EventName(const Json::Value& event) {
+  const int type = IntMember(event, "Type");
+  return {std::string(panels::MacroEventTextKey(type, IntMember(event, "Button"), IsDown(event))),
+          type == 9 || type == 10};
+}
+
+struct MouseCommand {
+  std::string_view name;
+  std::uint8_t button;
+};
+constexpr MouseCommand kMouseCommands[] = {
+    {"left", 0x01}, {"right", 0x02}, {"middle", 0x04}, {"back", 0x08}, {"forward", 0x10},
+};
+
+std::uint8_t ButtonBit(hook::MouseButton button) {
+  switch (button) {
+    case hook::MouseButton::Left:
+      return 0x01;
+    case hook::MouseButton::Right:
+      return 0x02;
+    case hook::MouseButton::Middle:
+      return 0x04;
+    case hook::MouseButton::Back:
+      return 0x08;
+    case hook::MouseButton::Forward:
+      return 0x10;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CMacroControlUI::CMacroControlUI() : m_tick([] { return os::TickCount(); }) {}
 
 void* CMacroControlUI::GetInterface(std::string_view name) {
   if (name == "MacroControl") return this;
   return CHorizontalLayoutUI::GetInterface(name);
+}
+
+void CMacroControlUI::DoInit() {
+  CHorizontalLayoutUI::DoInit();
+  BindControls();
+}
+
+void CMacroControlUI::BindControls() {
+  if (auto* stop = Find("macro_btn_stopredio")) stop->SetVisible(false);
+  if (auto* edit = static_cast<CEditUI*>(Find("macro_fixed_time_edit"))) {
+    if (edit->GetText().empty()) edit->SetText(std::to_string(m_constantDelay));
+  }
+  SetEditing(false);
+}
+
+CControlUI* CMacroControlUI::Find(std::string_view name) {
+  if (!m_pManager) return nullptr;
+  return m_pManager->FindSubControlByName(this, name);
+}
+
+CListUI* CMacroControlUI::NameList() {
+  CControlUI* c = Find("macro_name_list");
+  return c ? static_cast<CListUI*>(c->GetInterface("List")) : nullptr;
+}
+
+CListUI* CMacroControlUI::ActionList() {
+  CControlUI* c = Find("macro_action_list");
+  return c ? static_cast<CListUI*>(c->GetInterface("List")) : nullptr;
+}
+
+void CMacroControlUI::SetEditing(bool enabled) {
+  for (const char* name : kEditingControls)
+    if (CControlUI* c = Find(name)) c->SetEnabled(enabled);
+}
+
+void CMacroControlUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_TIMER && event.wParam == kScrollTimer) {
+    if (m_pManager) m_pManager->KillTimer(this, kScrollTimer);
+    if (CListUI* list = ActionList(); list && list->GetCurSel() >= 0)
+      list->EnsureVisible(list->GetCurSel());
+    return;
+  }
+  CHorizontalLayoutUI::DoEvent(event);
+}
+
+// ---- the list and the files ----
+
+void CMacroControlUI::SetMacroFolder(std::filesystem::path folder) {
+  m_folder = std::move(folder);
+}
+
+void CMacroControlUI::LoadMacroList() {
+  m_names.clear();
+  CListUI* list = NameList();
+  if (list) list->RemoveAll();
+  const profiles::MacroList read = profiles::ReadMacroList(m_folder);
+  if (read.state == profiles::MacroListState::Broken)
+    os::Trace("macro.config unreadable: the macro list stays as it is on disk");
+  for (const profiles::MacroEntry& entry : read.entries) {
+    m_names.push_back(entry.name);
+    if (!list) continue;
+    auto* item = new CListTextElementUI;
+    item->SetFixedHeight(30);
+    list->Add(item);
+    item->SetText(0, entry.name);
+    item->SetUserData(entry.guid);
+  }
+  ClearRows();
+  SetEditing(false);
+}
+
+int CMacroControlUI::CurrentMacroIndex() {
+  CListUI* list = NameList();
+  if (!list || list->GetCount() == 0) return -1;
+  return list->GetCurSel();
+}
+
+bool CMacroControlUI::ListUsable() {
+  if (profiles::ReadMacroList(m_folder).state != profiles::MacroListState::Broken) return true;
+  m_refusal = Refusal::ListBroken;
+  return false;
+}
+
+std::string CMacroControlUI::CreateMacro() {
+  m_refusal = Refusal::None;
+  CListUI* list = NameList();
+  if (!list) return {};
+  if (list->GetCount() >= kMaxMacros) {
+    m_refusal = Refusal::Full;
+    return {};
+  }
+  if (!ListUsable()) return {};
+  std::string name;
+  for (int n = 1;; ++n) {
+    name = "macro_" + std::to_string(n);
+    bool taken = false;
+    for (int i = 0; i < list->GetCount() && !taken; ++i) {
+      auto* item = static_cast<CListTextElementUI*>(list->GetItemAt(i));
+      taken = EqualsNoCase(item->GetText(0), name);
+    }
+    if (!taken) break;
+  }
+  profiles::MacroList read = profiles::ReadMacroList(m_folder);
+  const std::string guid = profiles::NewMacroGuid(m_folder, read.entries);
+  if (guid.empty()) {
+    m_refusal = Refusal::WriteFailed;
+    return {};
+  }
+  read.entries.push_back({name, guid});
+  if (profiles::WriteMacroList(m_folder, read.entries) != 0) {
+    m_refusal = Refusal::WriteFailed;
+    return {};
+  }
+  auto* item = new CListTextElementUI;
+  item->SetFixedHeight(30);
+  list->Add(item);
+  item->SetText(0, name);
+  item->SetUserData(guid);
+  m_names.push_back(name);
+  list->SelectItem(list->GetCount() - 1, false, true);
+  return name;
+}
+
+std::pair<std::string, int> CMacroControlUI::RenameMacro() {
+  const int index = CurrentMacroIndex();
+  if (index < 0) return {{}, -1};
+  auto* edit = Find("macro_edit_macroname");
+  const std::string name = Trim(edit ? edit->GetText() : std::string());
+  if (name.empty()) return {{}, -1};
+  CListUI* list = NameList();
+  for (int i = 0; i < list->GetCount(); ++i)
+    if (EqualsNoCase(static_cast<CListTextElementUI*>(list->GetItemAt(i))->GetText(0), name))
+      return {{}, index};
+  if (!ListUsable()) return {{}, -1};
+  profiles::MacroList read = profiles::ReadMacroList(m_folder);
+  if (static_cast<std::size_t>(index) >= read.entries.size()) return {{}, -1};
+  read.entries[static_cast<std::size_t>(index)].name = name;
+  if (profiles::WriteMacroList(m_folder, read.entries) != 0) return {{}, -1};
+  static_cast<CListTextElementUI*>(list->GetItemAt(index))->SetText(0, name);
+  m_names[static_cast<std::size_t>(index)] = name;
+  edit->SetText("");
+  return {name, index};
+}
+
+std::filesystem::path CMacroControlUI::MacroPath(int index) {
+  CListUI* list = NameList();
+  if (!list || index < 0 || index >= list->GetCount()) return {};
+  const std::string& guid = list->GetItemAt(index)->GetUserData();
+  // An identifier from the file becomes a path only when it is a plain file name.
+  if (!profiles::IsPlainIdentifier(guid)) return {};
+  return m_folder / (guid + ".mac");
+}
+
+int CMacroControlUI::DeleteMacroEntry() {
+  const int index = CurrentMacroIndex();
+  if (index < 0 || !ListUsable()) return -1;
+  profiles::MacroList read = profiles::ReadMacroList(m_folder);
+  if (static_cast<std::size_t>(index) < read.entries.size())
+    read.entries.erase(read.entries.begin() + index);
+  if (profiles::WriteMacroList(m_folder, read.entries) != 0) return -1;
+  if (const auto path = MacroPath(index); !path.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  CListUI* list = NameList();
+  list->RemoveAt(index);
+  m_names.erase(m_names.begin() + index);
+  ClearRows();
+  if (list->GetCount() > 0)
+    list->SelectItem(0, false, true);
+  else
+    SetEditing(false);
+  return index;
+}
+
+std::string CMacroControlUI::ImportMacro(const std::filesystem::path& source) {
+  m_refusal = Refusal::None;
+  // The copy goes to the device as it is: only a file that is plainly a macro is taken.
+  if (profiles::CheckMacroImport(source) != profiles::MacroImportCheck::Ok) {
+    m_refusal = Refusal::NotAMacro;
+    return {};
+  }
+  const std::string name = CreateMacro();
+  if (name.empty()) return {};
+  const auto target = MacroPath(CurrentMacroIndex());
+  std::error_code ec;
+  if (target.empty() ||
+      !std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                                  ec)) {
+    m_refusal = Refusal::WriteFailed;
+    os::Trace("macro import: copy failed");
+  }
+  LoadMacroEvents();
+  return name;
+}
+
+int CMacroControlUI::ExportMacro(const std::filesystem::path& destination) {
+  m_refusal = Refusal::None;
+  const int index = CurrentMacroIndex();
+  const auto source = MacroPath(index);
+  if (source.empty()) return -1;
+  // A macro never saved has no file yet: what the list shows is what is exported.
+  if (!std::filesystem::exists(source) && SaveMacro() != 0) return -1;
+  std::error_code ec;
+  if (!std::filesystem::copy_file(source, destination,
+                                  std::filesystem::copy_options::overwrite_existing, ec)) {
+    m_refusal = Refusal::WriteFailed;
+    return -1;
+  }
+  return 0;
+}
+
+int CMacroControlUI::SaveMacro() {
+  m_refusal = Refusal::None;
+  const int index = CurrentMacroIndex();
+  const auto path = MacroPath(index);
+  if (path.empty()) return -1;
+  CListUI* actions = ActionList();
+  std::vector<profiles::MacroEvent> events;
+  for (int i = 0; actions && i < actions->GetCount(); ++i) {
+    CControlUI* row = actions->GetItemAt(i);
+    auto* edit = m_pManager->FindSubControlByName(row, "macro_delay");
+    std::string text = edit ? Trim(edit->GetText()) : std::string();
+    if (text.empty()) text = "0";
+    const std::string delay = std::to_string(LeadingNumber(text, 65535).value_or(0));
+    if (edit && edit->GetText() != delay) edit->SetText(delay);
+    const std::string& data = row->GetUserData();
+    if (data.empty()) break;
+    auto event = ParseJson(data);
+    if (!event || !event->isObject()) break;
+    (*event)["Delay"] = delay;
+    const auto parsed = profiles::ParseMacroEvent(*event);
+    if (!parsed) break;
+    events.push_back(*parsed);
+    row->SetUserData(JsonText(*event));
+  }
+  const std::string name =
+      static_cast<CListTextElementUI*>(NameList()->GetItemAt(index))->GetText(0);
+  const std::string guid = NameList()->GetItemAt(index)->GetUserData();
+  if (profiles::WriteMacroFile(m_folder, guid, name, events) != 0) {
+    m_refusal = Refusal::WriteFailed;
+    return -1;
+  }
+  return 0;
+}
+
+void CMacroControlUI::LoadMacroEvents() {
+  ClearRows();
+  const int index = CurrentMacroIndex();
+  if (index < 0) return;
+  SetEditing(true);
+  const auto path = MacroPath(index);
+  if (path.empty()) return;
+  const std::string guid = NameList()->GetItemAt(index)->GetUserData();
+  const profiles::MacroFile file = profiles::ReadMacroFile(m_folder, guid);
+  if (file.truncated) os::Trace("macro file longer than a macro can be: the rest is not shown");
+  CListUI* actions = ActionList();
+  if (!actions) return;
+  for (const profiles::MacroEvent& event : file.events)
+    actions->Add(BuildRow(profiles::MacroEventJson(event)));
+}
+
+// ---- rows ----
+
+void CMacroControlUI::ClearRows() {
+  if (CListUI* actions = ActionList()) actions->RemoveAll();
+}
+
+void CMacroControlUI::SetRowKey(CControlUI* row, const Recorded& what) {
+  auto* container = static_cast<CContainerUI*>(row->GetInterface("Container"));
+  auto* name = static_cast<CLabelUI*>(container->GetItemAt(0));
+  name->ApplyAttributeList(what.keyboard ? kKeyboardStyle : kMouseStyle);
+  name->SetResourceText(true);
+  name->SetText(what.textKey);
+}
+
+void CMacroControlUI::SetRowDelay(CControlUI* row, const Json::Value& delay) {
+  auto* container = static_cast<CContainerUI*>(row->GetInterface("Container"));
+  auto* edit = static_cast<CEditUI*>(container->GetItemAt(2));
+  edit->SetText(std::to_string(profiles::ReadDelay(delay)));
+}
+
+CControlUI* CMacroControlUI::BuildRow(const Json::Value& event) {
+  auto* row = new CListContainerElementUI;
+  row->SetName("macro_action");
+  row->SetFixedHeight(30);
+  row->ApplyAttributeList(R"(childvalign="vcenter" inset="8,0,8,0" childpadding="8")");
+
+  auto* name = new CLabelUI;
+  auto* action = new CLabelUI;
+  action->SetFixedWidth(72);
+  auto* edit = new CEditUI;
+  edit->SetName("macro_delay");
+  edit->ApplyAttributeList(kTextStyle);
+  edit->SetBkColor(0xFF444444);
+  edit->SetFixedHeight(25);
+  edit->SetFixedWidth(80);
+  edit->SetMaxChar(6);
+  edit->SetNumberOnly(true);
+  row->Add(name);
+  row->Add(action);
+  row->Add(edit);
+
+  const auto [textKey, keyboard] = EventName(event);
+  SetRowKey(row, {0, 0, false, textKey, keyboard});
+  const int type = IntMember(event, "Type");
+  if (type == 4 || type == 5) {
+    action->ApplyAttributeList(kTextStyle);
+    action->SetText(std::to_string(IntMember(event, "Button")));
+  } else {
+    action->ApplyAttributeList(IsDown(event) ? kDownStyle : kUpStyle);
+  }
+  // Delays above what the device holds show as its largest.
+  SetRowDelay(row, event.isObject() ? event["Delay"] : Json::Value());
+  row->SetUserData(JsonText(event));
+  return row;
+}
+
+int CMacroControlUI::RowCount() {
+  CListUI* actions = ActionList();
+  return actions ? actions->GetCount() : 0;
+}
+
+int CMacroControlUI::SelectedRow() {
+  CListUI* actions = ActionList();
+  return actions ? actions->GetCurSel() : -1;
+}
+
+void CMacroControlUI::SelectRow(int index) {
+  if (CListUI* actions = ActionList()) actions->SelectItem(index, false, false);
+}
+
+Json::Value CMacroControlUI::RowEvent(int index) {
+  CListUI* actions = ActionList();
+  CControlUI* row = actions ? actions->GetItemAt(index) : nullptr;
+  if (!row) return {};
+  return ParseJson(row->GetUserData()).value_or(Json::Value());
+}
+
+std::string CMacroControlUI::RowDelayText(int index) {
+  CListUI* actions = ActionList();
+  CControlUI* row = actions ? actions->GetItemAt(index) : nullptr;
+  if (!row) return {};
+  auto* container = static_cast<CContainerUI*>(row->GetInterface("Container"));
+  return container->GetItemAt(2)->GetText();
+}
+
+bool CMacroControlUI::MoveRow(std::string_view button) {
+  CListUI* actions = ActionList();
+  if (!actions) return false;
+  const int s = actions->GetCurSel();
+  const int last = actions->GetCount() - 1;
+  int target = -1;
+  if (button == "macro_btn_up" && s > 0)
+    target = s - 1;
+  else if (button == "macro_btn_uptop" && s > 0)
+    target = 0;
+  else if (button == "macro_btn_down" && s >= 0 && s < last)
+    target = s + 1;
+  else if (button == "macro_btn_downbottom" && s >= 0 && s < last)
+    target = last;
+  if (target < 0) return false;
+  // The row moves as it is, with any delay typed into it and not yet saved.
+  CControlUI* row = actions->GetItemAt(s);
+  actions->RemoveAt(s, true);
+  actions->AddAt(row, target);
+  actions->SelectItem(target, false, false);
+  ScrollToSelectionSoon();
+  return true;
+}
+
+bool CMacroControlUI::DeleteRow() {
+  CListUI* actions = ActionList();
+  if (!actions || actions->GetCurSel() < 0) return false;
+  actions->RemoveAt(actions->GetCurSel());
+  return true;
+}
+
+void CMacroControlUI::DeleteAllRows() {
+  ClearRows();
+}
+
+void CMacroControlUI::ScrollToSelectionSoon() {
+  // Scrolling waits for the list's layout; the hook's caller must not wait on it either.
+  if (!m_pManager) return;
+  m_pManager->KillTimer(this, kScrollTimer);
+  m_pManager->SetTimer(this, kScrollTimer, 50);
+}
+
+void CMacroControlUI::InsertByHand(const Json::Value& event) {
+  CListUI* actions = ActionList();
+  if (!actions) return;
+  const int s = actions->GetCurSel();
+  const int count = actions->GetCount();
+  const int at = s >= 0 ? s + 1 : (count > 0 ? 1 : 0);
+  actions->AddAt(BuildRow(event), at);
+  actions->SelectItem(at, false, false);
+  ScrollToSelectionSoon();
+}
+
+bool CMacroControlUI::InsertMouseButton(std::string_view command) {
+  const auto underscore = command.find('_');
+  if (underscore == std::string_view::npos) return false;
+  const std::string_view what = command.substr(0, underscore);
+  const std::string_view how = command.substr(underscore + 1);
+  const auto found = std::find_if(std::begin(kMouseCommands), std::end(kMouseCommands),
+                                  [&](const MouseCommand& c) { return c.name == what; });
+  if (found == std::end(kMouseCommands) || (how != "down" && how != "up" && how != "click"))
+    return false;
+  const std::string delay = std::to_string(m_constantDelay);
+  for (const bool down : {true, false}) {
+    if ((how == "down" && !down) || (how == "up" && down)) continue;
+    Json::Value event;
+    event["Action"] = down ? "down" : "up";
+    event["Button"] = found->button;
+    event["Type"] = 1;
+    event["Delay"] = delay;
+    InsertByHand(event);
+  }
+  return true;
+}
+
+bool CMacroControlUI::InsertMouseMove(std::string_view button) {
+  struct Move {
+    std::string_view button;
+    const char* edit;
+    int type;
+    bool down;
+  };
+  static constexpr Move kMoves[] = {
+      {"macro_inset_moveleftkey_btn", "mouse_x_left_edit", 4, true},
+      {"macro_inset_moverightkey_btn", "mouse_x_right_edit", 4, false},
+      {"macro_inset_moveupkey_btn", "mouse_y_up_edit", 5, true},
+      {"macro_inset_movedownkey_btn", "mouse_y_down_edit", 5, false},
+  };
+  const auto found = std::find_if(std::begin(kMoves), std::end(kMoves),
+                                  [&](const Move& m) { return m.button == button; });
+  if (found == std::end(kMoves)) return false;
+  CControlUI* edit = Find(found->edit);
+  // A distance the device cannot hold is shown as the largest it can, not cut to a smaller one.
+  const unsigned long distance =
+      LeadingNumber(edit ? edit->GetText() : std::string(), 255).value_or(0);
+  if (edit && edit->GetText() != std::to_string(distance)) edit->SetText(std::to_string(distance));
+  Json::Value event;
+  event["Action"] = found->down ? "down" : "up";
+  event["Button"] = static_cast<int>(distance);
+  event["Type"] = found->type;
+  event["Delay"] = std::to_string(m_constantDelay);
+  InsertByHand(event);
+  return true;
+}
+
+// ---- recording ----
+
+bool CMacroControlUI::ConstantTimeChecked() {
+  CControlUI* check = Find("macro_check_time");
+  auto* option = check ? static_cast<COptionUI*>(check->GetInterface("Option")) : nullptr;
+  return option && option->IsSelected();
+}
+
+int CMacroControlUI::ReadConstantDelayEdit() {
+  auto* edit = static_cast<CEditUI*>(Find("macro_fixed_time_edit"));
+  if (!edit) return m_constantDelay;
+  const int value = static_cast<int>(LeadingNumber(edit->GetText(), 65535).value_or(0));
+  if (value != m_constantDelay || edit->GetText() != std::to_string(value)) {
+    edit->SetText(std::to_string(value));
+    edit->SetSel(static_cast<long>(edit->GetText().size()),
+                 static_cast<long>(edit->GetText().size()));
+  }
+  return value;
+}
+
+void CMacroControlUI::StartRecording(int hookMode, int delayMode) {
+  m_delayMode = delayMode;
+  m_hookMode = hookMode;
+  m_lastTick = m_tick();
+  // A key still held from an earlier recording must not hide the first press of this one.
+  m_lastKey.fill(std::nullopt);
+  m_lastMouse.fill(std::nullopt);
+  if (delayMode == kDelayConstant) m_constantDelay = ReadConstantDelayEdit();
+  if (CControlUI* tab = Find("macro_name_tab")) {
+    tab->SetMouseEnabled(false);
+    if (auto* c = static_cast<CContainerUI*>(tab->GetInterface("Container")))
+      c->SetMouseChildEnabled(false);
+  }
+  if (CListUI* actions = ActionList()) {
+    actions->SetMouseEnabled(false);
+    actions->SetMouseChildEnabled(false);
+  }
+  for (const char* name : {"macro_tab_macroaction_edit", "macro_tab_macrodelay_edit"})
+    if (CControlUI* c = Find(name)) c->SetEnabled(false);
+  if (CControlUI* start = Find("macro_btn_starredio")) start->SetVisible(false);
+  if (CControlUI* stop = Find("macro_btn_stopredio")) stop->SetVisible(true);
+  m_recording = true;
+}
+
+void CMacroControlUI::StopRecording() {
+  if (CControlUI* tab = Find("macro_name_tab")) {
+    tab->SetMouseEnabled(true);
+    if (auto* c = static_cast<CContainerUI*>(tab->GetInterface("Container")))
+      c->SetMouseChildEnabled(true);
+  }
+  if (CListUI* actions = ActionList()) {
+    actions->SetMouseEnabled(true);
+    actions->SetMouseChildEnabled(true);
+  }
+  for (const char* name : {"macro_tab_macroaction_edit", "macro_tab_macrodelay_edit"})
+    if (CControlUI* c = Find(name)) c->SetEnabled(true);
+  if (CControlUI* stop = Find("macro_btn_stopredio")) stop->SetVisible(false);
+  if (CControlUI* start = Find("macro_btn_starredio")) start->SetVisible(true);
+  m_recording = false;
+  m_hookMode = 0;
+}
+
+int CMacroControlUI::SlotOf(int hookMode) const {
+  switch (hookMode) {
+    case kModeAppend:
+      return 0;
+    case kModeBefore:
+      return 1;
+    case kModeAfter:
+      return 2;
+    case kModeReplace:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+std::uint16_t CMacroControlUI::NextDelay() {
+  switch (m_delayMode) {
+    case kDelayMeasured: {
+      const std::uint32_t now = m_tick();
+      const std::uint32_t elapsed = now - m_lastTick;
+      m_lastTick = now;
+      return static_cast<std::uint16_t>(std::min<std::uint32_t>(elapsed, 65535));
+    }
+    case kDelayConstant:
+      return static_cast<std::uint16_t>(m_constantDelay);
+    default:
+      return 0;
+  }
+}
+
+void CMacroControlUI::OnHookKey(int hookMode, const hook::KeyEvent& event) {
+  const int slot = SlotOf(hookMode);
+  if (!m_recording || hookMode != m_hookMode || slot < 0) return;
+  const std::pair<std::uint16_t, bool> key{event.scanCode, event.extended};
+  auto& last = m_lastKey[static_cast<std::size_t>(slot)];
+  if (event.down) {
+    if (last == key) return;  // auto-repeat of the key held down
+    last = key;
+  } else if (last == key) {
+    last.reset();
+  }
+  if (event.scanCode > 0xFF) return;
+  const auto row =
+      panels::KeyRowOfScanCode(static_cast<std::uint8_t>(event.scanCode), event.extended);
+  if (!row) return;
+  const KeyAssignment& code = panels::KeyCodeTable[*row].code;
+  Recorded what;
+  what.down = event.down;
+  what.keyboard = true;
+  what.textKey = std::string(panels::KeyCodeTable[*row].textKey);
+  if (code.type == 0x20 && code.param2 != 0) {
+    what.type = 10;
+    what.button = code.param2;
+  } else if (code.type == 0x20 && code.param1 != 0) {
+    what.type = 9;
+    what.button = code.param1;
+  } else {
+    return;
+  }
+  Record(hookMode, what);
+}
+
+void CMacroControlUI::OnHookButton(int hookMode, const hook::ButtonEvent& event) {
+  const int slot = SlotOf(hookMode);
+  if (!m_recording || hookMode != m_hookMode || slot < 0) return;
+  auto& last = m_lastMouse[static_cast<std::size_t>(slot)];
+  const std::pair<hook::MouseButton, bool> message{event.button, event.down};
+  if (last == message) return;
+  if (event.button == hook::MouseButton::Left && m_pManager) {
+    // The click that ends the recording is not part of the macro.
+    if (CControlUI* stop = Find("macro_btn_stopredio"); stop && stop->IsVisible()) {
+      const RECT rc = stop->GetPos();
+      POINT topLeft{rc.left, rc.top};
+      POINT bottomRight{rc.right, rc.bottom};
+      ClientToScreen(m_pManager->GetPaintWindow(), &topLeft);
+      ClientToScreen(m_pManager->GetPaintWindow(), &bottomRight);
+      if (event.x >= topLeft.x && event.x < bottomRight.x && event.y >= topLeft.y &&
+          event.y < bottomRight.y)
+        return;
+    }
+  }
+  last = message;
+  Recorded what;
+  what.type = 1;
+  what.button = ButtonBit(event.button);
+  what.down = event.down;
+  what.textKey = MouseTextKey(what.button);
+  Record(hookMode, what);
+}
+
+void CMacroControlUI::Record(int hookMode, const Recorded& what) {
+  CListUI* actions = ActionList();
+  if (!actions) return;
+  const int s = actions->GetCurSel();
+  const int count = actions->GetCount();
+
+  if (hookMode == kModeReplace) {
+    if (s < 0) return;
+    CControlUI* row = actions->GetItemAt(s);
+    Json::Value event = ParseJson(row->GetUserData()).value_or(Json::Value(Json::objectValue));
+    event["Button"] = what.button;
+    event["Type"] = what.type;
+    row->SetUserData(JsonText(event));
+    SetRowKey(row, what);
+    return;
+  }
+  if ((hookMode == kModeBefore || hookMode == kModeAfter) && s < 0) return;
+  if (count >= kMaxRecordedRows) return;
+
+  const std::uint16_t elapsed = NextDelay();
+  Json::Value event;
+  event["Action"] = what.down ? "down" : "up";
+  event["Button"] = what.button;
+  event["Type"] = what.type;
+  const std::string own = m_delayMode == kDelayConstant ? std::to_string(m_constantDelay) : "0";
+  event["Delay"] = own;
+
+  int at = count;
+  int receives = count - 1;  // the row whose delay becomes the time until this event
+  int select = count;
+  if (hookMode == kModeAppend) {
+    if (count == 0) event["Delay"] = 0;
+  } else if (hookMode == kModeBefore) {
+    at = s;
+    receives = s - 1;
+    select = s + 1;
+    if (s == 0) event["Delay"] = 0;
+  } else {
+    at = s + 1;
+    receives = s;
+    select = s + 1;
+  }
+  CControlUI* row = BuildRow(event);
+  SetRowKey(row, what);
+  actions->AddAt(row, at);
+  if (receives >= 0) {
+    CControlUI* previous = actions->GetItemAt(receives);
+    Json::Value before =
+        ParseJson(previous->GetUserData()).value_or(Json::Value(Json::objectValue));
+    before["Delay"] = std::to_string(elapsed);
+    previous->SetUserData(JsonText(before));
+    SetRowDelay(previous, before["Delay"]);
+  }
+  actions->SelectItem(select, false, false);
+  ScrollToSelectionSoon();
+}
+
+void CMacroControlUI::ShowHookProblem(hook::Unavailable reason) {
+  CControlUI* hint = Find("macro_hook_hint");
+  if (!hint) return;
+  const char* key = nullptr;
+  switch (reason) {
+    case hook::Unavailable::None:
+      break;
+    case hook::Unavailable::WaylandNoAccess:
+      key = "macro_hook_wayland";
+      break;
+    case hook::Unavailable::NoDisplay:
+    case hook::Unavailable::NoXInput2:
+      key = "macro_hook_x11";
+      break;
+    case hook::Unavailable::NoInputAccess:
+      key = "macro_hook_none";
+      break;
+  }
+  hint->SetVisible(key != nullptr);
+  if (key) {
+    hint->SetResourceText(true);
+    hint->SetText(key);
+  }
 }

@@ -11,6 +11,9 @@
 #include "profiles/JsonFile.h"
 #include "support/EventLoop.h"
 #include "windows/DeviceOption.h"
+#include "panels/DeviceHook.h"
+#include "panels/MacroControl.h"
+#include "profiles/MacroFiles.h"
 #include "windows/DeviceProfile.h"
 
 using namespace std::chrono_literals;
@@ -244,6 +247,171 @@ TEST_F(Routing, AProfileOfAnotherKindImportedAndChosenLoadsWithoutHarm) {
   Control<COptionUI>("polling_rate_option_" + std::to_string(polling))->Selected(true);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(BlockByte(22), polling);
+}
+
+
+// ---- macros ----
+
+// Answers every message box, and keeps the texts asked.
+struct Answers final : os::MessageBoxProvider {
+  std::vector<std::string> asked;
+  std::string refuse;  // the text answered with "cancel"
+  os::MessageBoxAnswer Show(const os::MessageBoxRequest& r) override {
+    asked.push_back(r.text);
+    return r.text == refuse ? os::MessageBoxAnswer::Cancel : os::MessageBoxAnswer::Ok;
+  }
+};
+
+// A backend that hands the test its handlers instead of reading the desktop.
+struct FakeHook final : hook::InputHook {
+  hook::Handlers* handlers;
+  hook::Unavailable reason;
+  FakeHook(hook::Handlers* h, hook::Unavailable r) : handlers(h), reason(r) {}
+  bool Start(os::WindowHandle, hook::Handlers h) override {
+    if (reason != hook::Unavailable::None) return false;
+    *handlers = std::move(h);
+    return true;
+  }
+  void Stop() override { *handlers = {}; }
+  bool Running() const override { return static_cast<bool>(handlers->key); }
+  hook::Backend Kind() const override { return hook::Backend::X11; }
+  hook::Unavailable Reason() const override { return reason; }
+};
+
+class Macros : public Routing {
+ protected:
+  void SetUp() override {
+    Routing::SetUp();
+    auto answers = std::make_unique<Answers>();
+    answers_ = answers.get();
+    os::SetMessageBoxProvider(std::move(answers));
+    UseHook(hook::Unavailable::None);
+    Control<COptionUI>("macro_Op_tab")->Selected(true);
+    panel_ = keyboard_->MacroPanel();
+    ASSERT_NE(panel_, nullptr);
+  }
+  void UseHook(hook::Unavailable reason) {
+    window_->DeviceHook().SetBackendFactory(
+        [this, reason] { return std::make_unique<FakeHook>(&handlers_, reason); });
+  }
+  void Click(std::string_view name) {
+    window_->PaintManager().SendNotify(Control(name), DUI_MSGTYPE_CLICK);
+  }
+  std::vector<KeyListEntry> WithMacroKeys(std::vector<KeyListEntry> list) {
+    list.at(10).assignment = {10, 0x70, 1, 0};
+    list.at(11).assignment = {11, 0x70, 2, 0};
+    list.at(12).assignment = {12, 0x71, 3, 5};
+    list.at(13).assignment = {13, 0x70, 4, 1};
+    list.at(14).assignment = {14, 0x70, 0, 0};
+    return list;
+  }
+
+  Answers* answers_ = nullptr;
+  hook::Handlers handlers_;
+  CMacroControlUI* panel_ = nullptr;
+};
+
+TEST_F(Macros, DeletingMacro2Of5RenumbersTheKeysOfEveryProfileOfTheDevice) {
+  for (int i = 0; i < 5; ++i) Click("macro_btn_name_add");
+  ASSERT_EQ(panel_->MacroNameList().size(), 5u);
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  keyboard_->SetProfileId(store->CurrentProfileUuid());
+  std::filesystem::path other;
+  for (int i = 0; i < store->ProfileCount(); ++i)
+    if (store->ProfilePathAt(i).stem() != store->CurrentProfileUuid()) other = store->ProfilePathAt(i);
+  ASSERT_FALSE(other.empty());
+
+  keyboard_->Profile().SetKeyList(WithMacroKeys(keyboard_->KeyList()));
+  keyboard_->SaveProfile();
+  keyboard_->LoadProfile();
+  CKeyboardProfiledata file;
+  ASSERT_FALSE(file.OpenOtherProfile(other).isNull());
+  file.SetOtherKeyList(WithMacroKeys(file.GetOtherKeyList()));
+  ASSERT_TRUE(file.SaveOtherProfile(other));
+  const std::vector<KeyListEntry> before = keyboard_->KeyList();
+
+  // The user says no when told that a key plays the macro: nothing changes.
+  static_cast<CListUI*>(Control("macro_name_list"))->SelectItem(1);
+  answers_->refuse = "message_text_2";
+  Click("macro_btn_name_sub");
+  EXPECT_EQ(answers_->asked, (std::vector<std::string>{"message_text_4", "message_text_2"}));
+  EXPECT_EQ(panel_->MacroNameList().size(), 5u);
+  EXPECT_EQ(keyboard_->KeyList(), before);
+
+  answers_->refuse.clear();
+  Click("macro_btn_name_sub");
+  EXPECT_EQ(panel_->MacroNameList(),
+            (std::vector<std::string>{"macro_1", "macro_3", "macro_4", "macro_5"}));
+  ASSERT_TRUE(Settled());
+  CKeyboardProfiledata reread;
+  ASSERT_FALSE(reread.OpenOtherProfile(other).isNull());
+  for (const auto& keys : {keyboard_->KeyList(), reread.GetOtherKeyList()}) {
+    ASSERT_GT(keys.size(), 14u);
+    EXPECT_EQ(keys[10].assignment.Packed(), keys[10].defaults.Packed());  // played macro 2
+    EXPECT_EQ(keys[11].assignment.Packed(), 0x700100u);
+    EXPECT_EQ(keys[12].assignment.Packed(), 0x710205u);
+    EXPECT_EQ(keys[13].assignment.Packed(), 0x700301u);
+    EXPECT_EQ(keys[14].assignment.Packed(), 0x700000u);  // before the deleted one: untouched
+  }
+}
+
+TEST_F(Macros, RecordingLocksThePageAndEndsWhenTheWindowLosesTheUser) {
+  Click("macro_btn_name_add");
+  Click("macro_btn_starredio");
+  ASSERT_TRUE(handlers_.key);
+  EXPECT_FALSE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
+  EXPECT_FALSE(keyboard_->ProfileStore()->IsEnabled());
+  EXPECT_TRUE(Control("macro_btn_stopredio")->IsVisible());
+  handlers_.key({true, 0x1E, false});
+  handlers_.key({false, 0x1E, false});
+  handlers_.button({hook::MouseButton::Right, true, 5000, 5000});
+  EXPECT_EQ(panel_->RowCount(), 3);
+
+  // Another program takes the focus: the desktop's input is let go and the recording kept.
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 0, 0);
+  EXPECT_FALSE(handlers_.key);
+  EXPECT_FALSE(panel_->IsRecording());
+  EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
+  EXPECT_TRUE(keyboard_->ProfileStore()->IsEnabled());
+  const auto file = profiles::ReadMacroFile(keyboard_->DataFolder(),
+                                            static_cast<CListUI*>(Control("macro_name_list"))
+                                                ->GetItemAt(0)
+                                                ->GetUserData());
+  ASSERT_EQ(file.events.size(), 3u);
+  EXPECT_EQ(file.events[2].type, 1);
+  EXPECT_EQ(file.events[2].button, 0x02);
+
+  // The stop button ends a recording the same way; the row menu inserts mouse actions.
+  Click("macro_btn_starredio");
+  ASSERT_TRUE(handlers_.key);
+  Click("macro_btn_stopredio");
+  EXPECT_FALSE(handlers_.key);
+  EXPECT_TRUE(Control("macro_btn_starredio")->IsVisible());
+}
+
+TEST_F(Macros, WithoutABackendThePanelSaysWhyAndHowToFixIt) {
+  UseHook(hook::Unavailable::WaylandNoAccess);
+  Click("macro_btn_name_add");
+  Click("macro_btn_starredio");
+  CControlUI* hint = Control("macro_hook_hint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->IsVisible());
+  EXPECT_EQ(hint->GetText(), CResourceManager::GetInstance()->GetText("macro_hook_wayland"));
+  EXPECT_NE(hint->GetText(), "macro_hook_wayland");
+  Click("macro_btn_stopredio");
+  EXPECT_FALSE(panel_->IsRecording());
+}
+
+TEST_F(Macros, UnpluggingDuringARecordingEndsIt) {
+  Click("macro_btn_name_add");
+  Click("macro_btn_starredio");
+  ASSERT_TRUE(panel_->IsRecording());
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !panel_->IsRecording(); }, 10s));
+  EXPECT_FALSE(handlers_.key);
+  EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
 }
 
 }  // namespace
