@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A digit string with an optional sign and blanks around it; nothing for anything else. Values
 // beyond the delay range come back cut to just past it, so the caller tells them apart.
@@ -38,7 +40,9 @@ std::uint16_t ClampDelay(std::int64_t value) {
   return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, kMaxMacroDelay));
 }
 
-fs::path ListPath(const fs::path& folder) { return folder / kMacroListName; }
+fs::path ListPath(const fs::path& folder) {
+  return folder / kMacroListName;
+}
 
 std::string StringMember(const Json::Value& object, std::string_view key) {
   return storedjson::String(object, key).value_or(std::string());
@@ -75,8 +79,8 @@ std::optional<std::uint16_t> ExactDelay(const Json::Value& value) {
   if (value.isString()) {
     const std::string text = value.asString();
     // Digits only: no sign, no blanks.
-    if (!text.empty() && std::all_of(text.begin(), text.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; }))
+    if (!text.empty() &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
       number = DigitValue(text);
   } else {
     number = storedjson::AsInt(value);
@@ -101,7 +105,8 @@ std::optional<MacroEvent> ParseMacroEvent(const Json::Value& event) {
   parsed.down = *action == "down";
   parsed.button = static_cast<std::uint8_t>(*button);
   parsed.type = static_cast<std::uint8_t>(*type);
-  if (const Json::Value* delay = storedjson::Member(event, "Delay")) parsed.delay = ReadDelay(*delay);
+  if (const Json::Value* delay = storedjson::Member(event, "Delay"))
+    parsed.delay = ReadDelay(*delay);
   return parsed;
 }
 

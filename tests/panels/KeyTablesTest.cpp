@@ -66,9 +66,9 @@ TEST(KeyCodeTable, RowsFallIntoTheirBlocksInOrder) {
   EXPECT_TRUE(SameFunction(KeyCodeTable[130].code, {0, kTypeMedia, 0x26, 0x02}));  // AC Stop
 
   const std::pair<std::size_t, KeyAssignment> specials[] = {
-      {132, {0x103, kTypeSystem, 1, 0}},     {134, {0x105, kTypeSystem, 4, 0}},
-      {135, {0, kTypeMacroKey, 0xA2, 1}},    {139, {0, kTypeMacroKey, 0xA2, 5}},
-      {140, {0, kTypeSpecialKey, 0x01, 0}},  {141, {0, kTypeSpecialKey, 0x1B, 0}},
+      {132, {0x103, kTypeSystem, 1, 0}},    {134, {0x105, kTypeSystem, 4, 0}},
+      {135, {0, kTypeMacroKey, 0xA2, 1}},   {139, {0, kTypeMacroKey, 0xA2, 5}},
+      {140, {0, kTypeSpecialKey, 0x01, 0}}, {141, {0, kTypeSpecialKey, 0x1B, 0}},
   };
   for (const auto& [row, code] : specials) EXPECT_EQ(KeyCodeTable[row].code, code) << row;
 }
@@ -104,8 +104,8 @@ TEST(ScanCodeTable, EveryRowFindsItsOwnKeyAndNoTwoShareACode) {
     EXPECT_EQ(KeyRowOfScanCode(row.scanCode, row.extended), i);
     EXPECT_EQ(row.virtualKey, KeyCodeTable[i].code.keyIndex) << i;
   }
-  // K42 reports no code of its own, so the capture can never produce it.
-  for (const ScanCodeRow& row : ScanCodeTable) EXPECT_NE(row.scanCode, 0);
+  // K42 reports the backslash key's code, so the capture gives the backslash key.
+  EXPECT_EQ(Name(*KeyRowOfScanCode(0x2B, false)), "xiegang");
   EXPECT_FALSE(KeyRowOfScanCode(0x00, false));
   EXPECT_FALSE(KeyRowOfScanCode(0x1E, true));  // A is never extended
 }
@@ -116,24 +116,24 @@ TEST(ScanCodeTable, TellingCodesAndTheExtendedKeys) {
     bool extended;
     const char* name;
   } cases[] = {
-      {0x37, true, "Print Scr"}, {0x37, false, "Num *"},     {0x45, false, "Pause"},
-      {0x45, true, "Num Lock"},  {0x1C, false, "Enter"},     {0x1C, true, "Num Enter"},
-      {0x1D, false, "LCtrl"},    {0x1D, true, "RCtrl"},      {0x38, true, "RAlt"},
-      {0x35, true, "Num /"},     {0x35, false, "/"},         {0x52, true, "Insert"},
-      {0x52, false, "Num 0"},    {0x56, false, "K45"},       {0x73, false, "K56"},
-      {0x7D, false, "K14"},      {0x7E, false, "K107"},      {0x7B, false, "K131"},
-      {0x79, false, "K132"},     {0x70, false, "K133"},      {0x71, false, "K150"},
-      {0x72, false, "K151"},     {0x1E, false, "A"},         {0x57, false, "F11"},
+      {0x37, true, "Print Scr"}, {0x37, false, "Num *"}, {0x45, false, "Pause"},
+      {0x45, true, "Num Lock"},  {0x1C, false, "Enter"}, {0x1C, true, "Num Enter"},
+      {0x1D, false, "LCtrl"},    {0x1D, true, "RCtrl"},  {0x38, true, "RAlt"},
+      {0x35, true, "Num /"},     {0x35, false, "/"},     {0x52, true, "Insert"},
+      {0x52, false, "Num 0"},    {0x56, false, "K45"},   {0x73, false, "K56"},
+      {0x7D, false, "K14"},      {0x7E, false, "K107"},  {0x7B, false, "K131"},
+      {0x79, false, "K132"},     {0x70, false, "K133"},  {0x71, false, "K150"},
+      {0x72, false, "K151"},     {0x1E, false, "A"},     {0x57, false, "F11"},
   };
   for (const auto& c : cases) {
     const auto row = KeyRowOfScanCode(c.scan, c.extended);
     ASSERT_TRUE(row) << c.name;
     EXPECT_EQ(Name(*row), c.name);
   }
-  const std::set<std::string> extended = {
-      "RCtrl", "RAlt",  "LWin",   "RWin",  "App",   "Insert",   "Delete",   "Home",  "End",
-      "Page Up", "Page Down", "Right", "Left", "Down", "Up", "Print Scr", "Num Lock", "Num /",
-      "Num Enter"};
+  const std::set<std::string> extended = {"RCtrl",     "RAlt",     "LWin",  "RWin",     "App",
+                                          "Insert",    "Delete",   "Home",  "End",      "Page Up",
+                                          "Page Down", "Right",    "Left",  "Down",     "Up",
+                                          "Print Scr", "Num Lock", "Num /", "Num Enter"};
   std::set<std::string> found;
   for (std::size_t i = 0; i < ScanCodeTable.size(); ++i)
     if (ScanCodeTable[i].extended) found.insert(Name(i));
@@ -173,15 +173,24 @@ TEST(KeyTables, MacroEventNames) {
     bool down;
     std::string_view key;
   } cases[] = {
-      {1, 0x01, true, "mouse_key_left"},       {1, 0x02, false, "mouse_key_right"},
-      {1, 0x04, true, "mouse_key_middle"},     {1, 0x10, true, "mouse_key_forward"},
-      {1, 0x08, true, "mouse_key_back"},       {1, 0x20, true, ""},
-      {4, 30, true, "mouse_move_to_left_text"}, {4, 30, false, "mouse_move_to_right_text"},
-      {5, 0, true, "mouse_move_to_up_text"},    {5, 255, false, "mouse_move_to_down_text"},
-      {9, 0x10, true, "keyboard_key_RCtrl"},    {9, 0x03, true, ""},
-      {10, 0x04, false, "keyboard_key_A"},      {10, 0x58, true, "keyboard_key_Num Enter"},
-      {10, 0x00, true, ""},                     {2, 1, true, ""},
-      {3, 1, true, ""},                         {10, 300, true, ""},
+      {1, 0x01, true, "mouse_key_left"},
+      {1, 0x02, false, "mouse_key_right"},
+      {1, 0x04, true, "mouse_key_middle"},
+      {1, 0x10, true, "mouse_key_forward"},
+      {1, 0x08, true, "mouse_key_back"},
+      {1, 0x20, true, ""},
+      {4, 30, true, "mouse_move_to_left_text"},
+      {4, 30, false, "mouse_move_to_right_text"},
+      {5, 0, true, "mouse_move_to_up_text"},
+      {5, 255, false, "mouse_move_to_down_text"},
+      {9, 0x10, true, "keyboard_key_RCtrl"},
+      {9, 0x03, true, ""},
+      {10, 0x04, false, "keyboard_key_A"},
+      {10, 0x58, true, "keyboard_key_Num Enter"},
+      {10, 0x00, true, ""},
+      {2, 1, true, ""},
+      {3, 1, true, ""},
+      {10, 300, true, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MacroEventTextKey(c.type, c.button, c.down), c.key) << c.type << "/" << c.button;

@@ -88,10 +88,21 @@ TEST(MacroEvent, DelayReaderClampsNumbersAndDigitStringsAndReadsTheRestAsZero) {
 
 TEST(MacroEvent, ExactDelayAcceptsOnlyInRangeIntegersAndDigitStrings) {
   const std::pair<const char*, int> cases[] = {
-      {"0", 0},         {"\"0\"", 0},       {"65535", 65535}, {"\"65535\"", 65535},
-      {"65536", -1},    {"\"65536\"", -1},  {"-1", -1},       {"\"-1\"", -1},
-      {"\" 1\"", -1},   {"\"1.5\"", -1},    {"1.5", -1},      {"\"\"", -1},
-      {"null", -1},     {"true", -1},       {"\"99999999999999999999\"", -1},
+      {"0", 0},
+      {"\"0\"", 0},
+      {"65535", 65535},
+      {"\"65535\"", 65535},
+      {"65536", -1},
+      {"\"65536\"", -1},
+      {"-1", -1},
+      {"\"-1\"", -1},
+      {"\" 1\"", -1},
+      {"\"1.5\"", -1},
+      {"1.5", -1},
+      {"\"\"", -1},
+      {"null", -1},
+      {"true", -1},
+      {"\"99999999999999999999\"", -1},
   };
   for (const auto& [text, expected] : cases) {
     const auto delay = ExactDelay(Parse(std::string("[") + text + "]")[0]);
@@ -128,7 +139,8 @@ TEST(MacroEvent, OnlyKnownKindsWithByteButtonsAndADirectionParse) {
   for (const auto& [text, valid] : cases)
     EXPECT_EQ(ParseMacroEvent(Parse(text)).has_value(), valid) << text;
 
-  const auto event = ParseMacroEvent(Parse(R"({"Action":"up","Button":9,"Type":4,"Delay":"70000"})"));
+  const auto event =
+      ParseMacroEvent(Parse(R"({"Action":"up","Button":9,"Type":4,"Delay":"70000"})"));
   ASSERT_TRUE(event);
   EXPECT_EQ(*event, (MacroEvent{false, 9, 4, 65535}));
 }
@@ -286,11 +298,12 @@ TEST_F(MacroFiles, BadMacroFilesReadAsWhatIsUsable) {
       {"an array", "[" + good + "]", false, 0, 0},
       {"no events", R"({"MacroName":"m"})", true, 0, 0},
       {"events not a list", R"({"Events":{"0":1}})", true, 0, 0},
-      {"unknown kinds", R"({"Events":[)" + good +
-                            R"(,{"Action":"down","Button":4,"Type":7},
+      {"unknown kinds",
+       R"({"Events":[)" + good +
+           R"(,{"Action":"down","Button":4,"Type":7},
           {"Action":"hold","Button":4,"Type":10},{"Action":"up","Button":999,"Type":10},
           {"Action":"up","Button":4,"Type":200},"text",3,null,)" +
-                            good + "]}",
+           good + "]}",
        true, 2, 7},
   };
   for (const auto& c : cases) {
@@ -387,8 +400,8 @@ TEST_F(MacroFiles, ImportTakesOnlyAWholeValidMacro) {
       {"type 200", with(R"({"Action":"up","Button":4,"Type":200,"Delay":"0"})"), C::BadEvent},
       {"button 256", with(R"({"Action":"up","Button":256,"Type":10,"Delay":"0"})"), C::BadEvent},
       {"not an event", with("\"down\""), C::BadEvent},
-      {"just over 1 MiB", "{\"Pad\":\"" + std::string(kMaxMacroImportBytes, ' ') +
-                              "\",\"Events\":[" + e + "]}",
+      {"just over 1 MiB",
+       "{\"Pad\":\"" + std::string(kMaxMacroImportBytes, ' ') + "\",\"Events\":[" + e + "]}",
        C::TooLarge},
       {"over the reader's cap", std::string(storedjson::kMaxBytes + 10, ' '), C::TooLarge},
   };
