@@ -1,10 +1,9 @@
 #include "devices/KeyboardLayout.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "devices/LiveFrame.h"
-#include "profiles/JsonFile.h"
+#include "profiles/MacroFiles.h"
 
 namespace devices::keyboard {
 
@@ -34,32 +33,13 @@ Code Unpack(std::uint32_t packed) {
           static_cast<std::uint8_t>(packed)};
 }
 
-// A macro step's delay: an integer or a string of digits, kept within 16 bits.
-std::uint16_t Delay(const Json::Value& event) {
-  const Json::Value* delay = storedjson::Member(event, "Delay");
-  if (!delay) return 0;
-  std::int64_t value = 0;
-  if (const auto n = storedjson::AsInt(*delay)) {
-    value = *n;
-  } else if (delay->isString()) {
-    const std::string text = delay->asString();
-    std::from_chars(text.data(), text.data() + text.size(), value);
-  }
-  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 65535));
-}
-
-device::MacroImageEvent EncodeEvent(const Json::Value& event) {
+device::MacroImageEvent EncodeEvent(const profiles::MacroEvent& event) {
   device::MacroImageEvent e;
-  e.delay = Delay(event);
-  e.type = static_cast<std::uint8_t>(storedjson::Int(event, "Type").value_or(0) & 0x7F);
-  e.button = static_cast<std::uint8_t>(storedjson::Int(event, "Button").value_or(0));
-  const auto action = storedjson::String(event, "Action");
-  e.down = action && *action == "down";
+  e.delay = event.delay;
+  e.type = event.type;
+  e.button = event.button;
+  e.down = event.down;
   return e;
-}
-
-const Json::Value* MacroList(const Json::Value& config) {
-  return config.isObject() ? storedjson::Array(config, "MacroInfo") : nullptr;
 }
 
 }  // namespace
@@ -189,29 +169,24 @@ std::array<std::uint8_t, kTableBytes> BuildColourTable(std::span<const LightColo
 }
 
 std::optional<int> MacroCount(const std::filesystem::path& folder) {
-  const Json::Value config = LoadJsonFile(folder / "macro.config");
-  const Json::Value* list = MacroList(config);
-  if (!list) return std::nullopt;
-  return static_cast<int>(list->size());
+  const profiles::MacroList list = profiles::ReadMacroList(folder);
+  if (list.state != profiles::MacroListState::Ok) return std::nullopt;
+  return static_cast<int>(list.entries.size());
 }
 
 std::optional<MacroFiles> ReadMacroFiles(const std::filesystem::path& folder,
                                          const std::vector<int>& indexes) {
-  const Json::Value config = LoadJsonFile(folder / "macro.config");
-  const Json::Value* list = MacroList(config);
-  if (!list) return std::nullopt;
+  const profiles::MacroList list = profiles::ReadMacroList(folder);
+  if (list.state != profiles::MacroListState::Ok) return std::nullopt;
   MacroFiles files;
-  files.count = static_cast<int>(list->size());
+  files.count = static_cast<int>(list.entries.size());
   for (const int index : indexes) {
     device::MacroImageMacro& macro = files.macros.emplace_back();
     if (index < 0 || index >= files.count) continue;
-    const auto guid = storedjson::String((*list)[static_cast<Json::ArrayIndex>(index)], "Guid");
-    if (!guid || !profiles::IsPlainIdentifier(*guid)) continue;
-    const Json::Value file = LoadJsonFile(folder / (*guid + ".mac"));
-    const Json::Value* events = file.isObject() ? storedjson::Array(file, "Events") : nullptr;
-    if (!events) continue;
-    for (const Json::Value& event : *events)
-      if (event.isObject()) macro.push_back(EncodeEvent(event));
+    // The events the macro panel shows are the ones the device plays.
+    const profiles::MacroFile file =
+        profiles::ReadMacroFile(folder, list.entries[static_cast<std::size_t>(index)].guid);
+    for (const profiles::MacroEvent& event : file.events) macro.push_back(EncodeEvent(event));
   }
   return files;
 }
