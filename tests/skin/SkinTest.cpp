@@ -359,6 +359,8 @@ TEST_F(Skin, MacroPanelFitsTheKeyboardPageWithEveryTextInEveryLanguage) {
     for (const char* id : {"message_text_2", "message_text_4", "message_text_5", "macro_hook_x11",
                            "macro_hook_wayland", "macro_hook_none"})
       EXPECT_NE(CResourceManager::GetInstance()->GetText(id), id) << id;
+    // As the window does when the language changes: words of another length take new room.
+    window->pm().GetRoot()->NeedUpdate();
     window->pm().NeedUpdate();
     Settle();
     ForEachVisible(panel, window->Find("keyboard_macro_area")->GetPos(),
