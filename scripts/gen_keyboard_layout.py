@@ -194,11 +194,11 @@ FONT_TEXT, FONT_CAPTION, FONT_TITLE, FONT_LEGEND, FONT_LEGEND_SMALL = 7, 8, 4, 9
 
 # Function tabs, in the order the page numbers them: (name, language key or None, shown). The
 # profile store selects among all eight, so the page carries those no keyboard offers, hidden;
-# keys and macros come with their panels.
+# keys come with their panel.
 FUNCTION_TABS = [
     ("deng_Op_tab", "kb_tab_lighting_text", True),
     ("key_Op_tab", "kb_tab_keys_text", False),
-    ("macro_Op_tab", "kb_tab_macros_text", False),
+    ("macro_Op_tab", "kb_tab_macros_text", True),
     ("system_Op_tab", "kb_tab_system_text", True),
     ("cursor_Op_tab", None, False),
     ("6533_voice_Op_tab", None, False),
@@ -459,7 +459,10 @@ def generate():
                '      <VerticalLayout name="keyboard_key_cursor_area"/>',
                "    </TabLayout>",
                "  </VerticalLayout>",
-               '  <VerticalLayout name="keyboard_macro_area"/>',
+               # The macro panel is a layout of its own, which the window builds for this tag.
+               '  <VerticalLayout name="keyboard_macro_area">',
+               '    <MacroSetControlUI/>',
+               '  </VerticalLayout>',
                '  <VerticalLayout name="keyboard_cursor_area"/>']
     switch += ["  " + l for l in system_panel()]
     switch += ["</TabLayout>"]

@@ -304,6 +304,20 @@ CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
   if (is("TarnwellHS6533Device")) return new CTarnwellHS6533Device;
   if (is("TarnwellMouseDevice")) return new CTarnwellMouseDevice;
   if (is("TarnwellKeyboardDevice")) return new CTarnwellKeyboardDevice;
+  // Panels kept in layouts of their own, built apart: no callback, so the tags inside them
+  // resolve through the control factory.
+  struct SubLayout {
+    const char* tag;
+    const char* file;
+  };
+  static constexpr SubLayout kSubLayouts[] = {
+      {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
+  };
+  for (const SubLayout& sub : kSubLayouts) {
+    if (!is(sub.tag)) continue;
+    CDialogBuilder builder;
+    return builder.Create(sub.file, {}, nullptr, &m_pm, nullptr);
+  }
   return nullptr;
 }
 

@@ -252,3 +252,220 @@ TEST_F(Skin, SelectorTabsFindEveryImageAndShowTheIcon) {
   EXPECT_GT(selected.accent, 30);
   EXPECT_EQ(selected.grey, 0);
 }
+
+namespace {
+
+// The controls the macro panel and the window address by name.
+constexpr const char* kMacroControls[] = {
+    "macro_name_tab",
+    "macro_name_list",
+    "macro_btn_name_add",
+    "macro_btn_name_edit",
+    "macro_btn_name_sub",
+    "macro_btn_import",
+    "macro_btn_export",
+    "macro_edit_macroname",
+    "macro_action_layout",
+    "macro_action_list",
+    "macro_tab_macroaction_edit",
+    "macro_tab_macrodelay_edit",
+    "macro_btn_up",
+    "macro_btn_down",
+    "macro_btn_uptop",
+    "macro_btn_downbottom",
+    "macro_btn_delete",
+    "macro_btn_deleteall",
+    "macro_btn_save",
+    "macro_btn_cancel",
+    "macro_btn_starredio",
+    "macro_btn_stopredio",
+    "macro_check_time",
+    "macro_fixed_time_edit",
+    "mouse_move_layout",
+    "mouse_x_left_edit",
+    "mouse_x_right_edit",
+    "mouse_y_up_edit",
+    "mouse_y_down_edit",
+    "macro_inset_moveleftkey_btn",
+    "macro_inset_moverightkey_btn",
+    "macro_inset_moveupkey_btn",
+    "macro_inset_movedownkey_btn",
+    "macro_hook_hint",
+};
+
+// The sizes of the window's font table that the panel uses.
+void AddPanelFonts(CPaintManagerUI& pm) {
+  for (const auto& [id, size] : {std::pair{4, 16}, {7, 14}, {8, 12}})
+    pm.AddFont(id, "Verdana Unicode MS", size, false, false, false, false);
+}
+
+}  // namespace
+
+TEST_F(Skin, MacroPanelFitsTheKeyboardPageWithEveryTextInEveryLanguage) {
+  auto window = OpenLayout("XML/DeviceXml/keyboarddevice.xml", kPageWidth, kPageHeight);
+  AddPanelFonts(window->pm());
+  ASSERT_NE(window->Find("macro_Op_tab"), nullptr);
+  EXPECT_TRUE(window->Find("macro_Op_tab")->IsVisible());
+  auto* functions = window->Find<CTabLayoutUI>("device_function_switch");
+  ASSERT_NE(functions, nullptr);
+  functions->SelectItem(1);
+  Settle();
+
+  CControlUI* panel = window->Find("MacroControlItem");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetClass(), "MacroControl");
+  EXPECT_EQ(panel->GetParent(), window->Find("keyboard_macro_area"));
+  for (const char* name : kMacroControls) {
+    CControlUI* control = window->pm().FindSubControlByName(panel, name);
+    EXPECT_NE(control, nullptr) << name;
+  }
+  // Recording starts idle; the hint waits for a reason.
+  EXPECT_TRUE(window->Find("macro_btn_starredio")->IsVisible());
+  EXPECT_FALSE(window->Find("macro_btn_stopredio")->IsVisible());
+  EXPECT_FALSE(window->Find("macro_hook_hint")->IsVisible());
+  // The panel disables these while recording or without a macro: each must hold its controls.
+  CControlUI* names = window->Find("macro_name_tab");
+  EXPECT_EQ(window->pm().FindSubControlByName(names, "macro_name_list"),
+            window->Find("macro_name_list"));
+  CControlUI* actions = window->Find("macro_action_layout");
+  for (const char* inside :
+       {"macro_action_list", "macro_btn_starredio", "macro_tab_macroaction_edit"})
+    EXPECT_NE(window->pm().FindSubControlByName(actions, inside), nullptr) << inside;
+  struct EditCase {
+    const char* name;
+    const char* text;
+    UINT maxChar;
+  };
+  for (const EditCase& e :
+       {EditCase{"macro_fixed_time_edit", "50", 5}, EditCase{"mouse_x_left_edit", "10", 3},
+        EditCase{"mouse_x_right_edit", "10", 3}, EditCase{"mouse_y_up_edit", "10", 3},
+        EditCase{"mouse_y_down_edit", "10", 3}}) {
+    auto* edit = window->Find<CEditUI>(e.name);
+    ASSERT_NE(edit, nullptr) << e.name;
+    EXPECT_EQ(edit->GetText(), e.text) << e.name;
+    EXPECT_EQ(edit->GetMaxChar(), e.maxChar) << e.name;
+    EXPECT_TRUE(edit->IsNumberOnly()) << e.name;
+  }
+  EXPECT_NE(window->Find<COptionUI>("macro_check_time"), nullptr);
+
+  // Shown with the hidden parts too (the stop button and the hint take the same room).
+  window->Find("macro_hook_hint")->SetVisible(true);
+  window->Find("macro_hook_hint")->SetText("macro_hook_wayland");
+  window->Find("macro_hook_hint")->SetResourceText(true);
+  for (const char* language : {"lan_cn.xml", "lan_en.xml"}) {
+    SCOPED_TRACE(language);
+    CResourceManager::GetInstance()->ResetTextMap();
+    ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(language));
+    for (const char* id : {"message_text_2", "message_text_4", "message_text_5", "macro_hook_x11",
+                           "macro_hook_wayland", "macro_hook_none"})
+      EXPECT_NE(CResourceManager::GetInstance()->GetText(id), id) << id;
+    // As the window does when the language changes: words of another length take new room.
+    window->pm().GetRoot()->NeedUpdate();
+    window->pm().NeedUpdate();
+    Settle();
+    ForEachVisible(panel, window->Find("keyboard_macro_area")->GetPos(),
+                   [&](CControlUI* control, const RECT& room) {
+                     EXPECT_TRUE(Inside(control->GetPos(), room))
+                         << control->GetName() << " at " << Describe(control->GetPos()) << " has "
+                         << Describe(room);
+                     EXPECT_FALSE(IsRectEmpty(control->GetPos())) << control->GetName();
+                     auto* label = dynamic_cast<CLabelUI*>(control);
+                     if (label == nullptr || !label->IsResourceText() ||
+                         control == window->Find("macro_hook_hint"))
+                       return;
+                     // Its text is in the file and fits on one line beside its padding.
+                     const std::string text = label->GetText();
+                     EXPECT_NE(text.find_first_not_of(' '), std::string::npos)
+                         << control->GetName();
+                     EXPECT_EQ(text.find("_text"), std::string::npos) << text;
+                     const RECT pad = label->GetTextPadding();
+                     const int width = CRenderEngine::GetTextSize(nullptr, &window->pm(), text,
+                                                                  label->GetFont(), DT_SINGLELINE)
+                                           .cx;
+                     EXPECT_LE(width + pad.left + pad.right, RectWidth(control->GetPos()))
+                         << control->GetName() << ": " << text;
+                   });
+    // The hint wraps: at most three lines fit its height.
+    auto* hint = window->Find<CLabelUI>("macro_hook_hint");
+    const int line =
+        CRenderEngine::GetTextSize(nullptr, &window->pm(), "Ag", hint->GetFont(), DT_SINGLELINE).cy;
+    const int hintWidth = CRenderEngine::GetTextSize(nullptr, &window->pm(), hint->GetText(),
+                                                     hint->GetFont(), DT_SINGLELINE)
+                              .cx;
+    EXPECT_LE((hintWidth / RectWidth(hint->GetPos()) + 1) * line, RectHeight(hint->GetPos()))
+        << hint->GetText();
+  }
+}
+
+TEST_F(Skin, MacroRowStylesNameImagesTheBuildLaysOut) {
+  auto window = OpenLayout("XML/DeviceXml/keyboarddevice.xml", kPageWidth, kPageHeight);
+  // The panel's layout leaves its row styles with the window it was built for.
+  for (const char* style :
+       {"macro_label_keyboard_style", "macro_label_mouse_style", "macro_label_down_style",
+        "macro_label_up_style", "macro_label_text_style"}) {
+    SCOPED_TRACE(style);
+    const std::string list = classes_.PaintManager().GetDefaultAttributeList(style);
+    ASSERT_FALSE(list.empty());
+    CLabelUI label;
+    label.ApplyAttributeList(list);
+    if (label.GetBkImage().empty()) {
+      EXPECT_GE(label.GetFont(), 0);
+      continue;
+    }
+    const TDrawInfo image = TDrawInfo::Parse(label.GetBkImage());
+    const QString path =
+        QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) + "/" + image.sImageName);
+    EXPECT_FALSE(QImage(path).isNull()) << image.sImageName;
+    // Drawn 16 px square, inside the 30 px row.
+    EXPECT_EQ(RectWidth(image.rcDest), 16);
+    EXPECT_EQ(RectHeight(image.rcDest), 16);
+    EXPECT_LE(image.rcDest.bottom, 30);
+  }
+}
+
+TEST_F(Skin, MacroRowMenuOffersRecordingAndMouseActionsInEveryLanguage) {
+  auto owner = OpenLayout("main.xml", 400, 300);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"macro_record_before_menu",
+       {"redio_previous_record_time", "redio_previous_constant_time",
+        "redio_previous_ignore_time"}},
+      {"macro_record_after_menu",
+       {"redio_later_record_time", "redio_later_constant_time", "redio_later_ignore_time"}},
+      {"macro_action_edit", {}},
+      {"macro_insert_mouse_menu",
+       {"left_down", "left_up", "left_click", "middle_down", "middle_up", "middle_click",
+        "right_down", "right_up", "right_click", "forward_down", "forward_up", "forward_click",
+        "back_down", "back_up", "back_click"}},
+  };
+  for (const char* language : {"lan_cn.xml", "lan_en.xml"}) {
+    SCOPED_TRACE(language);
+    CResourceManager::GetInstance()->ResetTextMap();
+    ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(language));
+    CMenuWnd* menu = CMenuWnd::CreateMenu(nullptr, "XML/Menus/macro_action_menu.xml",
+                                          POINT{100, 100}, &owner->pm());
+    ASSERT_NE(menu, nullptr);
+    const auto textOf = [](CMenuElementUI* item) {
+      EXPECT_FALSE(item->GetText().empty()) << item->GetName();
+      EXPECT_EQ(item->GetText().find("_text"), std::string::npos) << item->GetText();
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> found;
+    CMenuUI* items = menu->GetMenuUI();
+    for (int i = 0; i < items->GetCount(); ++i) {
+      auto* item = static_cast<CMenuElementUI*>(items->GetItemAt(i)->GetInterface("MenuElement"));
+      ASSERT_NE(item, nullptr);
+      if (item->IsLine()) continue;
+      textOf(item);
+      std::vector<std::string> subNames;
+      for (CMenuElementUI* sub : item->SubItems()) {
+        if (sub->IsLine()) continue;
+        textOf(sub);
+        EXPECT_FALSE(sub->HasSubMenu()) << sub->GetName();
+        subNames.push_back(sub->GetName());
+      }
+      found.emplace_back(item->GetName(), subNames);
+    }
+    EXPECT_EQ(found, expected);
+    DestroyWindow(menu->GetHWND());
+    Settle();
+  }
+}

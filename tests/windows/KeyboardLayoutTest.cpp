@@ -347,12 +347,12 @@ TEST_F(KeyboardPageFrame, FunctionTypesShowTheirPanels) {
 }
 
 TEST_F(KeyboardPageFrame, OptionGroupsSelectOneEach) {
-  // The page opens on the lighting tab; the keys and macros tabs wait for their panels.
+  // The page opens on the lighting tab; the keys tab waits for its panel.
   EXPECT_TRUE(OptionNamed("deng_Op_tab")->IsSelected());
   EXPECT_TRUE(Shown(Named("deng_Op_tab")));
   EXPECT_TRUE(Shown(Named("system_Op_tab")));
+  EXPECT_TRUE(Shown(Named("macro_Op_tab")));
   EXPECT_FALSE(Shown(Named("key_Op_tab")));
-  EXPECT_FALSE(Shown(Named("macro_Op_tab")));
   Click(*window_, Named("system_Op_tab"));
   EXPECT_TRUE(OptionNamed("system_Op_tab")->IsSelected());
   for (const char* name : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "cursor_Op_tab",
