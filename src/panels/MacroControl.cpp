@@ -17,14 +17,12 @@ IMPLEMENT_DUICONTROL(CMacroControlUI)
 
 namespace {
 
-// Looks of the row labels; the layout file has no styles, so they live here.
-constexpr std::string_view kKeyboardStyle = R"(textcolor="#FFE8EAED" font="0" align="left")";
-constexpr std::string_view kMouseStyle = R"(textcolor="#FF22C7E8" font="0" align="left")";
-constexpr std::string_view kDownStyle =
-    R"(text="" bkimage="file='icons/macro_down.png' dest='0,7,16,23'")";
-constexpr std::string_view kUpStyle =
-    R"(text="" bkimage="file='icons/macro_up.png' dest='0,7,16,23'")";
-constexpr std::string_view kTextStyle = R"(textcolor="#FFE8EAED" font="0" align="left" bkimage="")";
+// Looks of the rows: defaults the panel's layout file defines by name.
+constexpr const char* kKeyboardStyle = "macro_label_keyboard_style";
+constexpr const char* kMouseStyle = "macro_label_mouse_style";
+constexpr const char* kDownStyle = "macro_label_down_style";
+constexpr const char* kUpStyle = "macro_label_up_style";
+constexpr const char* kTextStyle = "macro_label_text_style";
 
 constexpr const char* kEditingControls[] = {"macro_action_layout", "mouse_move_layout",
                                             "macro_btn_export", "macro_btn_name_sub",
@@ -384,10 +382,16 @@ void CMacroControlUI::ClearRows() {
   if (CListUI* actions = ActionList()) actions->RemoveAll();
 }
 
+void CMacroControlUI::ApplyStyle(CControlUI* control, const char* style) {
+  if (!m_pManager) return;
+  const std::string attributes = m_pManager->GetDefaultAttributeList(style);
+  if (!attributes.empty()) control->ApplyAttributeList(attributes);
+}
+
 void CMacroControlUI::SetRowKey(CControlUI* row, const Recorded& what) {
   auto* container = static_cast<CContainerUI*>(row->GetInterface("Container"));
   auto* name = static_cast<CLabelUI*>(container->GetItemAt(0));
-  name->ApplyAttributeList(what.keyboard ? kKeyboardStyle : kMouseStyle);
+  ApplyStyle(name, what.keyboard ? kKeyboardStyle : kMouseStyle);
   name->SetResourceText(true);
   name->SetText(what.textKey);
 }
@@ -402,17 +406,18 @@ CControlUI* CMacroControlUI::BuildRow(const Json::Value& event) {
   auto* row = new CListContainerElementUI;
   row->SetName("macro_action");
   row->SetFixedHeight(30);
-  row->ApplyAttributeList(R"(childvalign="vcenter" inset="8,0,8,0" childpadding="8")");
+  row->ApplyAttributeList(R"(childvalign="vcenter")");
 
   auto* name = new CLabelUI;
   auto* action = new CLabelUI;
   action->SetFixedWidth(72);
   auto* edit = new CEditUI;
   edit->SetName("macro_delay");
-  edit->ApplyAttributeList(kTextStyle);
+  ApplyStyle(edit, kTextStyle);
   edit->SetBkColor(0xFF444444);
   edit->SetFixedHeight(25);
-  edit->SetFixedWidth(80);
+  edit->SetFixedWidth(72);
+  edit->SetPadding({0, 0, 8, 0});
   edit->SetMaxChar(6);
   edit->SetNumberOnly(true);
   row->Add(name);
@@ -423,10 +428,10 @@ CControlUI* CMacroControlUI::BuildRow(const Json::Value& event) {
   SetRowKey(row, {0, 0, false, textKey, keyboard});
   const int type = IntMember(event, "Type");
   if (type == 4 || type == 5) {
-    action->ApplyAttributeList(kTextStyle);
+    ApplyStyle(action, kTextStyle);
     action->SetText(std::to_string(IntMember(event, "Button")));
   } else {
-    action->ApplyAttributeList(IsDown(event) ? kDownStyle : kUpStyle);
+    ApplyStyle(action, IsDown(event) ? kDownStyle : kUpStyle);
   }
   // Delays above what the device holds show as its largest.
   SetRowDelay(row, event.isObject() ? event["Delay"] : Json::Value());

@@ -106,6 +106,7 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   DuiLib::CControlUI* BuildRow(const Json::Value& event);
   void SetRowDelay(DuiLib::CControlUI* row, const Json::Value& delay);
   void SetRowKey(DuiLib::CControlUI* row, const Recorded& what);
+  void ApplyStyle(DuiLib::CControlUI* control, const char* style);
   std::uint16_t NextDelay();
   int SlotOf(int hookMode) const;
   void Record(int hookMode, const Recorded& what);
