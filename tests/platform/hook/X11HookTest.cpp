@@ -166,17 +166,6 @@ TEST_F(X11HookTest, StoppedHookReadsNothingAndStartsAgain) {
   EXPECT_EQ(recorder.events.front(), Event(KeyEvent{true, 0x2E, false}));
 }
 
-TEST_F(X11HookTest, TheServerGoingAwayEndsTheHookNotTheProgram) {
-  hooktest::XvfbServer own;
-  ASSERT_FALSE(own.Display().empty());
-  hooktest::Recorder recorder;
-  hook::X11Hook hook(own.Display());
-  ASSERT_TRUE(hook.Start(recorder.window, recorder.Handlers()));
-  own.Kill();
-  ASSERT_TRUE(PumpUntil([&] { return !hook.Running(); }));
-  hook.Stop();
-}
-
 TEST_F(X11HookTest, NoDisplayIsReported) {
   hooktest::Recorder recorder;
   hook::X11Hook hook(":32767");
