@@ -19,6 +19,7 @@ struct KeyEvent {
   bool down = false;
   std::uint16_t scanCode = 0;
   bool extended = false;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 enum class MouseButton : std::uint8_t { Left, Right, Middle, Back, Forward };
@@ -30,6 +31,7 @@ struct ButtonEvent {
   bool down = false;
   int x = 0;
   int y = 0;
+  friend bool operator==(const ButtonEvent&, const ButtonEvent&) = default;
 };
 
 struct Handlers {
@@ -46,6 +48,7 @@ enum class Unavailable : std::uint8_t {
   WaylandNoAccess,  // a Wayland session: the input devices are not readable (not in group "input")
   NoInputAccess,    // input devices exist but none can be read
   NoXInput2,        // the X server lacks XInput 2
+  Disabled,         // turned off with HALVEX_HOOK=none
 };
 
 class InputHook {
