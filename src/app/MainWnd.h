@@ -41,6 +41,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // The process-wide main window handle that workers post and send to.
   static DuiLib::HWND MainWindowHandle();
   DuiLib::CPaintManagerUI& PaintManager() { return m_pm; }
+  // The desktop-wide hook of recording and key capture.
+  CDeviceHook& DeviceHook() { return m_hook; }
 
   // Language: index into Language.config's list; -1 before the first is applied.
   void ApplyLanguage(int index);
@@ -292,7 +294,6 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnHookKey(int mode, const hook::KeyEvent& event);
   void OnHookButton(int mode, const hook::ButtonEvent& event);
   void TellMacroRefusal(const CMacroControlUI& panel);
-  CDeviceHook& DeviceHook() { return m_hook; }
   void MenuExit(const std::string&);
   void MenuAbout(const std::string&);
   void MenuSettings(const std::string&);

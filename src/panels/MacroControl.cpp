@@ -134,14 +134,19 @@ CControlUI* CMacroControlUI::Find(std::string_view name) {
   return m_pManager->FindSubControlByName(this, name);
 }
 
+// The lists are found once: a search by name walks every row of the action list.
 CListUI* CMacroControlUI::NameList() {
-  CControlUI* c = Find("macro_name_list");
-  return c ? static_cast<CListUI*>(c->GetInterface("List")) : nullptr;
+  if (!m_nameList)
+    if (CControlUI* c = Find("macro_name_list"))
+      m_nameList = static_cast<CListUI*>(c->GetInterface("List"));
+  return m_nameList;
 }
 
 CListUI* CMacroControlUI::ActionList() {
-  CControlUI* c = Find("macro_action_list");
-  return c ? static_cast<CListUI*>(c->GetInterface("List")) : nullptr;
+  if (!m_actionList)
+    if (CControlUI* c = Find("macro_action_list"))
+      m_actionList = static_cast<CListUI*>(c->GetInterface("List"));
+  return m_actionList;
 }
 
 void CMacroControlUI::SetEditing(bool enabled) {
@@ -705,7 +710,8 @@ void CMacroControlUI::OnHookButton(int hookMode, const hook::ButtonEvent& event)
   if (last == message) return;
   if (event.button == hook::MouseButton::Left && m_pManager) {
     // The click that ends the recording is not part of the macro.
-    if (CControlUI* stop = Find("macro_btn_stopredio"); stop && stop->IsVisible()) {
+    if (!m_stopButton) m_stopButton = Find("macro_btn_stopredio");
+    if (CControlUI* stop = m_stopButton; stop && stop->IsVisible()) {
       const RECT rc = stop->GetPos();
       POINT topLeft{rc.left, rc.top};
       POINT bottomRight{rc.right, rc.bottom};
@@ -788,6 +794,7 @@ void CMacroControlUI::ShowHookProblem(hook::Unavailable reason) {
   const char* key = nullptr;
   switch (reason) {
     case hook::Unavailable::None:
+    case hook::Unavailable::Disabled:
       break;
     case hook::Unavailable::WaylandNoAccess:
       key = "macro_hook_wayland";

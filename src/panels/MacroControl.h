@@ -116,6 +116,9 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   std::filesystem::path MacroPath(int index);
   bool ListUsable();
 
+  DuiLib::CListUI* m_nameList = nullptr;
+  DuiLib::CListUI* m_actionList = nullptr;
+  DuiLib::CControlUI* m_stopButton = nullptr;
   std::filesystem::path m_folder;
   std::vector<std::string> m_names;
   Refusal m_refusal = Refusal::None;

@@ -101,7 +101,8 @@ class MacroPanel : public testing::Test {
   }
   std::vector<std::string> ListedNames() const {
     std::vector<std::string> names;
-    for (const Json::Value& e : LoadJsonFile(ConfigPath())["MacroInfo"])
+    const Json::Value list = LoadJsonFile(ConfigPath());
+    for (const Json::Value& e : list["MacroInfo"])
       names.push_back(e["MacroName"].asString());
     return names;
   }
@@ -367,7 +368,9 @@ TEST_F(MacroPanel, RowMovesStopAtTheEnds) {
     const std::string moved = c.select >= 0 ? Rows()[static_cast<std::size_t>(c.select)] : "";
     EXPECT_EQ(panel_->MoveRow(c.button), c.moves) << c.button << " from " << c.select;
     EXPECT_EQ(panel_->SelectedRow(), c.at) << c.button;
-    if (c.at >= 0) EXPECT_EQ(Rows()[static_cast<std::size_t>(c.at)], moved) << c.button;
+    if (c.at >= 0) {
+      EXPECT_EQ(Rows()[static_cast<std::size_t>(c.at)], moved) << c.button;
+    }
   }
   EXPECT_EQ(panel_->RowCount(), 3);
 }
