@@ -284,13 +284,18 @@ int CMacroControlUI::DeleteMacroEntry() {
     std::filesystem::remove(path, ec);
   }
   CListUI* list = NameList();
-  list->RemoveAt(index);
-  m_names.erase(m_names.begin() + index);
   ClearRows();
-  if (list->GetCount() > 0)
-    list->SelectItem(0, false, true);
-  else
+  m_names.erase(m_names.begin() + index);
+  // Removing the selected item may already select (and load) a neighbour.
+  list->RemoveAt(index);
+  if (list->GetCount() == 0) {
+    ClearRows();
     SetEditing(false);
+  } else if (list->GetCurSel() != 0) {
+    list->SelectItem(0, false, true);
+  } else {
+    LoadMacroEvents();
+  }
   return index;
 }
 

@@ -275,6 +275,7 @@ TEST_F(MacroPanel, DeletionRemovesFileAndEntryAndNeverAPathFromAHostileGuid) {
   EXPECT_EQ(panel_->DeleteMacroEntry(), 0);
   EXPECT_FALSE(fs::exists(MacPath("2024_01_01_00_00_00_001")));
   EXPECT_TRUE(fs::exists(MacPath("2024_01_01_00_00_00_003")));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"down 10 5 5"}));  // the new first one, loaded
   EXPECT_EQ(panel_->DeleteMacroEntry(), 0);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{});
   EXPECT_FALSE(Named("macro_action_layout")->IsEnabled());
@@ -348,6 +349,18 @@ TEST_F(MacroPanel, LoadingShowsDelaysTheDeviceCanHoldAndSavingNormalisesThem) {
   edit(3)->SetText("444");
   panel_->LoadMacroEvents();
   EXPECT_EQ(panel_->RowDelayText(3), "12");
+}
+
+TEST_F(MacroPanel, RowsLoadedOnTheShownPageAreLaidOutAndPainted) {
+  MakeMacroWithRows({Event("down", 4, 10, "1"), Event("down", 12, 4, "2")});
+  Settle();
+  auto* list = static_cast<CListUI*>(Named("macro_action_list"));
+  ASSERT_EQ(list->GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const RECT rc = list->GetItemAt(i)->GetPos();
+    EXPECT_EQ(rc.bottom - rc.top, 30) << i;
+    EXPECT_GT(rc.right - rc.left, 300) << i;
+  }
 }
 
 TEST_F(MacroPanel, RowMovesStopAtTheEnds) {

@@ -382,3 +382,26 @@ TEST(ColorPalette, TellsOnReleaseOnly) {
   EXPECT_EQ(window->notes.back().wParam, 0xFF0000FFu);
   EXPECT_EQ(palette->GetSelectColor(), 0xFF0000FFu);
 }
+
+TEST(ListCombo, ItemsAddedAndRemovedWhileShownAreLaidOut) {
+  auto window = Open(kCombo, 300, 300);
+  auto* list = window->Find<CListUI>("list");
+  Settle();
+  const int before = list->GetCount();
+  auto* item = new CListLabelElementUI;
+  item->SetFixedHeight(24);
+  item->SetText("late");
+  list->Add(item);
+  Settle();
+  EXPECT_EQ(item->GetPos().bottom - item->GetPos().top, 24);
+  EXPECT_GT(item->GetPos().right - item->GetPos().left, 0);
+  // An item moved up takes the place of the one it passes.
+  const RECT first = list->GetItemAt(0)->GetPos();
+  list->SetItemIndex(item, 0);
+  Settle();
+  EXPECT_EQ(item->GetPos().top, first.top);
+  list->RemoveAt(0);
+  Settle();
+  EXPECT_EQ(list->GetCount(), before);
+  EXPECT_EQ(list->GetItemAt(0)->GetPos().top, first.top);
+}

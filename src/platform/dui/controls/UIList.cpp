@@ -495,6 +495,7 @@ bool CListUI::SetItemIndex(CControlUI* pControl, int iIndex) {
     m_iCurSel = iIndex;
   else if (m_iCurSel >= from && m_iCurSel <= to)
     m_iCurSel += old < iIndex ? -1 : 1;
+  NeedUpdate();
   return true;
 }
 
@@ -523,6 +524,9 @@ bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
     if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface("ListItem")))
       item->SetIndex(i);
   if (m_iCurSel >= iIndex) ++m_iCurSel;
+  // The manager's layout pass reaches the rows, not the body that holds them: the list itself
+  // must ask for the pass.
+  NeedUpdate();
   return true;
 }
 
@@ -546,12 +550,14 @@ bool CListUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   } else if (iIndex < m_iCurSel) {
     --m_iCurSel;
   }
+  NeedUpdate();
   return true;
 }
 
 void CListUI::RemoveAll() {
   m_iCurSel = -1;
   m_pList->RemoveAll();
+  NeedUpdate();
 }
 
 bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
