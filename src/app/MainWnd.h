@@ -22,6 +22,7 @@
 class CDeviceOptionUI;
 class CDeviceProfileUI;
 class CMacroControlUI;
+class CKeySetControlUI;
 namespace app {
 class Automation;
 }
@@ -43,6 +44,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   DuiLib::CPaintManagerUI& PaintManager() { return m_pm; }
   // The desktop-wide hook of recording and key capture.
   CDeviceHook& DeviceHook() { return m_hook; }
+  // The key assignment panel of the current page.
+  CKeySetControlUI* CurrentKeyPanel();
 
   // Language: index into Language.config's list; -1 before the first is applied.
   void ApplyLanguage(int index);
@@ -158,6 +161,7 @@ class CMainWnd : public DuiLib::WindowImplBase {
   static const std::vector<NotifyRoute>& MovingSliderRoutes();
   static const std::vector<NotifyRoute>& ComboRoutes();
   static const std::vector<NotifyRoute>& KillFocusRoutes();
+  static const std::vector<NotifyRoute>& SetFocusRoutes();
   static const std::vector<NotifyRoute>& ItemActivateRoutes();
   static const std::vector<NotifyRoute>& EmptyRoutes();
   // The table of a notification type; null for types the window does not route.
@@ -294,6 +298,19 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnHookKey(int mode, const hook::KeyEvent& event);
   void OnHookButton(int mode, const hook::ButtonEvent& event);
   void TellMacroRefusal(const CMacroControlUI& panel);
+  // Key assignment: a commit hands the panel's assignment to the page's selected key.
+  void CommitKey();
+  void OnKeyCategory(DuiLib::TNotifyUI&, int);
+  void OnKeyMacroOver(DuiLib::TNotifyUI&, int);
+  void OnKeyCommit(DuiLib::TNotifyUI&, int);
+  void OnKeyModifier(DuiLib::TNotifyUI&, int k);
+  void OnKeyDefault(DuiLib::TNotifyUI&, int);
+  void OnKeyCancel(DuiLib::TNotifyUI&, int);
+  void OnKeyProSave(DuiLib::TNotifyUI&, int);
+  void OnKeyTextFocus(DuiLib::TNotifyUI&, int);
+  void OnKeyTextBlur(DuiLib::TNotifyUI&, int);
+  void OnHookCapture(const hook::KeyEvent& event);
+  void TellMacroWrite(int result);
   void MenuExit(const std::string&);
   void MenuAbout(const std::string&);
   void MenuSettings(const std::string&);

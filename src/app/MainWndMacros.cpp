@@ -174,6 +174,10 @@ void CMainWnd::StopMacroRecording() {
 
 void CMainWnd::OnHookKey(int mode, const hook::KeyEvent& event) {
   if (!m_awake) return;
+  if (mode == CMacroControlUI::kModeSingleKey) {
+    OnHookCapture(event);
+    return;
+  }
   if (m_recordingPanel && m_recording) m_recordingPanel->OnHookKey(mode, event);
 }
 

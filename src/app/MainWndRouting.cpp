@@ -104,6 +104,10 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ClickRoutes() {
       {"macro_btn_deleteall", false, &CMainWnd::OnMacroRowDeleteAll},
       {"macro_btn_save", false, &CMainWnd::OnMacroSave},
       {"macro_btn_cancel", false, &CMainWnd::OnMacroCancel},
+      {"key_butt_keysave", false, &CMainWnd::OnKeyCommit},
+      {"key_butt_keydefalut", false, &CMainWnd::OnKeyDefault},
+      {"key_butt_keycancel", false, &CMainWnd::OnKeyCancel},
+      {"key_butt_prosave", false, &CMainWnd::OnKeyProSave},
   };
   return routes;
 }
@@ -125,6 +129,7 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SelectRoutes() {
       {"6533_voice_Op_tab", false, &CMainWnd::OnFunctionTab, 6},
       {"magic_Op_tab", false, &CMainWnd::OnFunctionTab, 7},
       {"Virtual7.1_Op_tab", false, &CMainWnd::OnFunctionTab, 8},
+      {"key_ComBox_check_", true, &CMainWnd::OnKeyModifier},
   };
   return routes;
 }
@@ -147,6 +152,17 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ComboRoutes() {
   static const std::vector<NotifyRoute> routes = {
       {"device_profile_combo", false, &CMainWnd::OnProfileCombo},
       {"macro_name_list", false, &CMainWnd::OnMacroSelect},
+      {"keyset_function_combo", false, &CMainWnd::OnKeyCategory},
+      {"keyset_macro_over_combo", false, &CMainWnd::OnKeyMacroOver},
+      {"keyset_mousekey_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mouseswing_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousewheel_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousedpi_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_media_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_system_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_macro_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_gunkey_combo", false, &CMainWnd::OnKeyCommit},
+      {"keyset_combokey_combo", false, &CMainWnd::OnKeyCommit},
   };
   return routes;
 }
@@ -154,6 +170,23 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ComboRoutes() {
 const std::vector<CMainWnd::NotifyRoute>& CMainWnd::KillFocusRoutes() {
   static const std::vector<NotifyRoute> routes = {
       {"macro_delay", false, &CMainWnd::OnMacroSave},
+      {"keyset_mouseswing_num_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mouseswing_delay_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mouseswing_speed_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousewheel_num_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousewheel_delay_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousewheel_speed_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousefire_interval_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_mousefire_num_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_macro_cycle_edit", false, &CMainWnd::OnKeyCommit},
+      {"keyset_keyboard_text_edit", false, &CMainWnd::OnKeyTextBlur},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SetFocusRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"keyset_keyboard_text_edit", false, &CMainWnd::OnKeyTextFocus},
   };
   return routes;
 }
@@ -179,6 +212,7 @@ const std::vector<CMainWnd::NotifyRoute>* CMainWnd::RoutesOf(std::string_view ty
       {DUI_MSGTYPE_VALUECHANGED_MOVE, [] { return &MovingSliderRoutes(); }},
       {DUI_MSGTYPE_ITEMSELECT, [] { return &ComboRoutes(); }},
       {DUI_MSGTYPE_KILLFOCUS, [] { return &KillFocusRoutes(); }},
+      {DUI_MSGTYPE_SETFOCUS, [] { return &SetFocusRoutes(); }},
       {DUI_MSGTYPE_ITEMACTIVATE, [] { return &ItemActivateRoutes(); }},
       {"colorchanged", [] { return &EmptyRoutes(); }},
       {"click_select_end", [] { return &EmptyRoutes(); }},

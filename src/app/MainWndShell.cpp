@@ -106,7 +106,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, B
 LRESULT CMainWnd::MsgActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   m_active = m_attention = wParam != 0;
   // The user went to another program: the desktop's input is theirs again.
-  if (!m_active) StopMacroRecording();
+  if (!m_active) {
+    StopMacroRecording();
+    if (m_hook.Installed()) os::SendMessage(GetHWND(), msg::kHook, 0, 0);
+  }
   ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
               [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });
   bHandled = FALSE;
@@ -278,12 +281,16 @@ LRESULT CMainWnd::MsgTabOnline(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
 LRESULT CMainWnd::MsgHook(UINT, WPARAM wParam, LPARAM, BOOL&) {
   os::TraceF("keyboard hook %s", wParam ? "install" : "uninstall");
   if (wParam == 0) {
-    if (m_recording)
+    if (m_recording) {
       StopMacroRecording();
-    else
+    } else if (m_hook.Installed()) {
       m_hook.RemoveHooks();
+      hook::SetSwallowKeysInProgram(false);
+    }
   } else if (!m_recording) {
+    // Only while the window has the user: keys of other programs stay theirs.
     m_hook.InstallHooks(CMacroControlUI::kModeSingleKey, GetHWND(), true, false);
+    hook::SetSwallowKeysInProgram(true);
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "devices/KeyboardDevice.h"
 
+#include "panels/KeySetControl.h"
+#include "panels/KeyTables.h"
 #include "profiles/MacroFiles.h"
 
 #include <algorithm>
@@ -350,6 +352,32 @@ bool CTarnwellKeyboardDevice::RemoveMacroReferences(
 void CTarnwellKeyboardDevice::SetSelectedKey(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= kb::kPositions) return;
   CTarnwellUSBDevice::SetSelectedKey(index);
+  CKeySetControlUI* panel = KeySetPanel();
+  if (!panel) return;
+  if (static_cast<std::size_t>(index) >= m_keyList.size()) {
+    panel->ShowEditor(false);
+    return;
+  }
+  const KeyListEntry& entry = m_keyList[static_cast<std::size_t>(index)];
+  panel->LoadKey(entry.assignment, entry.defaults);
+}
+
+bool CTarnwellKeyboardDevice::SetKeyAssignment(int position, const KeyAssignment& a) {
+  if (position < 0 || static_cast<std::size_t>(position) >= m_keyList.size()) return false;
+  {
+    std::lock_guard lock(m_pageLock);
+    KeyAssignment& stored = m_keyList[static_cast<std::size_t>(position)].assignment;
+    stored.type = a.type;
+    stored.param1 = a.param1;
+    stored.param2 = a.param2;
+  }
+  m_profile.SetKeyList(m_keyList);
+  RefreshKeyLabels();
+  return true;
+}
+
+void CTarnwellKeyboardDevice::RefreshKeyLabels() {
+  // Labels come with the key caps' second line.
 }
 
 // ---- writes ----

@@ -39,6 +39,9 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   std::vector<int> ListUsedMacros() override;
   std::vector<KeyListEntry> PageKeyList() const override { return m_keyList; }
   bool UsesMacro(int m) const override;
+  bool SetKeyAssignment(int position, const KeyAssignment& a) override;
+  // Key caps whose function differs from their default show the function under their legend.
+  void RefreshKeyLabels();
   bool RemoveMacroReferences(int m, const std::vector<std::filesystem::path>& others) override;
   int WriteKeyMapToDevice(const std::vector<KeyListEntry>& keyList) override;
   int WriteProfileKeyMap(CBasicProfiledata* profile) override;

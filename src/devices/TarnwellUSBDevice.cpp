@@ -7,6 +7,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Time.h"
 #include "windows/DeviceKeyButton.h"
+#include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "windows/DeviceProfile.h"
 
@@ -190,7 +191,23 @@ void CTarnwellUSBDevice::InitPage() {
   CollectButtons();
   SetUpProfileStore();
   SetUpMacroPanel();
+  SetUpKeySetPanel();
   SetUpPage();
+}
+
+void CTarnwellUSBDevice::SetUpKeySetPanel() {
+  m_keySetPanel = nullptr;
+  ForEachDescendant(this, [&](CControlUI* c) {
+    if (EqualsNoCase(c->GetName(), "KeySetControlItem"))
+      m_keySetPanel = static_cast<CKeySetControlUI*>(c->GetInterface("KeySetControl"));
+    return m_keySetPanel != nullptr;
+  });
+  if (!m_keySetPanel) return;
+  m_keySetPanel->BindControls();
+  m_keySetPanel->SetPanelDeviceKind(m_entry.kind);
+  m_keySetPanel->ShowEditor(false);
+  if (m_macroPanel) m_keySetPanel->SetMacroNames(m_macroPanel->MacroNameList());
+  m_keySetPanel->SetCommitButtonsEnabled(false);
 }
 
 void CTarnwellUSBDevice::SetUpMacroPanel() {

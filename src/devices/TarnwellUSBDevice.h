@@ -24,6 +24,7 @@
 class CDeviceKeyButtonUI;
 class CDeviceProfileUI;
 class CMacroControlUI;
+class CKeySetControlUI;
 
 namespace devices {
 // A page's status report to its window: wParam = the status event byte (keyboard and pad).
@@ -105,6 +106,10 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   // without its colour.
   virtual AudioLightSetting GetAudioLightParameters(bool takeColour);
   virtual void SetSelectedKey(int index) { m_selectedKey = index; }
+  int SelectedKey() const { return m_selectedKey; }
+  // A committed assignment for the key at a page position: kept in the page's key list (the
+  // device and the file get it on "save to device"); false when the position has no key.
+  virtual bool SetKeyAssignment(int /*position*/, const KeyAssignment& /*a*/) { return false; }
   virtual void OnAudioSpectrum(const std::int32_t*, int) {}
   virtual void OnAudioStyle(const std::int32_t*, int) {}
   // Each kind's page set-up, which InitPage ends with; and the LightSetting stored above.
@@ -145,6 +150,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   CDeviceProfileUI* ProfileStore() const { return m_profileStore; }
   // The page's macro panel ("MacroControlItem"); null when the layout has none.
   CMacroControlUI* MacroPanel() const { return m_macroPanel; }
+  // The page's key assignment panel ("KeySetControlItem"); null when the layout has none.
+  CKeySetControlUI* KeySetPanel() const { return m_keySetPanel; }
   // True when a key of the open profile plays macro m.
   virtual bool UsesMacro(int /*m*/) const { return false; }
   // Macro m left the device's list: keys on it get their defaults and keys on later macros follow
@@ -235,6 +242,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   DuiLib::CControlUI* m_selectorTab = nullptr;
   CDeviceProfileUI* m_profileStore = nullptr;
   CMacroControlUI* m_macroPanel = nullptr;
+  CKeySetControlUI* m_keySetPanel = nullptr;
   std::string m_layoutPath, m_profileId, m_lightConfigStem, m_kindName;
   DuiLib::HWND m_mainWindow = 0;
   std::size_t m_keyButtonCount = 0, m_ledCount = 0;
@@ -274,6 +282,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   // page's profile id.
   void SetUpProfileStore();
   void SetUpMacroPanel();
+  void SetUpKeySetPanel();
 
  protected:
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
