@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 #include "platform/os/Shell.h"
 #include "platform/os/Trace.h"
+#include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "windows/DeviceProfile.h"
 
@@ -42,10 +43,12 @@ void CMainWnd::OnMacroAdd(TNotifyUI&, int) {
   CTarnwellUSBDevice* page = CurrentPage();
   CMacroControlUI* panel = page ? page->MacroPanel() : nullptr;
   if (!panel) return;
-  if (panel->CreateMacro().empty()) {
+  const std::string name = panel->CreateMacro();
+  if (name.empty()) {
     TellMacroRefusal(*panel);
     return;
   }
+  if (CKeySetControlUI* keys = page->KeySetPanel()) keys->AddMacroName(name);
   page->LoadNameTables();
 }
 
@@ -59,6 +62,7 @@ void CMainWnd::OnMacroRename(TNotifyUI&, int) {
     Tell("message_text_5");
     return;
   }
+  if (CKeySetControlUI* keys = page->KeySetPanel()) keys->RenameMacroName(index, name);
   page->LoadNameTables();
   page->RefreshPage();
 }
@@ -85,6 +89,7 @@ void CMainWnd::OnMacroDelete(TNotifyUI&, int) {
     return;
   }
   const bool changed = page->RemoveMacroReferences(m, others);
+  if (CKeySetControlUI* keys = page->KeySetPanel()) keys->RemoveMacroName(m);
   page->LoadNameTables();
   if (changed) {
     page->RefreshPage();
@@ -101,10 +106,12 @@ void CMainWnd::OnMacroImport(TNotifyUI&, int) {
   request.filters = {kMacroFilter};
   const auto path = os::FileDialogs().OpenFile(request);
   if (!path || path->empty()) return;
-  if (panel->ImportMacro(*path).empty()) {
+  const std::string name = panel->ImportMacro(*path);
+  if (name.empty()) {
     TellMacroRefusal(*panel);
     return;
   }
+  if (CKeySetControlUI* keys = page->KeySetPanel()) keys->AddMacroName(name);
   page->LoadNameTables();
 }
 
