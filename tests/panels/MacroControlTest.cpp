@@ -284,6 +284,26 @@ TEST_F(MacroPanel, DeletionRemovesFileAndEntryAndNeverAPathFromAHostileGuid) {
   EXPECT_EQ(panel_->DeleteMacroEntry(), -1);
 }
 
+TEST_F(MacroPanel, AfterADeletionTheMacroNowSelectedShowsAndKeepsItsEvents) {
+  // The macro that moves up into the deleted one's place is the one selected.
+  for (const int deleted : {0, 1}) {
+    PutList({{"a", "2024_01_01_00_00_00_001"}, {"b", "2024_01_01_00_00_00_002"}});
+    PutMacro("2024_01_01_00_00_00_001", {Event("down", 4, 10, "5")});
+    PutMacro("2024_01_01_00_00_00_002", {Event("down", 5, 10, "6")});
+    OpenPage();
+    Select(deleted);
+    ASSERT_EQ(panel_->DeleteMacroEntry(), deleted);
+    ASSERT_EQ(panel_->CurrentMacroIndex(), 0);
+    const std::string kept = deleted == 0 ? "down 10 5 6" : "down 10 4 5";
+    EXPECT_EQ(Rows(), std::vector<std::string>{kept}) << deleted;
+    // Saving it, as leaving a delay edit does, keeps its events.
+    EXPECT_EQ(panel_->SaveMacro(), 0);
+    EXPECT_EQ(Saved(0)["Events"].size(), 1u) << deleted;
+    window_.reset();
+    Settle();
+  }
+}
+
 TEST_F(MacroPanel, DeletingAnEntryLeavesAFileAnotherEntryStillNames) {
   // A hand-edited or copied list can give two entries one identifier.
   PutList({{"a", "2024_01_01_00_00_00_001"},
