@@ -83,8 +83,9 @@ void CMainWnd::HideDeviceTab(int index) {
   int other = -1;
   if (tab->IsTabVisible() && tab->SelectButton() && tab->SelectButton()->IsSelected()) {
     CloseChildWindows();
-    // Recording holds the desktop's input: let it go before the page does.
-    if (m_recording) os::SendMessage(GetHWND(), app::msg::kHook, 0, 0);
+    // Recording holds the desktop's input: let it go before the page does. Called directly, not
+    // through the hook message, which is not handled while the machine sleeps.
+    StopMacroRecording();
     for (int i = 0; CDeviceOptionUI* t = Tab(i); ++i)
       if (i != index && t->IsTabVisible()) {
         other = i;

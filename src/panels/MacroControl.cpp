@@ -279,7 +279,12 @@ int CMacroControlUI::DeleteMacroEntry() {
   if (static_cast<std::size_t>(index) < read.entries.size())
     read.entries.erase(read.entries.begin() + index);
   if (profiles::WriteMacroList(m_folder, read.entries) != 0) return -1;
-  if (const auto path = MacroPath(index); !path.empty()) {
+  // A hand-edited list may give another entry the same identifier: its file stays with it.
+  const std::string& guid = NameList()->GetItemAt(index)->GetUserData();
+  const bool shared =
+      std::any_of(read.entries.begin(), read.entries.end(),
+                  [&](const profiles::MacroEntry& entry) { return entry.guid == guid; });
+  if (const auto path = MacroPath(index); !path.empty() && !shared) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
   }

@@ -214,6 +214,18 @@ int WriteMacroFile(const fs::path& folder, std::string_view guid, std::string_vi
                    const std::vector<MacroEvent>& events) {
   const auto path = MacroFilePath(folder, guid);
   if (!path) return -1;
+  // A file there that is not a macro we can read showed as an empty one: what it holds is kept
+  // beside it, not written over.
+  if (const storedjson::Result old = storedjson::Read(*path);
+      old.state != storedjson::State::Missing &&
+      (old.state != storedjson::State::Read || !old.value.isObject())) {
+    const auto aside = storedjson::KeepAside(*path);
+    if (!aside) {
+      os::TraceF("macro file %s cannot be read nor moved aside: not written over", path->c_str());
+      return -1;
+    }
+    os::TraceF("macro file %s could not be read: kept as %s", path->c_str(), aside->c_str());
+  }
   Json::Value root(Json::objectValue);
   root["MacroName"] = std::string(name);
   root["Guid"] = std::string(guid);

@@ -3,17 +3,18 @@
 // reaching the keyboard and its profile.
 #include <gtest/gtest.h>
 
+#include "app/AppIds.h"
 #include "app/ControlNames.h"
 #include "app/WindowFixture.h"
 #include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
-#include "platform/hid/Hid.h"
-#include "profiles/JsonFile.h"
-#include "support/EventLoop.h"
-#include "windows/DeviceOption.h"
 #include "panels/DeviceHook.h"
 #include "panels/MacroControl.h"
+#include "platform/hid/Hid.h"
+#include "profiles/JsonFile.h"
 #include "profiles/MacroFiles.h"
+#include "support/EventLoop.h"
+#include "windows/DeviceOption.h"
 #include "windows/DeviceProfile.h"
 
 using namespace std::chrono_literals;
@@ -249,7 +250,6 @@ TEST_F(Routing, AProfileOfAnotherKindImportedAndChosenLoadsWithoutHarm) {
   EXPECT_EQ(BlockByte(22), polling);
 }
 
-
 // ---- macros ----
 
 // Answers every message box, and keeps the texts asked.
@@ -320,7 +320,8 @@ TEST_F(Macros, DeletingMacro2Of5RenumbersTheKeysOfEveryProfileOfTheDevice) {
   keyboard_->SetProfileId(store->CurrentProfileUuid());
   std::filesystem::path other;
   for (int i = 0; i < store->ProfileCount(); ++i)
-    if (store->ProfilePathAt(i).stem() != store->CurrentProfileUuid()) other = store->ProfilePathAt(i);
+    if (store->ProfilePathAt(i).stem() != store->CurrentProfileUuid())
+      other = store->ProfilePathAt(i);
   ASSERT_FALSE(other.empty());
 
   keyboard_->Profile().SetKeyList(WithMacroKeys(keyboard_->KeyList()));
@@ -375,10 +376,9 @@ TEST_F(Macros, RecordingLocksThePageAndEndsWhenTheWindowLosesTheUser) {
   EXPECT_FALSE(panel_->IsRecording());
   EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
   EXPECT_TRUE(keyboard_->ProfileStore()->IsEnabled());
-  const auto file = profiles::ReadMacroFile(keyboard_->DataFolder(),
-                                            static_cast<CListUI*>(Control("macro_name_list"))
-                                                ->GetItemAt(0)
-                                                ->GetUserData());
+  const auto file = profiles::ReadMacroFile(
+      keyboard_->DataFolder(),
+      static_cast<CListUI*>(Control("macro_name_list"))->GetItemAt(0)->GetUserData());
   ASSERT_EQ(file.events.size(), 3u);
   EXPECT_EQ(file.events[2].type, 1);
   EXPECT_EQ(file.events[2].button, 0x02);
@@ -410,6 +410,21 @@ TEST_F(Macros, UnpluggingDuringARecordingEndsIt) {
   ASSERT_TRUE(panel_->IsRecording());
   emulator_->UnplugCable(emu::Kind::Keyboard);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !panel_->IsRecording(); }, 10s));
+  EXPECT_FALSE(handlers_.key);
+  EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
+}
+
+TEST_F(Macros, AKeyboardLostWhileTheMachineSleepsEndsItsRecording) {
+  Click("macro_btn_name_add");
+  Click("macro_btn_starredio");
+  ASSERT_TRUE(panel_->IsRecording());
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerSuspend, 0);
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  auto* tab = static_cast<CDeviceOptionUI*>(keyboard_->SelectorTab());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !tab->IsTabVisible(); }, 10s));
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerResume, 0);
+  // Back awake, the hidden page holds neither the desktop's input nor the device selection.
+  EXPECT_FALSE(panel_->IsRecording());
   EXPECT_FALSE(handlers_.key);
   EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
 }

@@ -102,8 +102,7 @@ class MacroPanel : public testing::Test {
   std::vector<std::string> ListedNames() const {
     std::vector<std::string> names;
     const Json::Value list = LoadJsonFile(ConfigPath());
-    for (const Json::Value& e : list["MacroInfo"])
-      names.push_back(e["MacroName"].asString());
+    for (const Json::Value& e : list["MacroInfo"]) names.push_back(e["MacroName"].asString());
     return names;
   }
   std::string GuidAt(int index) const {
@@ -257,7 +256,9 @@ TEST_F(MacroPanel, RefusesTheFiftyFirstMacroAndNeverRewritesABrokenList) {
 TEST_F(MacroPanel, DeletionRemovesFileAndEntryAndNeverAPathFromAHostileGuid) {
   const fs::path outside = fs::path(data_.path().toStdString()) / "victim.mac";
   WriteText(outside, "keep");
-  PutList({{"a", "2024_01_01_00_00_00_001"}, {"evil", "../../victim"}, {"c", "2024_01_01_00_00_00_003"}});
+  PutList({{"a", "2024_01_01_00_00_00_001"},
+           {"evil", "../../victim"},
+           {"c", "2024_01_01_00_00_00_003"}});
   PutMacro("2024_01_01_00_00_00_001", {Event("down", 4, 10, "5")});
   PutMacro("2024_01_01_00_00_00_003", {Event("down", 5, 10, "5")});
   OpenPage();
@@ -281,6 +282,43 @@ TEST_F(MacroPanel, DeletionRemovesFileAndEntryAndNeverAPathFromAHostileGuid) {
   EXPECT_FALSE(Named("macro_action_layout")->IsEnabled());
   EXPECT_FALSE(Named("macro_btn_export")->IsEnabled());
   EXPECT_EQ(panel_->DeleteMacroEntry(), -1);
+}
+
+TEST_F(MacroPanel, AfterADeletionTheMacroNowSelectedShowsAndKeepsItsEvents) {
+  // The macro that moves up into the deleted one's place is the one selected.
+  for (const int deleted : {0, 1}) {
+    PutList({{"a", "2024_01_01_00_00_00_001"}, {"b", "2024_01_01_00_00_00_002"}});
+    PutMacro("2024_01_01_00_00_00_001", {Event("down", 4, 10, "5")});
+    PutMacro("2024_01_01_00_00_00_002", {Event("down", 5, 10, "6")});
+    OpenPage();
+    Select(deleted);
+    ASSERT_EQ(panel_->DeleteMacroEntry(), deleted);
+    ASSERT_EQ(panel_->CurrentMacroIndex(), 0);
+    const std::string kept = deleted == 0 ? "down 10 5 6" : "down 10 4 5";
+    EXPECT_EQ(Rows(), std::vector<std::string>{kept}) << deleted;
+    // Saving it, as leaving a delay edit does, keeps its events.
+    EXPECT_EQ(panel_->SaveMacro(), 0);
+    EXPECT_EQ(Saved(0)["Events"].size(), 1u) << deleted;
+    window_.reset();
+    Settle();
+  }
+}
+
+TEST_F(MacroPanel, DeletingAnEntryLeavesAFileAnotherEntryStillNames) {
+  // A hand-edited or copied list can give two entries one identifier.
+  PutList({{"a", "2024_01_01_00_00_00_001"},
+           {"b", "2024_01_01_00_00_00_002"},
+           {"c", "2024_01_01_00_00_00_001"}});
+  PutMacro("2024_01_01_00_00_00_001", {Event("down", 4, 10, "5")});
+  OpenPage();
+  Select(2);
+  EXPECT_EQ(panel_->DeleteMacroEntry(), 2);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(fs::exists(MacPath("2024_01_01_00_00_00_001")));
+  EXPECT_EQ(Rows(), std::vector<std::string>{"down 10 4 5"});  // "a" keeps its events
+  // Its last holder takes the file with it.
+  EXPECT_EQ(panel_->DeleteMacroEntry(), 0);
+  EXPECT_FALSE(fs::exists(MacPath("2024_01_01_00_00_00_001")));
 }
 
 TEST_F(MacroPanel, ImportTwiceGivesTwoFreshMacrosWithTheSameContent) {
@@ -328,8 +366,9 @@ TEST_F(MacroPanel, LoadingShowsDelaysTheDeviceCanHoldAndSavingNormalisesThem) {
                                               "down 4 12 12", "up 5 200 7"}));
   // A cleared delay saves as "0"; a typed one beyond the range as the largest.
   auto edit = [&](int row) {
-    auto* container = static_cast<CContainerUI*>(
-        static_cast<CListUI*>(Named("macro_action_list"))->GetItemAt(row)->GetInterface("Container"));
+    auto* container = static_cast<CContainerUI*>(static_cast<CListUI*>(Named("macro_action_list"))
+                                                     ->GetItemAt(row)
+                                                     ->GetInterface("Container"));
     return container->GetItemAt(2);
   };
   edit(1)->SetText("");
@@ -364,19 +403,20 @@ TEST_F(MacroPanel, RowsLoadedOnTheShownPageAreLaidOutAndPainted) {
 }
 
 TEST_F(MacroPanel, RowMovesStopAtTheEnds) {
-  MakeMacroWithRows({Event("down", 4, 10, "1"), Event("up", 4, 10, "2"), Event("down", 5, 10, "3")});
+  MakeMacroWithRows(
+      {Event("down", 4, 10, "1"), Event("up", 4, 10, "2"), Event("down", 5, 10, "3")});
   struct Case {
     int select;
     const char* button;
     bool moves;
     int at;
   };
-  for (const Case& c : {Case{0, "macro_btn_up", false, 0}, Case{0, "macro_btn_uptop", false, 0},
-                        Case{2, "macro_btn_down", false, 2},
-                        Case{2, "macro_btn_downbottom", false, 2},
-                        Case{-1, "macro_btn_down", false, -1}, Case{0, "macro_btn_down", true, 1},
-                        Case{1, "macro_btn_downbottom", true, 2}, Case{2, "macro_btn_uptop", true, 0},
-                        Case{1, "macro_btn_up", true, 0}}) {
+  for (const Case& c :
+       {Case{0, "macro_btn_up", false, 0}, Case{0, "macro_btn_uptop", false, 0},
+        Case{2, "macro_btn_down", false, 2}, Case{2, "macro_btn_downbottom", false, 2},
+        Case{-1, "macro_btn_down", false, -1}, Case{0, "macro_btn_down", true, 1},
+        Case{1, "macro_btn_downbottom", true, 2}, Case{2, "macro_btn_uptop", true, 0},
+        Case{1, "macro_btn_up", true, 0}}) {
     panel_->SelectRow(c.select);
     const std::string moved = c.select >= 0 ? Rows()[static_cast<std::size_t>(c.select)] : "";
     EXPECT_EQ(panel_->MoveRow(c.button), c.moves) << c.button << " from " << c.select;
@@ -392,8 +432,8 @@ TEST_F(MacroPanel, MouseActionsGoAfterTheSelectedRowWithTheConstantDelay) {
   MakeMacroWithRows({Event("down", 4, 10, "1"), Event("up", 4, 10, "2")});
   panel_->SelectRow(0);
   ASSERT_TRUE(panel_->InsertMouseButton("back_click"));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"down 10 4 1", "down 1 8 50", "up 1 8 50",
-                                              "up 10 4 2"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"down 10 4 1", "down 1 8 50", "up 1 8 50", "up 10 4 2"}));
   EXPECT_EQ(panel_->SelectedRow(), 2);
   EXPECT_FALSE(panel_->InsertMouseButton("elbow_click"));
 
@@ -475,8 +515,8 @@ TEST_F(MacroPanel, InsertingBeforeAfterAndReplacingWorkOnTheSelectedRow) {
   panel_->OnHookKey(CMacroControlUI::kModeBefore, Up(kScanB));
   panel_->StopRecording();
   // The sequence keeps its order before the selected row, which stays selected.
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"down 10 5 0", "up 10 5 0", "down 10 4 7",
-                                              "up 10 4 8"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"down 10 5 0", "up 10 5 0", "down 10 4 7", "up 10 4 8"}));
   EXPECT_EQ(panel_->SelectedRow(), 2);
 
   panel_->SelectRow(3);
@@ -505,12 +545,12 @@ TEST_F(MacroPanel, TheStopClickIsNotRecordedAndTheListStopsAt4000Rows) {
   const RECT rc = Named("macro_btn_stopredio")->GetPos();
   POINT inside{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
   ClientToScreen(window_->GetHWND(), &inside);
-  panel_->OnHookButton(CMacroControlUI::kModeAppend,
-                       {hook::MouseButton::Left, true, static_cast<int>(inside.x),
-                        static_cast<int>(inside.y)});
-  panel_->OnHookButton(CMacroControlUI::kModeAppend,
-                       {hook::MouseButton::Left, false, static_cast<int>(inside.x),
-                        static_cast<int>(inside.y)});
+  panel_->OnHookButton(
+      CMacroControlUI::kModeAppend,
+      {hook::MouseButton::Left, true, static_cast<int>(inside.x), static_cast<int>(inside.y)});
+  panel_->OnHookButton(
+      CMacroControlUI::kModeAppend,
+      {hook::MouseButton::Left, false, static_cast<int>(inside.x), static_cast<int>(inside.y)});
   EXPECT_EQ(panel_->RowCount(), 0);
   panel_->OnHookButton(CMacroControlUI::kModeAppend,
                        {hook::MouseButton::Left, true, static_cast<int>(inside.x),

@@ -284,6 +284,24 @@ TEST_F(MacroFiles, AMacroIsWrittenWholeAndReadBack) {
   EXPECT_FALSE(read.truncated);
 }
 
+TEST_F(MacroFiles, AMacroFileThatCannotBeReadIsKeptAsideBeforeItIsWrittenOver) {
+  // It loads as an empty macro; the first save must not be the end of what it held.
+  const std::string guid = "2024_05_06_07_08_09_010";
+  const std::string truncated = R"({"MacroName":"m","Events":[{"Action":"down","Button":4,)";
+  Write(guid + ".mac", truncated);
+  ASSERT_FALSE(ReadMacroFile(Folder(), guid).readable);
+  ASSERT_EQ(WriteMacroFile(Folder(), guid, "m", {{true, 0x05, 10, 0}}), 0);
+  EXPECT_EQ(ReadMacroFile(Folder(), guid).events.size(), 1u);
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(Folder()))
+    if (entry.path().filename() != guid + ".mac") kept.push_back(Bytes(entry.path()));
+  EXPECT_EQ(kept, std::vector<std::string>{truncated});
+
+  // A readable macro is simply replaced.
+  ASSERT_EQ(WriteMacroFile(Folder(), guid, "m", {}), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 2);
+}
+
 TEST_F(MacroFiles, BadMacroFilesReadAsWhatIsUsable) {
   const std::string good = R"({"Action":"down","Button":4,"Type":10,"Delay":"5"})";
   const struct {
