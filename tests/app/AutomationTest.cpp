@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <json/json.h>
 
@@ -227,6 +228,62 @@ TEST_F(Automation, ProfilesAreCreatedRenamedSwitchedAndDeletedOnTheKeyboardPage)
   EXPECT_FALSE(std::filesystem::exists(gone));
   EXPECT_EQ(list()["profileselect"].asInt(), 0);
   EXPECT_EQ(Ctl({"get", "control=device_profile_name_edit"})["text"].asString(), "profile1");
+}
+
+TEST_F(Automation, AMediaKeyAssignedToAKeyReachesTheKeyboardsKeyMapByteForByte) {
+  Start("keyboard");
+  Idle();
+  ASSERT_TRUE(WaitTab("keyboard", true));
+  // The key map as the device holds it (its replies to the page's reads), then as the page
+  // writes it: addressed chunks of data put together.
+  const auto image = [&](int command, const char* direction) {
+    std::map<int, int> bytes;
+    for (const Json::Value& record : Ctl({"traffic", "kind=keyboard"})["traffic"]) {
+      if (record["direction"].asString() != direction || record["command"].asInt() != command)
+        continue;
+      const std::string hex = record["bytes"].asString();
+      const auto at = [&](std::size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
+      if (hex.size() < 128) continue;
+      const int length = at(4), address = at(5) | at(6) << 8;
+      for (int i = 0; i < length && 8 + i < 64; ++i) bytes[address + i] = at(8 + static_cast<std::size_t>(i));
+    }
+    return bytes;
+  };
+  const std::map<int, int> before = image(7, "reply");
+  ASSERT_FALSE(before.empty());
+
+  ASSERT_TRUE(Ok({"click", "control=key_Op_tab"}));
+  ASSERT_TRUE(Ok({"click", "control=key_42"}));  // Tab
+  EXPECT_TRUE(Ctl({"get", "control=keyset_layout"})["visible"].asBool());
+  ASSERT_TRUE(Ok({"select", "control=keyset_function_combo", "index=7"}));  // media keys
+  ASSERT_TRUE(Ok({"select", "control=keyset_media_combo", "index=6"}));     // volume up, 0x00E9
+  ASSERT_TRUE(Ok({"click", "control=key_butt_prosave"}));
+  Idle();
+
+  const std::map<int, int> written = image(9, "request");
+  ASSERT_EQ(written.size(), before.size());
+  std::vector<int> changed;
+  for (const auto& [address, value] : written)
+    if (before.at(address) != value) changed.push_back(address);
+  // Exactly one key's three bytes differ: the function type and the usage, low byte first.
+  ASSERT_FALSE(changed.empty());
+  const int key = changed.front() / 3;
+  EXPECT_LE(changed.back(), 3 * key + 2);
+  EXPECT_EQ(written.at(3 * key), 0x30);
+  EXPECT_EQ(written.at(3 * key + 1), 0xE9);
+  EXPECT_EQ(written.at(3 * key + 2), 0x00);
+
+  // The profile keeps it too.
+  const std::filesystem::path folder =
+      (dir_.path() + "/data/Halvex Keyboard Device/keyboard").toStdString();
+  Json::Value list, profile;
+  Json::CharReaderBuilder reader;
+  std::string errors;
+  std::ifstream listIn(folder / "ProfileList.ini");
+  ASSERT_TRUE(Json::parseFromStream(reader, listIn, &list, &errors));
+  std::ifstream in(folder / (list["profilelist"][0]["profileUUID"].asString() + ".Json"));
+  ASSERT_TRUE(Json::parseFromStream(reader, in, &profile, &errors));
+  EXPECT_EQ(profile["Device"][0]["KeyList"][42]["Assignment"].asUInt(), 0x30E900u);
 }
 
 TEST_F(Automation, BadRequestsGetClearErrorsAndChangeNothing) {
