@@ -1,10 +1,10 @@
 // The main window's part in the macros of the current page: the list buttons, the editor's
 // buttons and menu, and recording through the desktop-wide hook.
 #include "app/MainWnd.h"
-#include "platform/os/Shell.h"
-#include "platform/os/Trace.h"
 #include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
+#include "platform/os/Shell.h"
+#include "platform/os/Trace.h"
 #include "windows/DeviceProfile.h"
 
 using namespace DuiLib;
@@ -169,10 +169,9 @@ void CMainWnd::StopMacroRecording() {
   m_hook.RemoveHooks();
   hook::SetSwallowKeysInProgram(false);
   if (CControlUI* select = m_pm.FindControl("device_select_layout")) select->SetEnabled(true);
-  ForEachPage({device::PageType::Mouse, device::PageType::Keyboard},
-              [](CTarnwellUSBDevice& p) {
-                if (CDeviceProfileUI* store = p.ProfileStore()) store->SetEnabled(true);
-              });
+  ForEachPage({device::PageType::Mouse, device::PageType::Keyboard}, [](CTarnwellUSBDevice& p) {
+    if (CDeviceProfileUI* store = p.ProfileStore()) store->SetEnabled(true);
+  });
   CMacroControlUI* panel = std::exchange(m_recordingPanel, nullptr);
   if (!panel) return;
   panel->StopRecording();
@@ -253,7 +252,7 @@ void CMainWnd::MenuMacroRecord(const std::string& name) {
   };
   for (const Choice& c : kChoices) {
     if (c.name != name) continue;
-    const int delay = c.delayMode != 0 ? c.delayMode
+    const int delay = c.delayMode != 0               ? c.delayMode
                       : panel->ConstantTimeChecked() ? CMacroControlUI::kDelayConstant
                                                      : CMacroControlUI::kDelayMeasured;
     StartMacroRecording(c.hookMode, delay);

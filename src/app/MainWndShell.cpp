@@ -15,11 +15,11 @@
 #include "app/PageTables.h"
 #include "device/DataFolder.h"
 #include "emulator/Emulator.h"
+#include "panels/MacroControl.h"
 #include "platform/os/Bus.h"
 #include "platform/os/Time.h"
 #include "platform/os/Trace.h"
 #include "platform/os/Window.h"
-#include "panels/MacroControl.h"
 #include "windows/DeviceOption.h"
 
 using namespace DuiLib;

@@ -2,7 +2,9 @@
 
 #include "panels/KeySetControl.h"
 #include "panels/KeyTables.h"
+#include "panels/MacroControl.h"
 #include "profiles/MacroFiles.h"
+#include "windows/DeviceKeyButton.h"
 
 #include <algorithm>
 #include <cstring>
@@ -289,6 +291,7 @@ void CTarnwellKeyboardDevice::LoadNameTables() {
 
 void CTarnwellKeyboardDevice::RefreshPage() {
   LoadNameTables();
+  RefreshKeyLabels();
   RefreshSystemControls();
   // Lights follow the lighting thread; the key buttons show their legends from the layout.
   WakeLighting();
@@ -377,7 +380,34 @@ bool CTarnwellKeyboardDevice::SetKeyAssignment(int position, const KeyAssignment
 }
 
 void CTarnwellKeyboardDevice::RefreshKeyLabels() {
-  // Labels come with the key caps' second line.
+  const std::vector<std::string> macros =
+      MacroPanel() ? MacroPanel()->MacroNameList() : std::vector<std::string>{};
+  CResourceManager* texts = CResourceManager::GetInstance();
+  const auto& buttons = KeyButtons();
+  for (std::size_t p = 0; p < buttons.size(); ++p) {
+    CDeviceKeyButtonUI* button = buttons[p];
+    if (!button) continue;
+    std::string label;
+    if (p < m_keyList.size() &&
+        !panels::SameFunction(m_keyList[p].assignment, m_keyList[p].defaults)) {
+      const KeyAssignment& a = m_keyList[p].assignment;
+      if (kb::IsMacroAssignment(a)) {
+        label = a.param1 < macros.size() ? macros[a.param1] : std::string();
+      } else if (const std::string_view key = panels::AssignmentTextKey(a); !key.empty()) {
+        label = key;
+      } else if (a.type == panels::kTypeKey) {
+        // A modifier with a key: "Ctrl+C" from the names of both.
+        for (std::size_t r = 0; r < 8; ++r)
+          if (panels::KeyCodeTable[r].code.param1 & a.param1) {
+            label += texts->GetText(panels::KeyCodeTable[r].textKey) + "+";
+            break;
+          }
+        if (const auto row = panels::KeyRowOfUsage(a.param2))
+          label += texts->GetText(panels::KeyCodeTable[*row].textKey);
+      }
+    }
+    button->SetSubText(label);
+  }
 }
 
 // ---- writes ----

@@ -4,11 +4,11 @@
 #include <charconv>
 
 #include "device/DataFolder.h"
+#include "panels/KeySetControl.h"
+#include "panels/MacroControl.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Time.h"
 #include "windows/DeviceKeyButton.h"
-#include "panels/KeySetControl.h"
-#include "panels/MacroControl.h"
 #include "windows/DeviceProfile.h"
 
 using namespace DuiLib;

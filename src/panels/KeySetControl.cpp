@@ -290,8 +290,8 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
           if (a.param2 == 0) {
             // A modifier alone: no key beside it.
             if (CControlUI* edit = Find("keyset_keyboard_text_edit")) edit->SetText("");
-          } else if (const auto row =
-                         KeyRowOfUsage(a.param2, panels::kFirstKeyRow, panels::KeyCodeTable.size() - 1)) {
+          } else if (const auto row = KeyRowOfUsage(a.param2, panels::kFirstKeyRow,
+                                                    panels::KeyCodeTable.size() - 1)) {
             SetKeyText(panels::KeyCodeTable[static_cast<std::size_t>(*row)].textKey);
           }
         } else {
@@ -395,7 +395,8 @@ KeyAssignment CKeySetControlUI::BuildAssignment() {
       a.param1 = static_cast<std::uint8_t>((Number("keyset_mouseswing_delay_edit") & 0x0F) << 4 |
                                            (Number("keyset_mouseswing_speed_edit") & 0x0F));
       const int count = Number("keyset_mouseswing_num_edit") & 0x7F;
-      a.param2 = static_cast<std::uint8_t>(count | (direction("keyset_mouseswing_combo") == 1 ? 0x80 : 0));
+      a.param2 =
+          static_cast<std::uint8_t>(count | (direction("keyset_mouseswing_combo") == 1 ? 0x80 : 0));
       break;
     }
     case 3: {

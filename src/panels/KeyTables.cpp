@@ -54,4 +54,27 @@ std::string_view MacroEventTextKey(int type, int button, bool down) {
   }
 }
 
+std::string_view AssignmentTextKey(const KeyAssignment& a) {
+  switch (a.type) {
+    case kTypeMouseButton:
+      return MouseButtonTextKey(a.param1);
+    case kTypeMouseSwing:
+      return a.param2 & 0x80 ? "mouse_key_right_Swing" : "mouse_key_left_Swing";
+    case kTypeMouseWheel:
+      return a.param2 & 0x80 ? "mouse_key_down_Swing" : "mouse_key_up_Swing";
+    case kTypeDpi:
+      for (const NamedRow& row : DpiFunctionTable)
+        if (SameFunction(row.code, a)) return row.textKey;
+      return {};
+    case kTypeKey:
+      if (a.param1 != 0 && a.param2 != 0) return {};
+      break;
+    default:
+      break;
+  }
+  for (const NamedRow& row : KeyCodeTable)
+    if (SameFunction(row.code, a)) return row.textKey;
+  return {};
+}
+
 }  // namespace panels

@@ -390,6 +390,11 @@ std::string_view MoveTextKey(int type, bool down);
 // when there is none (types 2 and 3, unknown keys).
 std::string_view MacroEventTextKey(int type, int button, bool down);
 
+// The text key that names an assignment's function (a key, a modifier, a mouse button, a media,
+// system or special key, a DPI function or a swing/wheel direction); empty when no single name
+// fits (modifier with key, macros, rapid fire).
+std::string_view AssignmentTextKey(const KeyAssignment& a);
+
 // The row index of an item of a table whose function equals a's.
 template <typename Table>
 std::optional<std::size_t> FindFunction(const Table& table, const KeyAssignment& a) {

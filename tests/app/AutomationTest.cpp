@@ -245,7 +245,8 @@ TEST_F(Automation, AMediaKeyAssignedToAKeyReachesTheKeyboardsKeyMapByteForByte) 
       const auto at = [&](std::size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
       if (hex.size() < 128) continue;
       const int length = at(4), address = at(5) | at(6) << 8;
-      for (int i = 0; i < length && 8 + i < 64; ++i) bytes[address + i] = at(8 + static_cast<std::size_t>(i));
+      for (int i = 0; i < length && 8 + i < 64; ++i)
+        bytes[address + i] = at(8 + static_cast<std::size_t>(i));
     }
     return bytes;
   };
