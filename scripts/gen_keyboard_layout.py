@@ -6,7 +6,9 @@ is, and so where it sits and what its legend reads. Positions whose code is empt
 are not keys of any keyboard: their buttons exist (the page addresses all 170) but stay hidden.
 
 The page is a row: the function tabs down the left, then "device_function_switch", whose items
-are indexed as the page selects them (0 keys and lights, 1 macros, 2 cursor, 3 system).
+are indexed as the page selects them (0 keys and lights, 1 macros, 2 cursor, 3 system). Item 0
+shows the key picture with "device_key_function_switch" under it (0 lighting, 1 key assignment,
+2 key cursor), so the keys stay in view and clickable while a key's panel is open.
 
     gen_keyboard_layout.py            write skin/XML/DeviceXml/keyboarddevice.xml
     gen_keyboard_layout.py --check    exit 1 when the committed file differs from the output
@@ -30,6 +32,8 @@ TAB_WIDTH = 88
 TAB_GAP = 8
 WINDOW_WIDTH = 1000
 PAGE_HEIGHT = 640 - 40 - 56  # the 640 px window less its title bar and selector row
+# The key assignment panel sits under the keyboard: its tallest section has four 28 px rows.
+KEY_SET_MIN_HEIGHT = 12 + 4 * 28 + 3 * 8 + 12
 LIGHT_INSET = 1  # the light fills the cell but for a hairline gap to its neighbours
 CAP_INSET = 4    # the cap sits inside its light, which shows as a lit rim
 # Legends longer than this on a one-unit cap take the smaller key font so they are not clipped.
@@ -193,11 +197,10 @@ ERROR = "#FFEF4B4B"
 FONT_TEXT, FONT_CAPTION, FONT_TITLE, FONT_LEGEND, FONT_LEGEND_SMALL = 7, 8, 4, 9, 10
 
 # Function tabs, in the order the page numbers them: (name, language key or None, shown). The
-# profile store selects among all eight, so the page carries those no keyboard offers, hidden;
-# keys come with their panel.
+# profile store selects among all eight, so the page carries those no keyboard offers, hidden.
 FUNCTION_TABS = [
     ("deng_Op_tab", "kb_tab_lighting_text", True),
-    ("key_Op_tab", "kb_tab_keys_text", False),
+    ("key_Op_tab", "kb_tab_keys_text", True),
     ("macro_Op_tab", "kb_tab_macros_text", True),
     ("system_Op_tab", "kb_tab_system_text", True),
     ("cursor_Op_tab", None, False),
@@ -407,7 +410,7 @@ def profile_store():
 
 
 def key_picture(codes, placed, panel_w, panel_h):
-    lines = [f'<VerticalLayout name="keyboard_device_key_light">',
+    lines = [f'<VerticalLayout name="keyboard_device_key_light" height="{panel_h}">',
              f'  <SelectPanel name="device_key_light" width="{panel_w}" height="{panel_h}"'
              f' bkcolor="{PANEL_BG}" borderround="6,6">']
     for position in range(len(codes)):
@@ -448,14 +451,20 @@ def generate():
     page_w = 2 * PAGE_INSET + TAB_WIDTH + TAB_GAP + panel_w
     assert page_w <= WINDOW_WIDTH, f"the tabs and the keyboard ({page_w} px) do not fit the window"
 
-    # device_function_switch: 0 keys and lights (the picture now; key assignment and the
-    # cursor panel later take items 1 and 2 of device_key_function_switch), 1 macros, 2 cursor,
-    # 3 system.
+    # device_function_switch: 0 keys and lights, 1 macros, 2 cursor, 3 system. Item 0 is the
+    # picture over device_key_function_switch: 0 the lighting panel's place, 1 key assignment
+    # (a layout of its own, which the window builds for the tag), 2 the key cursor panel's place.
+    page_h = 2 * PAGE_INSET + STORE_HEIGHT + TAB_GAP + panel_h
+    set_h = PAGE_HEIGHT - page_h - TAB_GAP
+    assert set_h >= KEY_SET_MIN_HEIGHT, f"the key panel gets {set_h} px under the keyboard"
     switch = ['<TabLayout name="device_function_switch">',
-              '  <VerticalLayout name="keyboard_key_light_area">',
-              '    <TabLayout name="device_key_function_switch">']
-    switch += ["      " + l for l in key_picture(codes, placed, panel_w, panel_h)]
-    switch += ['      <VerticalLayout name="keyboard_key_set_area"/>',
+              f'  <VerticalLayout name="keyboard_key_light_area" childpadding="{TAB_GAP}">']
+    switch += ["    " + l for l in key_picture(codes, placed, panel_w, panel_h)]
+    switch += ['    <TabLayout name="device_key_function_switch">',
+               '      <VerticalLayout name="keyboard_key_light_set_area"/>',
+               '      <VerticalLayout name="keyboard_key_set_area">',
+               '        <KeySetControlUI/>',
+               '      </VerticalLayout>',
                '      <VerticalLayout name="keyboard_key_cursor_area"/>',
                "    </TabLayout>",
                "  </VerticalLayout>",
@@ -467,8 +476,6 @@ def generate():
     switch += ["  " + l for l in system_panel()]
     switch += ["</TabLayout>"]
 
-    page_h = 2 * PAGE_INSET + STORE_HEIGHT + TAB_GAP + panel_h
-    assert page_h <= PAGE_HEIGHT, f"the profiles and the keyboard ({page_h} px) do not fit the page"
 
     # The profile store across the top, the tabs and the active panel under it.
     body = [f'<VerticalLayout childpadding="{TAB_GAP}">']

@@ -311,6 +311,7 @@ CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
     const char* file;
   };
   static constexpr SubLayout kSubLayouts[] = {
+      {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
       {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
   };
   for (const SubLayout& sub : kSubLayouts) {

@@ -1,9 +1,13 @@
 #include "windows/DeviceKeyButton.h"
 
+#include <algorithm>
+
 using namespace DuiLib;
 
 namespace {
 constexpr DWORD kAccent = 0xFF22C7E8;
+// The second line of a cap: the caption face of the font table (12 px).
+constexpr int kSubTextFont = 8;
 // Corner of the drawn light: a little rounder than the 4 px cap above it.
 constexpr int kLightRound = 6;
 }  // namespace
@@ -44,6 +48,12 @@ bool CDeviceKeyButtonUI::SetLightColour(DWORD colour, BYTE level, bool shown, bo
 void CDeviceKeyButtonUI::SetSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
+  Invalidate();
+}
+
+void CDeviceKeyButtonUI::SetSubText(std::string_view textKey) {
+  if (subText_ == textKey) return;
+  subText_ = textKey;
   Invalidate();
 }
 
@@ -100,6 +110,28 @@ void CDeviceKeyButtonUI::PaintStatusImage(HDC hDC) {
     const SIZE round = GetBorderRound();
     CRenderEngine::DrawRoundRect(hDC, m_rcItem, round.cx, round.cy, 2, kAccent);
   }
+}
+
+void CDeviceKeyButtonUI::PaintText(HDC hDC) {
+  const std::string sub =
+      subText_.empty() ? std::string() : CResourceManager::GetInstance()->GetText(subText_);
+  if (sub.empty()) return CButtonUI::PaintText(hDC);
+  // The legend moves up to make room for the second line in the lower part of the cap. Both are
+  // clipped to the cap: a long function name ends in an ellipsis instead of running over the
+  // neighbouring keys.
+  const RECT cap = m_rcItem;
+  const TFontInfo* font = m_pManager != nullptr ? m_pManager->GetFontInfo(kSubTextFont) : nullptr;
+  const int line = font != nullptr ? font->iHeight : Scale(15);
+  const int subHeight = std::min(line, RectHeight(cap) / 2);
+  RECT subRect{cap.left + Scale(2), cap.bottom - subHeight - Scale(1), cap.right - Scale(2),
+               cap.bottom - Scale(1)};
+  m_rcItem.bottom = subRect.top + Scale(1);
+  CButtonUI::PaintText(hDC);
+  m_rcItem = cap;
+  if (IsRectEmpty(subRect)) return;
+  CRenderEngine::DrawText(hDC, m_pManager, subRect, sub,
+                          IsEnabled() ? kAccent : EffectiveTextColor(0), kSubTextFont,
+                          DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 bool CDeviceKeyButtonUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {

@@ -30,6 +30,11 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   void SetSelected(bool selected);
   bool IsSelected() const { return selected_; }
 
+  // A second, small line under the legend: what a remapped key does now. A language text key,
+  // looked up when painted so a change of language shows at once; empty for none.
+  void SetSubText(std::string_view textKey);
+  const std::string& GetSubText() const { return subText_; }
+
   void SetKeySetImageHidden(bool hidden);
   bool IsKeySetImageHidden() const { return keySetImageHidden_; }
 
@@ -37,6 +42,7 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
   DuiLib::DWORD LightTint() const;
 
   void PaintStatusImage(DuiLib::HDC hDC) override;
+  void PaintText(DuiLib::HDC hDC) override;
   // A key without a light is drawn from a picture while nothing about it changes: the lights
   // around it animate many times a second.
   bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
@@ -50,6 +56,7 @@ class CDeviceKeyButtonUI : public DuiLib::CButtonUI {
  private:
   std::string lightImage_;
   std::string keySetImage_;
+  std::string subText_;
   bool lightShown_ = false;
   DuiLib::DWORD lightColour_ = 0;
   DuiLib::BYTE lightLevel_ = 0;

@@ -1,5 +1,6 @@
 // The skin the build lays out beside the program, built with the real builder and the program's
 // own control classes: device pages, tray menu, selector tab images and language texts.
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -467,5 +468,316 @@ TEST_F(Skin, MacroRowMenuOffersRecordingAndMouseActionsInEveryLanguage) {
     EXPECT_EQ(found, expected);
     DestroyWindow(menu->GetHWND());
     Settle();
+  }
+}
+
+namespace {
+
+// The panel's class comes with the panel's code; until it is registered a plain horizontal layout
+// (its base) stands in, so the layout builds as the program will build it. The first registration
+// of a name wins: the real class, once there, is what this builds.
+void RegisterKeySetStandIn() {
+  CControlFactory::GetInstance()->RegistControl("CKeySetControlUI",
+                                                [] { return new CHorizontalLayoutUI; });
+}
+
+// Shown on screen: its own flag and every ancestor's.
+bool Shown(CControlUI* c) {
+  for (; c != nullptr; c = c->GetParent())
+    if (!c->IsVisible()) return false;
+  return true;
+}
+
+// The text key a resource-text control names.
+std::string TextKey(CControlUI* c) {
+  c->SetResourceText(false);
+  std::string key = c->GetText();
+  c->SetResourceText(true);
+  return key;
+}
+
+// The key assignment panel's section controls, by the function category whose page holds them.
+struct Section {
+  int category;
+  std::vector<const char*> controls;
+};
+const Section kKeySections[] = {
+    {1, {"keyset_mousekey_combo"}},
+    {2,
+     {"keyset_mouseswing_combo", "keyset_mouseswing_delay_edit", "keyset_mouseswing_speed_edit",
+      "keyset_mouseswing_num_edit"}},
+    {3,
+     {"keyset_mousewheel_combo", "keyset_mousewheel_delay_edit", "keyset_mousewheel_speed_edit",
+      "keyset_mousewheel_num_edit"}},
+    {4, {"keyset_mousedpi_combo"}},
+    {5, {"keyset_mousefire_interval_edit", "keyset_mousefire_num_edit"}},
+    {6,
+     {"keyset_keyboard_text_edit", "key_ComBox_check_0", "key_ComBox_check_1", "key_ComBox_check_2",
+      "key_ComBox_check_3", "key_ComBox_check_4"}},
+    {7, {"keyset_media_combo"}},
+    {8, {"keyset_system_combo"}},
+    {9,
+     {"keyset_macro_combo", "keyset_macro_over_combo", "keyset_macro_cycle_layout",
+      "keyset_macro_cycle_edit"}},
+    {10, {"keyset_gunkey_combo"}},
+    {11, {"keyset_combokey_combo"}},
+};
+
+class KeySetPanel : public Skin {
+ protected:
+  void SetUp() override {
+    Skin::SetUp();
+    RegisterKeySetStandIn();
+    window_ = OpenLayout("XML/DeviceXml/keyboarddevice.xml", kPageWidth, kPageHeight);
+    AddPanelFonts(window_->pm());
+    // The keys tab: the picture with the key assignment panel.
+    window_->Find<CTabLayoutUI>("device_function_switch")->SelectItem(0);
+    window_->Find<CTabLayoutUI>("device_key_function_switch")->SelectItem(1);
+    Settle();
+    panel_ = window_->Find("KeySetControlItem");
+    ASSERT_NE(panel_, nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    Skin::TearDown();
+  }
+  CControlUI* Named(std::string_view name) {
+    return window_->pm().FindSubControlByName(panel_, name);
+  }
+  template <typename T>
+  T* Named(std::string_view name, std::string_view kind) {
+    CControlUI* c = Named(name);
+    return c != nullptr ? static_cast<T*>(c->GetInterface(kind)) : nullptr;
+  }
+
+  std::unique_ptr<TestWindow> window_;
+  CControlUI* panel_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KeySetPanel, HoldsEveryControlTheKeyCodeAddressesWhereItLooks) {
+  EXPECT_EQ(panel_->GetParent(), window_->Find("keyboard_key_set_area"));
+  EXPECT_TRUE(window_->Find("key_Op_tab")->IsVisible());
+  // The editor waits for a key; the look-up label and the repeat count are never shown at first.
+  for (const char* hidden : {"keyset_layout", "text_test", "keyset_macro_cycle_layout"}) {
+    ASSERT_NE(Named(hidden), nullptr) << hidden;
+    EXPECT_FALSE(Named(hidden)->IsVisible()) << hidden;
+  }
+  CControlUI* editor = Named("keyset_layout");
+  for (const char* name :
+       {"keyset_function_combo", "function_switch_tablayout", "key_butt_keydefalut",
+        "key_butt_keysave", "key_butt_keycancel", "key_butt_prosave"})
+    EXPECT_NE(window_->pm().FindSubControlByName(editor, name), nullptr) << name;
+  EXPECT_NE(Named<CLabelUI>("text_test", "Label"), nullptr);
+
+  // Category n shows page n: every section lies in its own page.
+  auto* pages = Named<CTabLayoutUI>("function_switch_tablayout", "TabLayout");
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->GetCount(), 12);
+  for (const Section& s : kKeySections)
+    for (const char* name : s.controls) {
+      CControlUI* c = window_->pm().FindSubControlByName(pages->GetItemAt(s.category), name);
+      EXPECT_NE(c, nullptr) << name << " on page " << s.category;
+      EXPECT_EQ(c, Named(name)) << name << " is there once";
+    }
+
+  // The function combo carries the category of each item, in category order.
+  auto* functions = Named<CComboUI>("keyset_function_combo", "Combo");
+  ASSERT_NE(functions, nullptr);
+  ASSERT_EQ(functions->GetCount(), 12);
+  for (int i = 0; i < functions->GetCount(); ++i)
+    EXPECT_EQ(functions->GetItemAt(i)->GetUserData(), std::to_string(i));
+
+  // Combo items are rows of the code tables: the item index is the row, so the order is fixed.
+  const std::vector<std::pair<const char*, std::vector<std::string>>> combos = {
+      {"keyset_function_combo",
+       {"keyset_fn_default_text", "keyset_fn_mouse_button_text", "keyset_fn_mouse_swing_text",
+        "keyset_fn_mouse_wheel_text", "keyset_fn_dpi_text", "keyset_fn_fire_text",
+        "keyset_fn_keyboard_text", "keyset_fn_media_text", "keyset_fn_system_text",
+        "keyset_fn_macro_text", "keyset_fn_gun_text", "keyset_fn_shortcut_text"}},
+      {"keyset_mousekey_combo",
+       {"mouse_key_left", "mouse_key_middle", "mouse_key_right", "mouse_key_forward",
+        "mouse_key_back"}},
+      {"keyset_mouseswing_combo", {"mouse_key_left_Swing", "mouse_key_right_Swing"}},
+      {"keyset_mousewheel_combo", {"mouse_key_up_Swing", "mouse_key_down_Swing"}},
+      {"keyset_mousedpi_combo", {"mouse_key_DPI_add", "mouse_key_DPI_sub", "mouse_key_DPI_loop"}},
+      {"keyset_media_combo",
+       {"keyboard_key_Launch Media Select", "keyboard_key_Media Play Pause",
+        "keyboard_key_Media Stop", "keyboard_key_Media Prev Track", "keyboard_key_Media Next Track",
+        "keyboard_key_Volume Down", "keyboard_key_Volume Up", "keyboard_key_Volume Mute",
+        "keyboard_key_Browaer Home", "keyboard_key_Browser Refresh", "wed_stop",
+        "keyboard_key_Browser Back", "keyboard_key_Browser ForWard",
+        "keyboard_key_Browser Favorites", "keyboard_key_Browser Search", "keyboard_key_Computer",
+        "keyboard_key_Launch App2", "keyboard_key_Launch Mail"}},
+      {"keyset_system_combo", {"keyboard_key_Power", "keyboard_key_Sleep", "keyboard_key_Wakeup"}},
+      {"keyset_macro_combo", {}},  // the macro names come at run time
+      {"keyset_macro_over_combo",
+       {"keyset_macro_once_text", "keyset_macro_held_text", "keyset_macro_toggle_text",
+        "keyset_macro_press_release_text", "keyset_macro_times_text"}},
+      {"keyset_gunkey_combo",
+       {"keyset_gunkey_1_text", "keyset_gunkey_2_text", "keyset_gunkey_3_text",
+        "keyset_gunkey_4_text", "keyset_gunkey_5_text"}},
+      {"keyset_combokey_combo",
+       {"keyset_combokey_open_text", "keyset_combokey_new_text", "keyset_combokey_undo_text",
+        "keyset_combokey_save_text", "keyset_combokey_copy_text", "keyset_combokey_cut_text",
+        "keyset_combokey_paste_text", "keyset_combokey_find_text",
+        "keyset_combokey_select_all_text", "keyset_combokey_zoom_out_text",
+        "keyset_combokey_zoom_in_text"}},
+  };
+  for (const auto& [name, keys] : combos) {
+    SCOPED_TRACE(name);
+    auto* combo = Named<CComboUI>(name, "Combo");
+    ASSERT_NE(combo, nullptr);
+    std::vector<std::string> found;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      CControlUI* item = combo->GetItemAt(i);
+      EXPECT_EQ(item->GetFixedHeight(), 30);
+      found.push_back(item->IsResourceText() ? TextKey(item) : "(not a text key)");
+    }
+    EXPECT_EQ(found, keys);
+  }
+
+  struct EditCase {
+    const char* name;
+    UINT maxChar;  // digits of the largest value: 15, 127 or 255
+  };
+  for (const EditCase& e : {EditCase{"keyset_mouseswing_delay_edit", 2},
+                            {"keyset_mouseswing_speed_edit", 2},
+                            {"keyset_mouseswing_num_edit", 3},
+                            {"keyset_mousewheel_delay_edit", 2},
+                            {"keyset_mousewheel_speed_edit", 2},
+                            {"keyset_mousewheel_num_edit", 3},
+                            {"keyset_mousefire_interval_edit", 3},
+                            {"keyset_mousefire_num_edit", 3},
+                            {"keyset_macro_cycle_edit", 3}}) {
+    auto* edit = Named<CEditUI>(e.name, "Edit");
+    ASSERT_NE(edit, nullptr) << e.name;
+    EXPECT_TRUE(edit->IsNumberOnly()) << e.name;
+    EXPECT_FALSE(edit->IsReadOnly()) << e.name;
+    EXPECT_EQ(edit->GetMaxChar(), e.maxChar) << e.name;
+  }
+  // The key field takes no typing: the key pressed is captured instead.
+  auto* keyField = Named<CEditUI>("keyset_keyboard_text_edit", "Edit");
+  ASSERT_NE(keyField, nullptr);
+  EXPECT_TRUE(keyField->IsReadOnly());
+  EXPECT_TRUE(keyField->GetText().empty());
+  EXPECT_EQ(Named("keyset_macro_cycle_edit")->GetParent(), Named("keyset_macro_cycle_layout"));
+
+  // The five modifier options are one group of their own: one choice among them.
+  std::set<std::string> groups;
+  for (int k = 0; k < 5; ++k) {
+    auto* option = Named<COptionUI>("key_ComBox_check_" + std::to_string(k), "Option");
+    ASSERT_NE(option, nullptr) << k;
+    groups.insert(option->GetGroup());
+  }
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_FALSE(groups.begin()->empty());
+  for (const char* other : {"polling_rate_option_0", "repeat_delay_check_0", "deng_Op_tab"})
+    EXPECT_NE(window_->Find<COptionUI>(other)->GetGroup(), *groups.begin()) << other;
+  // The options are as wide as their words.
+  CResourceManager::GetInstance()->ResetTextMap();
+  ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage("lan_en.xml"));
+  window_->Find("keyset_layout")->SetVisible(true);
+  Named<CTabLayoutUI>("function_switch_tablayout", "TabLayout")->SelectItem(6);
+  Settle();
+  for (int pick : {3, 0, 1}) {
+    Click(*window_, Named("key_ComBox_check_" + std::to_string(pick)));
+    for (int k = 0; k < 5; ++k)
+      EXPECT_EQ(Named<COptionUI>("key_ComBox_check_" + std::to_string(k), "Option")->IsSelected(),
+                k == pick)
+          << pick << ":" << k;
+  }
+}
+
+TEST_F(KeySetPanel, EveryPageFitsUnderTheKeyboardWithEveryTextInEveryLanguage) {
+  CControlUI* area = window_->Find("keyboard_key_set_area");
+  CControlUI* picture = window_->Find("keyboard_device_key_light");
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(picture, nullptr);
+  auto* pages = Named<CTabLayoutUI>("function_switch_tablayout", "TabLayout");
+  ASSERT_NE(pages, nullptr);
+  // Everything that may be shown: the editor, the repeat count, the look-up label stays hidden.
+  Named("keyset_layout")->SetVisible(true);
+  Named("keyset_macro_cycle_layout")->SetVisible(true);
+  const auto fits = [&](CControlUI* control, const RECT& room) {
+    // A combo's items are laid out in its drop-down only.
+    if (control->GetParent() != nullptr && control->GetParent()->GetInterface("Combo") != nullptr)
+      return;
+    EXPECT_TRUE(Inside(control->GetPos(), room))
+        << control->GetName() << " at " << Describe(control->GetPos()) << " has " << Describe(room);
+    EXPECT_FALSE(IsRectEmpty(control->GetPos())) << control->GetName();
+    if (auto* combo = static_cast<CComboUI*>(control->GetInterface("Combo"))) {
+      // A chosen item shows in its combo whole, beside the chevron (the rows are as wide).
+      const RECT pad = combo->GetTextPadding();
+      for (int i = 0; i < combo->GetCount(); ++i) {
+        const std::string text = combo->GetItemAt(i)->GetText();
+        EXPECT_EQ(text.find("_text"), std::string::npos) << text;
+        // The panel's combos write in the 14 px text font.
+        const int width =
+            CRenderEngine::GetTextSize(nullptr, &window_->pm(), text, 7, DT_SINGLELINE).cx;
+        EXPECT_LE(width + pad.left + pad.right, RectWidth(combo->GetPos()))
+            << combo->GetName() << ": " << text;
+      }
+      return;
+    }
+    auto* label = dynamic_cast<CLabelUI*>(control);
+    if (label == nullptr || !label->IsResourceText()) return;
+    const std::string text = label->GetText();
+    EXPECT_EQ(text.find("_text"), std::string::npos) << control->GetName() << ": " << text;
+    if (dynamic_cast<CEditUI*>(control) != nullptr) return;  // filled at run time
+    EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << control->GetName();
+    const RECT pad = label->GetTextPadding();
+    const int width =
+        CRenderEngine::GetTextSize(nullptr, &window_->pm(), text, label->GetFont(), DT_SINGLELINE)
+            .cx;
+    const int lines = (label->GetTextStyle() & DT_WORDBREAK) != 0 ? 2 : 1;
+    EXPECT_LE(width + pad.left + pad.right, lines * RectWidth(control->GetPos()))
+        << control->GetName() << ": " << text;
+  };
+  for (const char* language : {"lan_cn.xml", "lan_en.xml"}) {
+    SCOPED_TRACE(language);
+    CResourceManager::GetInstance()->ResetTextMap();
+    ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(language));
+    for (int page = 0; page < pages->GetCount(); ++page) {
+      SCOPED_TRACE(page);
+      pages->SelectItem(page);
+      window_->pm().GetRoot()->NeedUpdate();
+      window_->pm().NeedUpdate();
+      Settle();
+      ForEachVisible(panel_, area->GetPos(), fits);
+      // The keys stay in view above the panel, whole.
+      EXPECT_TRUE(Shown(picture));
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, picture->GetPos(), area->GetPos()));
+      EXPECT_TRUE(Inside(picture->GetPos(), RECT{0, 0, kPageWidth, kPageHeight}));
+    }
+    // The key field's tip and the messages the key commands show.
+    EXPECT_NE(Named("keyset_keyboard_text_edit")->GetToolTip(), "keyset_keyboard_tip_text");
+    for (const char* id : {"message_text_6", "message_text_7", "message_text_16"})
+      EXPECT_NE(CResourceManager::GetInstance()->GetText(id), id) << id;
+    // Used as a format with the number of events that do not fit: one number, nothing else.
+    const std::string format = CResourceManager::GetInstance()->GetText("message_text_16");
+    const auto percent = format.find('%');
+    ASSERT_NE(percent, std::string::npos);
+    EXPECT_EQ(format.compare(percent, 2, "%d"), 0) << format;
+    EXPECT_EQ(format.find('%', percent + 1), std::string::npos) << format;
+  }
+}
+
+TEST_F(KeySetPanel, ImagesItNamesAreLaidOutByTheBuild) {
+  QFile file(QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) +
+                                    "/XML/CustomControlXML/KeySetControl.xml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string xml = file.readAll().toStdString();
+  std::set<std::string> images;
+  for (auto at = xml.find("file='"); at != std::string::npos; at = xml.find("file='", at + 1)) {
+    const auto begin = at + 6;
+    images.insert(xml.substr(begin, xml.find('\'', begin) - begin));
+  }
+  EXPECT_GE(images.size(), 3u);  // the combo chevron and the option marks
+  for (const std::string& image : images) {
+    const QImage picture(QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) + "/" + image));
+    EXPECT_FALSE(picture.isNull()) << image;
   }
 }

@@ -291,3 +291,58 @@ TEST(DeviceKeyButton, AKeyDrawnFromItsPictureStillShowsItsChanges) {
   key->SetSelected(true);  // selection draws a mark on the cap
   EXPECT_FALSE(key->IsPictureCached());
 }
+
+// A remapped key names its new function in a second, small line in the accent under its legend,
+// looked up in the language texts; however long the name, it stays on the cap.
+TEST(DeviceKeyButton, SecondLabelShowsTheNewFunctionInsideTheCap) {
+  CResourceManager::GetInstance()->ResetTextMap();
+  ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(
+      "<Language><Text id=\"short_text\" value=\"Mute\"/>"
+      "<Text id=\"long_text\" value=\"Repeat until pressed again, then stop\"/></Language>"));
+  struct Ink {
+    int legendTop = 0, legendBottom = 0, accent = 0, outside = 0;
+  };
+  // The cap covers 10..49 in both directions; the legend is white, the accent cyan.
+  const auto paint = [](const std::string& subText, bool enabled = true) {
+    const QImage image = PaintButton(
+        "text=\"A\" textcolor=\"#FFFFFFFF\" bkcolor=\"#FF2A2E37\" borderround=\"4,4\"",
+        [&](CDeviceKeyButtonUI& b) {
+          b.GetManager()->AddFont(8, "Verdana Unicode MS", 12, false, false, false, false);
+          b.SetSubText(subText);
+          b.SetEnabled(enabled);
+        });
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        const bool cap = x >= 10 && x < 50 && y >= 10 && y < 50;
+        if (!cap) {
+          ink.outside += p != kBackground ? 1 : 0;
+          continue;
+        }
+        if (qRed(p) > 0xC0 && qGreen(p) > 0xC0 && qBlue(p) > 0xC0)
+          (y < 30 ? ink.legendTop : ink.legendBottom) += 1;
+        if (qBlue(p) - qRed(p) > 60 && qGreen(p) > 0x60) ink.accent += 1;
+      }
+    return ink;
+  };
+
+  const Ink plain = paint("");
+  EXPECT_EQ(plain.accent, 0);
+  EXPECT_GT(plain.legendTop, 0);
+  EXPECT_GT(plain.legendBottom, 0);  // one line, centred on the cap
+  EXPECT_EQ(plain.outside, 0);
+
+  for (const char* key : {"short_text", "long_text"}) {
+    SCOPED_TRACE(key);
+    const Ink labelled = paint(key);
+    EXPECT_GT(labelled.accent, 5);
+    // The legend moves up out of the second line's way.
+    EXPECT_GT(labelled.legendTop, 0);
+    EXPECT_EQ(labelled.legendBottom, 0);
+    EXPECT_EQ(labelled.outside, 0);
+  }
+  // A disabled key's second line is greyed like its legend, not in the accent.
+  EXPECT_EQ(paint("short_text", false).accent, 0);
+  CResourceManager::GetInstance()->ResetTextMap();
+}

@@ -311,11 +311,15 @@ TEST_F(KeyboardPageFrame, FunctionTypesShowTheirPanels) {
   auto* keys = TabsNamed("device_key_function_switch");
   ASSERT_NE(functions, nullptr);
   ASSERT_NE(keys, nullptr);
-  // The key picture area holds the key functions' switch; the picture is its first item.
+  // The key picture area holds the picture and, under it, the key functions' switch: the keys
+  // stay in view and clickable whatever key panel is open.
   EXPECT_EQ(
       window_->pm().FindSubControlByName(functions->GetItemAt(0), "device_key_function_switch"),
       keys);
-  EXPECT_EQ(keys->GetItemAt(0), Named("keyboard_device_key_light"));
+  EXPECT_EQ(window_->pm().FindSubControlByName(functions->GetItemAt(0), "device_key_light"),
+            Named("device_key_light"));
+  EXPECT_EQ(window_->pm().FindSubControlByName(keys, "device_key_light"), nullptr);
+  EXPECT_EQ(keys->GetItemAt(0), Named("keyboard_key_light_set_area"));
   EXPECT_EQ(functions->GetCount(), 4);
   EXPECT_EQ(keys->GetCount(), 3);
 
@@ -327,11 +331,11 @@ TEST_F(KeyboardPageFrame, FunctionTypesShowTheirPanels) {
   };
   const Case cases[] = {
       {4, 3, 0, "polling_rate_option_0", "device_key_light"},
-      {1, 0, 0, "device_key_light", "polling_rate_option_0"},
-      {2, 0, 1, "keyboard_key_set_area", "device_key_light"},
+      {1, 0, 0, "device_key_light", "keyboard_key_set_area"},
+      {2, 0, 1, "keyboard_key_set_area", "keyboard_key_light_set_area"},
       {3, 1, 1, "keyboard_macro_area", "repeat_rate_slider"},
       {5, 2, 1, "keyboard_cursor_area", "keyboard_macro_area"},
-      {7, 0, 2, "keyboard_key_cursor_area", "device_key_light"},
+      {7, 0, 2, "keyboard_key_cursor_area", "keyboard_key_set_area"},
       {4, 3, 2, "6flag_option", "keyboard_key_cursor_area"},
   };
   for (const Case& c : cases) {
@@ -343,16 +347,25 @@ TEST_F(KeyboardPageFrame, FunctionTypesShowTheirPanels) {
     ASSERT_NE(Named(c.shown), nullptr);
     EXPECT_TRUE(Shown(Named(c.shown)));
     EXPECT_FALSE(Shown(Named(c.hidden)));
+    if (c.function != 0) continue;
+    // The key panels open under the picture, which stays whole in the page.
+    const RECT& picture = Named("device_key_light")->GetPos();
+    const RECT& panel = keys->GetPos();
+    EXPECT_TRUE(Shown(Named("device_key_light")));
+    EXPECT_GE(panel.top, picture.bottom);
+    EXPECT_LE(panel.bottom, kPageHeight);
+    EXPECT_GE(RectHeight(panel), 160);  // the key assignment panel's tallest section
   }
 }
 
 TEST_F(KeyboardPageFrame, OptionGroupsSelectOneEach) {
-  // The page opens on the lighting tab; the keys tab waits for its panel.
+  // The page opens on the lighting tab.
   EXPECT_TRUE(OptionNamed("deng_Op_tab")->IsSelected());
-  EXPECT_TRUE(Shown(Named("deng_Op_tab")));
-  EXPECT_TRUE(Shown(Named("system_Op_tab")));
-  EXPECT_TRUE(Shown(Named("macro_Op_tab")));
-  EXPECT_FALSE(Shown(Named("key_Op_tab")));
+  for (const char* name : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab"})
+    EXPECT_TRUE(Shown(Named(name))) << name;
+  for (const char* name :
+       {"cursor_Op_tab", "6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"})
+    EXPECT_FALSE(Shown(Named(name))) << name;
   Click(*window_, Named("system_Op_tab"));
   EXPECT_TRUE(OptionNamed("system_Op_tab")->IsSelected());
   for (const char* name : {"deng_Op_tab", "key_Op_tab", "macro_Op_tab", "cursor_Op_tab",
