@@ -228,26 +228,61 @@ void CKeySetControlUI::ShowCategoryPage(int category) {
   if (tabs && category >= 0 && category < tabs->GetCount()) tabs->SelectItem(category);
 }
 
+int CKeySetControlUI::CategoryOf(const KeyAssignment& a) const {
+  if (panels::SameFunction(a, m_default)) return kCategoryDefault;
+  switch (a.type) {
+    case panels::kTypeMouseButton:
+      return 1;
+    case panels::kTypeMouseSwing:
+      return 2;
+    case panels::kTypeMouseWheel:
+      return 3;
+    case panels::kTypeDpi:
+      return kCategoryDpi;
+    case panels::kTypeRapidFire:
+      return 5;
+    case panels::kTypeKey:
+      return a.param1 > 128 ? 11 : kCategoryKeyboard;
+    case panels::kTypeMedia:
+      return 7;
+    case panels::kTypeSystem:
+      return 8;
+    case panels::kTypeMacro:
+    case panels::kTypeMacroRepeated:
+      return kCategoryMacro;
+    case panels::kTypeGunKey:
+      return kCategoryGunKey;
+    case panels::kTypeCombination:
+      return 11;
+    default:
+      return -1;
+  }
+}
+
 void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
-  int c = -1;
-  if (panels::SameFunction(a, m_default)) {
-    c = kCategoryDefault;
-  } else {
+  const int category = CategoryOf(a);
+  const int i = CategoryItemIndex(category);
+  if (i < 0) {
+    ShowEditor(false);
+    return;
+  }
+  // The section's page shows first: a combo on a hidden page takes no selection.
+  ShowEditor(true);
+  SelectSilently(Combo("keyset_function_combo"), i);
+  ShowCategoryPage(category);
+  if (category != kCategoryDefault) {
     switch (a.type) {
       case panels::kTypeMouseButton:
-        c = 1;
         if (const auto row = RowOf(panels::MouseButtonTable, a))
           SelectSilently(Combo("keyset_mousekey_combo"), *row);
         break;
       case panels::kTypeMouseSwing:
-        c = 2;
         SetNumber("keyset_mouseswing_delay_edit", a.param1 >> 4);
         SetNumber("keyset_mouseswing_speed_edit", a.param1 & 0x0F);
         SetNumber("keyset_mouseswing_num_edit", a.param2 & 0x7F);
         SelectSilently(Combo("keyset_mouseswing_combo"), (a.param2 & 0x80) ? 1 : 0);
         break;
       case panels::kTypeMouseWheel:
-        c = 3;
         SetNumber("keyset_mousewheel_delay_edit", a.param1 >> 4);
         SetNumber("keyset_mousewheel_speed_edit", a.param1 & 0x0F);
         if (a.param2 & 0x80) {
@@ -259,17 +294,14 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
         }
         break;
       case panels::kTypeDpi:
-        c = kCategoryDpi;
         if (const auto row = RowOf(panels::DpiFunctionTable, a))
           SelectSilently(Combo("keyset_mousedpi_combo"), *row);
         break;
       case panels::kTypeRapidFire:
-        c = 5;
         SetNumber("keyset_mousefire_interval_edit", a.param1);
         SetNumber("keyset_mousefire_num_edit", a.param2);
         break;
       case panels::kTypeKey:
-        c = kCategoryKeyboard;
         if (a.param1 == 0) {
           if (const auto row = KeyRowOfUsage(a.param2, 0, panels::KeyCodeTable.size() - 1);
               row && a.param2 != 0) {
@@ -295,23 +327,19 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
             SetKeyText(panels::KeyCodeTable[static_cast<std::size_t>(*row)].textKey);
           }
         } else {
-          c = 11;
           if (const auto row = RowOf(panels::CombinationKeyTable, a))
             SelectSilently(Combo("keyset_combokey_combo"), *row);
         }
         break;
       case panels::kTypeMedia:
-        c = 7;
         if (const auto row = RowOf(panels::MediaKeyTable, a))
           SelectSilently(Combo("keyset_media_combo"), *row);
         break;
       case panels::kTypeSystem:
-        c = 8;
         if (const auto row = RowOf(panels::SystemKeyTable, a))
           SelectSilently(Combo("keyset_system_combo"), *row);
         break;
       case panels::kTypeMacro: {
-        c = kCategoryMacro;
         CComboUI* macros = Combo("keyset_macro_combo");
         CComboUI* over = Combo("keyset_macro_over_combo");
         if (macros && a.param1 < macros->GetCount()) {
@@ -326,7 +354,6 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
         break;
       }
       case panels::kTypeMacroRepeated: {
-        c = kCategoryMacro;
         CComboUI* macros = Combo("keyset_macro_combo");
         const bool valid = macros && a.param1 < macros->GetCount();
         SelectSilently(macros, valid ? a.param1 : -1);
@@ -336,25 +363,15 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
         break;
       }
       case panels::kTypeGunKey:
-        c = kCategoryGunKey;
         if (CComboUI* gun = Combo("keyset_gunkey_combo"))
           SelectSilently(gun, a.param1 < gun->GetCount() ? a.param1 : -1);
         break;
       case panels::kTypeCombination:
-        c = 11;
         break;
       default:
         break;
     }
   }
-  const int i = CategoryItemIndex(c);
-  if (i < 0) {
-    ShowEditor(false);
-    return;
-  }
-  ShowEditor(true);
-  SelectSilently(Combo("keyset_function_combo"), i);
-  ShowCategoryPage(c);
 }
 
 KeyAssignment CKeySetControlUI::BuildAssignment() {

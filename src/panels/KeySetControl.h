@@ -63,6 +63,8 @@ class CKeySetControlUI : public DuiLib::CHorizontalLayoutUI {
   void SetNumber(std::string_view edit, int value);
   int Number(std::string_view edit);
   void ShowCategoryPage(int category);
+  // The category that shows an assignment; -1 for none.
+  int CategoryOf(const KeyAssignment& a) const;
 
   KeyAssignment m_current;
   KeyAssignment m_default;

@@ -352,7 +352,7 @@ int CMacroControlUI::SaveMacro() {
     CControlUI* row = actions->GetItemAt(i);
     auto* edit = m_pManager->FindSubControlByName(row, "macro_delay");
     std::string text = edit ? Trim(edit->GetText()) : std::string();
-    if (text.empty()) text = "0";
+    if (text.empty()) text.assign(1, '0');
     const std::string delay = std::to_string(LeadingNumber(text, 65535).value_or(0));
     if (edit && edit->GetText() != delay) edit->SetText(delay);
     const std::string& data = row->GetUserData();

@@ -213,13 +213,14 @@ TEST_F(KeyPanel, ModifiersShowAsOptionsAndCommitAsLeftHandBits) {
 
 TEST_F(KeyPanel, AKeyboardOffersNeitherDpiNorGunKeys) {
   OpenPage(device::kKindKeyboard);
+  EXPECT_FALSE(panel_->EditorShown());  // until a key is chosen
+  panel_->LoadKey({0, 0x20, 0, 0x05}, kDefault);
   CComboUI* functions = Combo("keyset_function_combo");
   for (int c = 0; c < CKeySetControlUI::kCategoryCount; ++c) {
     const int i = panel_->CategoryItemIndex(c);
     ASSERT_GE(i, 0) << c;
     EXPECT_EQ(functions->GetItemAt(i)->IsVisible(), c != 4 && c != 10) << c;
   }
-  EXPECT_FALSE(panel_->EditorShown());  // until a key is chosen
 }
 
 }  // namespace
