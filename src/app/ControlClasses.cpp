@@ -1,6 +1,7 @@
 #include "app/ControlClasses.h"
 
 #include "devices/DeviceKinds.h"
+#include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "platform/dui/UIlib.h"
 #include "windows/CustomControls.h"
@@ -26,6 +27,7 @@ void RegisterControlClasses() {
   REGIST_DUICONTROL(CDeviceOptionUI);
   REGIST_DUICONTROL(CDeviceProfileUI);
   REGIST_DUICONTROL(CMacroControlUI);
+  REGIST_DUICONTROL(CKeySetControlUI);
   REGIST_DUICONTROL(CMpDevicePowerUI);
   REGIST_DUICONTROL(CTarnwellUSBDevice);
   REGIST_DUICONTROL(CTarnwellMousePadDevice);

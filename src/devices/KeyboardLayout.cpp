@@ -170,14 +170,15 @@ std::array<std::uint8_t, kTableBytes> BuildColourTable(std::span<const LightColo
 
 std::optional<int> MacroCount(const std::filesystem::path& folder) {
   const profiles::MacroList list = profiles::ReadMacroList(folder);
-  if (list.state != profiles::MacroListState::Ok) return std::nullopt;
+  // No list yet is an empty list; only a list that cannot be read says nothing.
+  if (list.state == profiles::MacroListState::Broken) return std::nullopt;
   return static_cast<int>(list.entries.size());
 }
 
 std::optional<MacroFiles> ReadMacroFiles(const std::filesystem::path& folder,
                                          const std::vector<int>& indexes) {
   const profiles::MacroList list = profiles::ReadMacroList(folder);
-  if (list.state != profiles::MacroListState::Ok) return std::nullopt;
+  if (list.state == profiles::MacroListState::Broken) return std::nullopt;
   MacroFiles files;
   files.count = static_cast<int>(list.entries.size());
   for (const int index : indexes) {

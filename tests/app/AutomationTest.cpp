@@ -238,7 +238,8 @@ TEST_F(Automation, AMediaKeyAssignedToAKeyReachesTheKeyboardsKeyMapByteForByte) 
   // writes it: addressed chunks of data put together.
   const auto image = [&](int command, const char* direction) {
     std::map<int, int> bytes;
-    for (const Json::Value& record : Ctl({"traffic", "kind=keyboard"})["traffic"]) {
+    const Json::Value reply = Ctl({"traffic", "kind=keyboard"});
+    for (const Json::Value& record : reply["traffic"]) {
       if (record["direction"].asString() != direction || record["command"].asInt() != command)
         continue;
       const std::string hex = record["bytes"].asString();
@@ -250,7 +251,11 @@ TEST_F(Automation, AMediaKeyAssignedToAKeyReachesTheKeyboardsKeyMapByteForByte) 
     }
     return bytes;
   };
-  const std::map<int, int> before = image(7, "reply");
+  std::map<int, int> before;
+  for (int i = 0; i < kWaitRounds && before.size() < 3 * 100; ++i) {  // the page reads it on attach
+    Idle();
+    before = image(7, "reply");
+  }
   ASSERT_FALSE(before.empty());
 
   ASSERT_TRUE(Ok({"click", "control=key_Op_tab"}));

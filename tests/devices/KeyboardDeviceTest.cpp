@@ -350,8 +350,12 @@ TEST_P(KeyboardPage, MacroImageCarriesTheFilesEventsAndATooLargeOneSendsNothing)
   const std::size_t second = image[18] | image[19] << 8;
   EXPECT_EQ(image[second], 0);
 
-  fs::remove(Folder() / "macro.config");
+  // A list that cannot be read says nothing about the macros; no list at all is no macros, so
+  // keys can still be saved to a keyboard that never had one.
+  { std::ofstream(Folder() / "macro.config") << "{\"MacroInfo\": ["; }
   EXPECT_EQ(page_->WriteMacrosToDevice({0}), CTarnwellKeyboardDevice::kMacroListUnreadable);
+  fs::remove(Folder() / "macro.config");
+  EXPECT_EQ(page_->WriteMacrosToDevice({}), CTarnwellKeyboardDevice::kMacrosWritten);
 }
 
 TEST_P(KeyboardPage, ListenerReportsSwitchTheActiveBlockAndAskForARefresh) {
