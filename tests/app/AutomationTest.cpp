@@ -204,6 +204,9 @@ TEST_F(Automation, ProfilesAreCreatedRenamedSwitchedAndDeletedOnTheKeyboardPage)
   ASSERT_TRUE(Ok({"select", "control=device_profile_combo", "index=1"}));
   for (int i = 0; i < kWaitRounds && list()["profileselect"].asInt() != 1; ++i) QThread::msleep(50);
   EXPECT_EQ(list()["profileselect"].asInt(), 1);
+  // The choice loads once the list has been still for 400 ms; that load puts the profile's name
+  // into the edit, so typing waits for it.
+  QThread::msleep(600);
   Idle();
   ASSERT_TRUE(Ok({"type", "control=device_profile_name_edit", "text= Gaming"}));
   ASSERT_TRUE(Ok({"click", "control=device_profile_edit_save_btn"}));

@@ -9,6 +9,7 @@
 #include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
 #include "panels/DeviceHook.h"
+#include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "platform/hid/Hid.h"
 #include "profiles/JsonFile.h"
@@ -429,4 +430,23 @@ TEST_F(Macros, AKeyboardLostWhileTheMachineSleepsEndsItsRecording) {
   EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Macros, ANewMacroCanBeChosenForAKeyAtOnce) {
+  Click("macro_btn_name_add");
+  Control<COptionUI>("key_Op_tab")->Selected(true);
+  Click("key_61");
+  auto* functions = Control<CComboUI>("keyset_function_combo");
+  ASSERT_NE(functions, nullptr);
+  CKeySetControlUI* panel = keyboard_->KeySetPanel();
+  ASSERT_NE(panel, nullptr);
+  functions->SelectItem(panel->CategoryItemIndex(9));
+  auto* macros = Control<CComboUI>("keyset_macro_combo");
+  ASSERT_EQ(macros->GetCount(), 1);
+  EXPECT_TRUE(macros->IsVisible());
+  EXPECT_EQ(macros->GetItemAt(0)->GetText(), "macro_1");
+  EXPECT_TRUE(macros->SelectItem(0));  // notifies: the key is committed
+  EXPECT_EQ(keyboard_->KeyList().at(61).assignment.Packed(), 0x700000u);
+}
 }  // namespace

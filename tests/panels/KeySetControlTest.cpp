@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fstream>
+
 #include "device/InterfaceTable.h"
 #include "devices/TarnwellUSBDevice.h"
 #include "panels/KeySetControl.h"
@@ -223,4 +225,22 @@ TEST_F(KeyPanel, AKeyboardOffersNeitherDpiNorGunKeys) {
   }
 }
 
+}  // namespace
+
+namespace {
+TEST_F(KeyPanel, TheDevicesMacrosAreOfferedAndFitTheDropDown) {
+  const std::filesystem::path folder =
+      std::filesystem::path(data_.path().toStdString()) / "Halvex Keyboard Device" / "keyboard";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "macro.config")
+      << R"({"MacroInfo": [{"MacroName": "a", "Guid": "2024_01_01_00_00_00_001"}]})";
+  OpenPage(device::kKindKeyboard);
+  CComboUI* macros = Combo("keyset_macro_combo");
+  ASSERT_EQ(macros->GetCount(), 1);
+  EXPECT_EQ(macros->GetItemAt(0)->GetText(), "a");
+  panel_->LoadKey({0, 0x70, 0, 0}, kDefault);
+  EXPECT_EQ(macros->GetCurSel(), 0);
+  // Names come at run time: the drop-down has room for several, whatever the layout started with.
+  EXPECT_GE(macros->GetDropBoxSize().cy, 5 * 30);
+}
 }  // namespace
