@@ -2,6 +2,7 @@
 
 #include "devices/DeviceKinds.h"
 #include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
 #include "panels/MacroControl.h"
 #include "platform/dui/UIlib.h"
 #include "windows/CustomControls.h"
@@ -28,6 +29,7 @@ void RegisterControlClasses() {
   REGIST_DUICONTROL(CDeviceProfileUI);
   REGIST_DUICONTROL(CMacroControlUI);
   REGIST_DUICONTROL(CKeySetControlUI);
+  REGIST_DUICONTROL(CLightControlUI);
   REGIST_DUICONTROL(CMpDevicePowerUI);
   REGIST_DUICONTROL(CTarnwellUSBDevice);
   REGIST_DUICONTROL(CTarnwellMousePadDevice);

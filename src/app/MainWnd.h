@@ -23,6 +23,8 @@ class CDeviceOptionUI;
 class CDeviceProfileUI;
 class CMacroControlUI;
 class CKeySetControlUI;
+class CLightControlUI;
+class CTarnwellKeyboardDevice;
 namespace app {
 class Automation;
 }
@@ -163,7 +165,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   static const std::vector<NotifyRoute>& KillFocusRoutes();
   static const std::vector<NotifyRoute>& SetFocusRoutes();
   static const std::vector<NotifyRoute>& ItemActivateRoutes();
-  static const std::vector<NotifyRoute>& EmptyRoutes();
+  static const std::vector<NotifyRoute>& ColourRoutes();
+  static const std::vector<NotifyRoute>& KeyLightRoutes();
   // The table of a notification type; null for types the window does not route.
   static const std::vector<NotifyRoute>* RoutesOf(std::string_view type);
   static const NotifyRoute* FindRoute(const std::vector<NotifyRoute>& routes, std::string_view name,
@@ -310,6 +313,33 @@ class CMainWnd : public DuiLib::WindowImplBase {
   void OnKeyTextFocus(DuiLib::TNotifyUI&, int);
   void OnKeyTextBlur(DuiLib::TNotifyUI&, int);
   void OnHookCapture(const hook::KeyEvent& event);
+  // Lighting of the current page: its panel (null without one) and the handlers of its controls.
+  CTarnwellUSBDevice* CurrentLightPage(CLightControlUI*& panel);
+  // The page's LightSetting into the page and its profile, saved and shown; then to the device.
+  void StoreLight(CTarnwellUSBDevice& page, const LightSetting& s);
+  void WriteLight(CTarnwellUSBDevice& page);
+  void StoreAudioLight(CTarnwellUSBDevice& page, const AudioLightSetting& s);
+  void OnLightMode(DuiLib::TNotifyUI&, int);
+  void OnLightZzcc(DuiLib::TNotifyUI&, int);
+  void OnLightSlider(DuiLib::TNotifyUI&, int speed);
+  void OnLightPalette(DuiLib::TNotifyUI&, int);
+  void OnLightPreset(DuiLib::TNotifyUI&, int n);
+  void OnLightEdit(DuiLib::TNotifyUI&, int component);
+  void OnLightMultiColour(DuiLib::TNotifyUI&, int);
+  void OnLightDirection(DuiLib::TNotifyUI&, int direction);
+  void OnLightCustomGroup(DuiLib::TNotifyUI&, int);
+  void OnCustomColourFill(DuiLib::TNotifyUI&, int lit);
+  void OnKeyLightSelect(DuiLib::TNotifyUI&, int);
+  // In the keyboard's per-key mode, the keys selected on its picture take the panel's colour.
+  void PaintSelectedKeys(CTarnwellUSBDevice& page);
+  void SaveCustomColours(CTarnwellKeyboardDevice& keyboard, const std::vector<LightColor>& colours,
+                         int group);
+  void OnAudioMode(DuiLib::TNotifyUI&, int);
+  void OnAudioPalette(DuiLib::TNotifyUI&, int);
+  void OnAudioEdit(DuiLib::TNotifyUI&, int component);
+  void OnAudioPreset(DuiLib::TNotifyUI&, int n);
+  void OnAudioSide(DuiLib::TNotifyUI&, int);
+  void OnAudioBackgroundOff(DuiLib::TNotifyUI&, int);
   void TellMacroWrite(int result);
   void MenuExit(const std::string&);
   void MenuAbout(const std::string&);

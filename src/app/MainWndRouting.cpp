@@ -72,6 +72,8 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ClickRoutes() {
       {"control_light_status", false, &CMainWnd::OnLightStatusButton},
       {"setbtn", false, &CMainWnd::OnSettingsButton},
       {"key_", true, &CMainWnd::OnKeyButton},
+      {"color_option_", true, &CMainWnd::OnLightPreset},
+      {"audiocolor_option_", true, &CMainWnd::OnAudioPreset},
       {"default_btn", false, &CMainWnd::OnDefaultButton},
       {"reset_repeat_btn", false, &CMainWnd::OnResetRepeat},
       {"device_add_btn", false, &CMainWnd::OnProfileCreate},
@@ -82,9 +84,12 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ClickRoutes() {
       {"device_reset_btn", false, &CMainWnd::OnProfileReset},
       {"device_profile_edit_save_btn", false, &CMainWnd::OnProfileRename},
       {"profile_fun_spread_btn", false, &CMainWnd::OnProfileMenuToggle},
+      {"custom_bright_color_btn", false, &CMainWnd::OnCustomColourFill, 1},
+      {"custom_off_color_btn", false, &CMainWnd::OnCustomColourFill, 0},
       {"deng_same_mode", false, &CMainWnd::OnSameMode},
       {"device_select_prev", false, &CMainWnd::OnNeighbourTab, -1},
       {"device_select_next", false, &CMainWnd::OnNeighbourTab, 1},
+      {"Close_bkColor_btn", false, &CMainWnd::OnAudioBackgroundOff},
       {"macro_btn_name_add", false, &CMainWnd::OnMacroAdd},
       {"macro_btn_name_edit", false, &CMainWnd::OnMacroRename},
       {"macro_btn_name_sub", false, &CMainWnd::OnMacroDelete},
@@ -130,6 +135,12 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SelectRoutes() {
       {"magic_Op_tab", false, &CMainWnd::OnFunctionTab, 7},
       {"Virtual7.1_Op_tab", false, &CMainWnd::OnFunctionTab, 8},
       {"key_ComBox_check_", true, &CMainWnd::OnKeyModifier},
+      {"deng_FXL_check", false, &CMainWnd::OnLightDirection, 1},
+      {"deng_FXR_check", false, &CMainWnd::OnLightDirection, 0},
+      {"deng_7color_check", false, &CMainWnd::OnLightMultiColour},
+      {"deng_7audiocolor_check", false, &CMainWnd::OnAudioMode},
+      {"audio_BkColor_check", false, &CMainWnd::OnAudioSide},
+      {"audio_FgColor_check", false, &CMainWnd::OnAudioSide},
   };
   return routes;
 }
@@ -137,6 +148,8 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SelectRoutes() {
 const std::vector<CMainWnd::NotifyRoute>& CMainWnd::SliderRoutes() {
   static const std::vector<NotifyRoute> routes = {
       {"repeat_rate_slider", false, &CMainWnd::OnRepeatRateSlider},
+      {"deng_light_slider", false, &CMainWnd::OnLightSlider, 0},
+      {"deng_speed_slider", false, &CMainWnd::OnLightSlider, 1},
   };
   return routes;
 }
@@ -151,6 +164,8 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::MovingSliderRoutes() {
 const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ComboRoutes() {
   static const std::vector<NotifyRoute> routes = {
       {"device_profile_combo", false, &CMainWnd::OnProfileCombo},
+      {"light_combo_modeSelect", false, &CMainWnd::OnLightMode},
+      {"light_combo_custommodeSelect", false, &CMainWnd::OnLightCustomGroup},
       {"macro_name_list", false, &CMainWnd::OnMacroSelect},
       {"keyset_function_combo", false, &CMainWnd::OnKeyCategory},
       {"keyset_macro_over_combo", false, &CMainWnd::OnKeyMacroOver},
@@ -163,6 +178,8 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ComboRoutes() {
       {"keyset_macro_combo", false, &CMainWnd::OnKeyCommit},
       {"keyset_gunkey_combo", false, &CMainWnd::OnKeyCommit},
       {"keyset_combokey_combo", false, &CMainWnd::OnKeyCommit},
+      {"light_combo_ZZCCmodeSelect", false, &CMainWnd::OnLightZzcc},
+      {"light_combo_audiomodeSelect", false, &CMainWnd::OnAudioMode},
   };
   return routes;
 }
@@ -180,6 +197,12 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::KillFocusRoutes() {
       {"keyset_mousefire_num_edit", false, &CMainWnd::OnKeyCommit},
       {"keyset_macro_cycle_edit", false, &CMainWnd::OnKeyCommit},
       {"keyset_keyboard_text_edit", false, &CMainWnd::OnKeyTextBlur},
+      {"deng_edit_R", false, &CMainWnd::OnLightEdit, 0},
+      {"deng_edit_G", false, &CMainWnd::OnLightEdit, 1},
+      {"deng_edit_B", false, &CMainWnd::OnLightEdit, 2},
+      {"deng_audioedit_R", false, &CMainWnd::OnAudioEdit, 0},
+      {"deng_audioedit_G", false, &CMainWnd::OnAudioEdit, 1},
+      {"deng_audioedit_B", false, &CMainWnd::OnAudioEdit, 2},
   };
   return routes;
 }
@@ -198,13 +221,22 @@ const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ItemActivateRoutes() {
   return routes;
 }
 
-const std::vector<CMainWnd::NotifyRoute>& CMainWnd::EmptyRoutes() {
-  static const std::vector<NotifyRoute> routes;
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::ColourRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"deng_Color_Pallet", false, &CMainWnd::OnLightPalette},
+      {"deng_audioColor_Pallet", false, &CMainWnd::OnAudioPalette},
+  };
+  return routes;
+}
+
+const std::vector<CMainWnd::NotifyRoute>& CMainWnd::KeyLightRoutes() {
+  static const std::vector<NotifyRoute> routes = {
+      {"device_key_light", false, &CMainWnd::OnKeyLightSelect},
+  };
   return routes;
 }
 
 const std::vector<CMainWnd::NotifyRoute>* CMainWnd::RoutesOf(std::string_view type) {
-  // The edit, colour and key-light tables fill as their panels come.
   static const std::pair<std::string_view, const std::vector<NotifyRoute>* (*)()> kTables[] = {
       {DUI_MSGTYPE_CLICK, [] { return &ClickRoutes(); }},
       {DUI_MSGTYPE_SELECTCHANGED, [] { return &SelectRoutes(); }},
@@ -214,8 +246,8 @@ const std::vector<CMainWnd::NotifyRoute>* CMainWnd::RoutesOf(std::string_view ty
       {DUI_MSGTYPE_KILLFOCUS, [] { return &KillFocusRoutes(); }},
       {DUI_MSGTYPE_SETFOCUS, [] { return &SetFocusRoutes(); }},
       {DUI_MSGTYPE_ITEMACTIVATE, [] { return &ItemActivateRoutes(); }},
-      {"colorchanged", [] { return &EmptyRoutes(); }},
-      {"click_select_end", [] { return &EmptyRoutes(); }},
+      {"colorchanged", [] { return &ColourRoutes(); }},
+      {"click_select_end", [] { return &KeyLightRoutes(); }},
   };
   for (const auto& [name, table] : kTables)
     if (type == name) return table();

@@ -5,6 +5,7 @@
 
 #include "device/DataFolder.h"
 #include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
 #include "panels/MacroControl.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Time.h"
@@ -192,6 +193,7 @@ void CTarnwellUSBDevice::InitPage() {
   SetUpProfileStore();
   SetUpMacroPanel();
   SetUpKeySetPanel();
+  SetUpLightPanel();
   SetUpPage();
 }
 
@@ -208,6 +210,38 @@ void CTarnwellUSBDevice::SetUpKeySetPanel() {
   m_keySetPanel->ShowEditor(false);
   if (m_macroPanel) m_keySetPanel->SetMacroNames(m_macroPanel->MacroNameList());
   m_keySetPanel->SetCommitButtonsEnabled(false);
+}
+
+void CTarnwellUSBDevice::SetUpLightPanel() {
+  m_lightPanel = nullptr;
+  ForEachDescendant(this, [&](CControlUI* c) {
+    if (EqualsNoCase(c->GetName(), "LightControlItem"))
+      m_lightPanel = static_cast<CLightControlUI*>(c->GetInterface("LightControl"));
+    return m_lightPanel != nullptr;
+  });
+  if (!m_lightPanel) return;
+  // A device on its receiver shows the same rules as on the cable.
+  int kind = m_entry.kind;
+  if (kind == device::kKindKeyboardReceiver) kind = device::kKindKeyboard;
+  if (kind == device::kKindMouseReceiver) kind = device::kKindMouse;
+  m_lightPanel->SetPanelType(kind);
+  LoadNameTables();
+  // The built-in mode names of the page type; the panel's list indexes are the mode numbers.
+  profiles::NameTables names;
+  profiles::LoadNameTables(names, static_cast<int>(device::Index(m_lightTableIndex)), {},
+                           device::DefaultDataFolder() / "default_light.json", {});
+  m_lightPanel->SetModeNames(names.lightNames, names.lightVisible, kMaxLightLevel, kMaxLightLevel);
+  m_lightPanel->SetSyncAvailable(m_syncAvailable);
+}
+
+void CTarnwellUSBDevice::SetSyncAvailable(bool available) {
+  m_syncAvailable = available;
+  if (m_lightPanel) m_lightPanel->SetSyncAvailable(available);
+}
+
+int CTarnwellUSBDevice::ShowProfile() {
+  if (m_lightPanel) m_lightPanel->ShowLightSetting(GetLightParameters());
+  return 0;
 }
 
 void CTarnwellUSBDevice::SetUpMacroPanel() {
@@ -271,12 +305,18 @@ LightSetting CTarnwellUSBDevice::GetLightParameters() const {
 }
 
 void CTarnwellUSBDevice::SetAudioLightParameters(const AudioLightSetting& setting) {
-  std::lock_guard lock(m_pageLock);
-  m_audioLightSetting = setting;
+  {
+    std::lock_guard lock(m_pageLock);
+    m_audioLightSetting = setting;
+  }
+  if (m_lightPanel) m_lightPanel->SetAudioLightInfo(setting);
 }
 
-AudioLightSetting CTarnwellUSBDevice::GetAudioLightParameters(bool /*takeColour*/) {
+AudioLightSetting CTarnwellUSBDevice::GetAudioLightParameters(bool takeColour) {
+  const std::optional<AudioLightSetting> shown =
+      m_lightPanel ? m_lightPanel->GetAudioLightInfo(takeColour) : std::nullopt;
   std::lock_guard lock(m_pageLock);
+  if (shown) m_audioLightSetting = *shown;
   return m_audioLightSetting;
 }
 

@@ -25,6 +25,7 @@ class CDeviceKeyButtonUI;
 class CDeviceProfileUI;
 class CMacroControlUI;
 class CKeySetControlUI;
+class CLightControlUI;
 
 namespace devices {
 // A page's status report to its window: wParam = the status event byte (keyboard and pad).
@@ -40,6 +41,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   static constexpr std::size_t kGlowBytes = 364;
   static constexpr std::size_t kRippleAt = 341;
   static constexpr std::size_t kRippleBytes = 23;
+  // Brightness and speed levels run 0..4 on every page.
+  static constexpr int kMaxLightLevel = 4;
 
   DECLARE_DUICONTROL(CTarnwellUSBDevice)
   CTarnwellUSBDevice();
@@ -50,7 +53,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
 
   // ---- virtual operations, in their order ----
   virtual void InitPage();
-  virtual int ShowProfile() { return 0; }
+  // Shows the page's LightSetting on its lighting panel; the kinds add their own controls.
+  virtual int ShowProfile();
   virtual void AnimateBreathCycle();
   virtual void AnimateBreathPalette();
   virtual void AnimateStatic();
@@ -100,10 +104,10 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   virtual device::PageType GetLightTableIndex() const { return m_lightTableIndex; }
   // The page's LightSetting whole; its custom group picks the per-key colour table.
   virtual void SetLightParameters(const LightSetting& setting);
-  // The page's AudioLightSetting, kept in the page (it has no lighting panel to show it on yet).
+  // The page's AudioLightSetting, kept in the page and shown on its lighting panel.
   virtual void SetAudioLightParameters(const AudioLightSetting& setting);
   // The stored AudioLightSetting; with a lighting panel it is read from the panel first, with or
-  // without its colour.
+  // without its colour (a panel without its audio controls leaves the stored one as it was).
   virtual AudioLightSetting GetAudioLightParameters(bool takeColour);
   virtual void SetSelectedKey(int index) { m_selectedKey = index; }
   int SelectedKey() const { return m_selectedKey; }
@@ -152,6 +156,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   CMacroControlUI* MacroPanel() const { return m_macroPanel; }
   // The page's key assignment panel ("KeySetControlItem"); null when the layout has none.
   CKeySetControlUI* KeySetPanel() const { return m_keySetPanel; }
+  // The page's lighting panel ("LightControlItem"); null when the layout has none.
+  CLightControlUI* LightPanel() const { return m_lightPanel; }
   // True when a key of the open profile plays macro m.
   virtual bool UsesMacro(int /*m*/) const { return false; }
   // Macro m left the device's list: keys on it get their defaults and keys on later macros follow
@@ -201,7 +207,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   void SetWindowHidden(bool hidden) { m_wirelessPaused = hidden; }
   bool WindowHidden() const { return m_wirelessPaused; }
   // Synchronised lighting is offered while more than one device is attached.
-  void SetSyncAvailable(bool available) { m_syncAvailable = available; }
+  // The lighting panel offers its same-mode button only then.
+  void SetSyncAvailable(bool available);
   bool SyncAvailable() const { return m_syncAvailable; }
   // The lighting state as one copy (other threads read it).
   devices::LightingState GetLightingState() const;
@@ -243,6 +250,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   CDeviceProfileUI* m_profileStore = nullptr;
   CMacroControlUI* m_macroPanel = nullptr;
   CKeySetControlUI* m_keySetPanel = nullptr;
+  CLightControlUI* m_lightPanel = nullptr;
   std::string m_layoutPath, m_profileId, m_lightConfigStem, m_kindName;
   DuiLib::HWND m_mainWindow = 0;
   std::size_t m_keyButtonCount = 0, m_ledCount = 0;
@@ -283,6 +291,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   void SetUpProfileStore();
   void SetUpMacroPanel();
   void SetUpKeySetPanel();
+  // Finds the lighting panel and gives it the device kind and the page type's mode names.
+  void SetUpLightPanel();
 
  protected:
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
