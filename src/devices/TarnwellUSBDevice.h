@@ -158,6 +158,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   CKeySetControlUI* KeySetPanel() const { return m_keySetPanel; }
   // The page's lighting panel ("LightControlItem"); null when the layout has none.
   CLightControlUI* LightPanel() const { return m_lightPanel; }
+  // Finds the lighting panel and gives it the device kind and the page type's mode names (InitPage
+  // does this; a panel added to the page later needs it again).
+  void SetUpLightPanel();
   // True when a key of the open profile plays macro m.
   virtual bool UsesMacro(int /*m*/) const { return false; }
   // Macro m left the device's list: keys on it get their defaults and keys on later macros follow
@@ -291,8 +294,6 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   void SetUpProfileStore();
   void SetUpMacroPanel();
   void SetUpKeySetPanel();
-  // Finds the lighting panel and gives it the device kind and the page type's mode names.
-  void SetUpLightPanel();
 
  protected:
   devices::PageWorker m_worker{"page"};  // last: it goes first, before what its jobs use
