@@ -1,0 +1,57 @@
+#pragma once
+// A lighting panel with every control its operations name, for tests that do not need the skin's
+// own layout; without audio, the audio-reactive controls are left out.
+inline constexpr const char* kLightPanelXml = R"(<Window>
+<LightControl name="LightControlItem" width="760" height="300">
+ <VerticalLayout>
+  <HorizontalLayout name="lighteffect_layout" height="24"><Combo name="light_combo_modeSelect"/></HorizontalLayout>
+  <HorizontalLayout name="light_combo_ZZCCmodeSelectLayout" height="24">
+   <Combo name="light_combo_ZZCCmodeSelect"><ListLabelElement text="a"/><ListLabelElement text="b"/><ListLabelElement text="c"/></Combo>
+  </HorizontalLayout>
+  <HorizontalLayout name="lightcustom_layout" height="24">
+   <Combo name="light_combo_custommodeSelect"><ListLabelElement text="g0"/><ListLabelElement text="g1"/></Combo>
+   <Button name="custom_bright_color_btn"/><Button name="custom_off_color_btn"/>
+  </HorizontalLayout>
+  <HorizontalLayout name="light_combo_AudiomodeSelectLayout" height="24">
+   <Combo name="light_combo_audiomodeSelect"><ListLabelElement text="0"/><ListLabelElement text="1"/><ListLabelElement text="2"/><ListLabelElement text="3"/><ListLabelElement text="4"/></Combo>
+  </HorizontalLayout>
+  <HorizontalLayout name="deng_light_layout" height="20"><Slider name="deng_light_slider" min="0" max="100"/></HorizontalLayout>
+  <HorizontalLayout name="deng_speed_layout" height="20"><Slider name="deng_speed_slider" min="0" max="100"/></HorizontalLayout>
+  <HorizontalLayout name="deng_fx_layout" height="20"><Option name="deng_FXL_check" group="fx"/><Option name="deng_FXR_check" group="fx"/></HorizontalLayout>
+  <HorizontalLayout height="20"><Option name="deng_7color_check"/><Button name="deng_same_mode"/></HorizontalLayout>
+  <TabLayout name="light_color_tablayout">
+   <VerticalLayout name="light_color_layout">
+    <HorizontalLayout name="deng_color_layout" height="24">
+     <Edit name="deng_edit_R"/><Edit name="deng_edit_G"/><Edit name="deng_edit_B"/><Button name="deng_colordp_btn"/>
+    </HorizontalLayout>
+    <HorizontalLayout name="colorpallet_layout" height="60"><ColorPalette name="deng_Color_Pallet" palletheight="40" barheight="10"/></HorizontalLayout>
+    <HorizontalLayout height="20"><Button name="color_option_0" bkcolor="#FFFF8000"/><Button name="color_option_1"/></HorizontalLayout>
+   </VerticalLayout>
+   <VerticalLayout>
+    <HorizontalLayout height="20">AUDIO_CHECKS</HorizontalLayout>
+    <HorizontalLayout name="light_audiocolor_layout" height="24">
+     AUDIO_EDITS<Button name="Close_bkColor_btn"/>
+    </HorizontalLayout>
+    <HorizontalLayout name="audiocolorpallet_layout" height="60"><ColorPalette name="deng_audioColor_Pallet" palletheight="40" barheight="10"/></HorizontalLayout>
+    <HorizontalLayout height="20"><Button name="audiocolor_option_0" bkcolor="#FF00C040"/></HorizontalLayout>
+   </VerticalLayout>
+  </TabLayout>
+ </VerticalLayout>
+</LightControl>
+</Window>)";
+
+#include <string>
+
+inline std::string LightPanelXml(bool withAudio) {
+  std::string xml = kLightPanelXml;
+  const auto put = [&](const std::string& mark, const std::string& text) {
+    xml.replace(xml.find(mark), mark.size(), withAudio ? text : std::string());
+  };
+  put("AUDIO_CHECKS",
+      R"(<Option name="deng_7audiocolor_check"/><Option name="audio_BkColor_check"/>)"
+      R"(<Option name="audio_FgColor_check"/>)");
+  put("AUDIO_EDITS",
+      R"(<Edit name="deng_audioedit_R"/><Edit name="deng_audioedit_G"/><Edit name="deng_audioedit_B"/>)"
+      R"(<Button name="deng_audiocolordp_btn"/>)");
+  return xml;
+}
