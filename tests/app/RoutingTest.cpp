@@ -10,11 +10,14 @@
 #include "emulator/Emulator.h"
 #include "panels/DeviceHook.h"
 #include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
+#include "panels/LightPanelLayout.h"
 #include "panels/MacroControl.h"
 #include "platform/hid/Hid.h"
 #include "profiles/JsonFile.h"
 #include "profiles/MacroFiles.h"
 #include "support/EventLoop.h"
+#include "windows/DeviceKeyButton.h"
 #include "windows/DeviceOption.h"
 #include "windows/DeviceProfile.h"
 
@@ -448,5 +451,180 @@ TEST_F(Macros, ANewMacroCanBeChosenForAKeyAtOnce) {
   EXPECT_EQ(macros->GetItemAt(0)->GetText(), "macro_1");
   EXPECT_TRUE(macros->SelectItem(0));  // notifies: the key is committed
   EXPECT_EQ(keyboard_->KeyList().at(61).assignment.Packed(), 0x700000u);
+}
+// The keyboard page's lighting panel: the skin's own when its page layout has one, else a panel
+// with every lighting control added to the page's lighting area.
+class LightRouting : public Routing {
+ protected:
+  void SetUp() override {
+    Routing::SetUp();
+    if (HasFatalFailure()) return;
+    if (!keyboard_->LightPanel()) {
+      CDialogBuilder builder;
+      CControlUI* panel =
+          builder.Create(LightPanelXml(true), {}, nullptr, &window_->PaintManager(), nullptr);
+      ASSERT_NE(panel, nullptr);
+      auto* area = Control<CContainerUI>("keyboard_key_light_set_area");
+      (area ? area : static_cast<CContainerUI*>(keyboard_))->Add(panel);
+      keyboard_->SetUpLightPanel();
+    }
+    panel_ = keyboard_->LightPanel();
+    ASSERT_NE(panel_, nullptr);
+    keyboard_->ShowProfile();
+    ASSERT_TRUE(Settled());
+  }
+  void Show(std::uint8_t mode) {
+    LightSetting s = keyboard_->GetLightParameters();
+    s.mode = mode;
+    keyboard_->SetLightParameters(s);
+    keyboard_->ShowProfile();
+  }
+  void Type(std::string_view edit, std::string_view text) {
+    Control(edit)->SetText(text);
+    window_->PaintManager().SendNotify(Control(edit), DUI_MSGTYPE_KILLFOCUS);
+  }
+  Json::Value SavedProfile() { return LoadJsonFile(keyboard_->GetProfileTag())["Device"][0]; }
+
+  CLightControlUI* panel_ = nullptr;
+};
+
+TEST_F(LightRouting, AModeAndAPaletteColourReachThePageTheProfileAndTheDevice) {
+  LightSetting s = keyboard_->GetLightParameters();
+  s.multiColour = 1;
+  keyboard_->SetLightParameters(s);
+  keyboard_->ShowProfile();
+  keyboard_->SetLightSync(1);
+  ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(6, false, true));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetLightParameters().mode, 6);
+  EXPECT_EQ(keyboard_->LightSync(), 0);
+  EXPECT_EQ(BlockByte(1), keyboard_->Names().lightValues.at(6));
+  EXPECT_EQ(SavedProfile()["LightInfo"]["SelectItem"].asInt(), 6);
+  EXPECT_EQ(keyboard_->GetLightingState().mode, 6);  // the key picture follows at once
+
+  // A palette colour clears the multi-colour choice and goes out with it.
+  auto* palette = Control<CColorPaletteUI>("deng_Color_Pallet");
+  palette->SetSelectColor(0xFF123456);
+  window_->PaintManager().SendNotify(palette, "colorchanged");
+  ASSERT_TRUE(Settled());
+  s = keyboard_->GetLightParameters();
+  EXPECT_EQ((std::array{s.red, s.green, s.blue, s.multiColour}),
+            (std::array<std::uint8_t, 4>{0x12, 0x34, 0x56, 0}));
+  EXPECT_EQ((std::array{BlockByte(5), BlockByte(6), BlockByte(7), BlockByte(8)}),
+            (std::array<std::uint8_t, 4>{0, 0x12, 0x34, 0x56}));
+  EXPECT_FALSE(panel_->MultiColour());
+  EXPECT_EQ(panel_->GreenText(), "52");
+  EXPECT_EQ(Control("deng_colordp_btn")->GetBkColor(), 0xFF123456u);
+  const Json::Value light = SavedProfile()["LightInfo"];
+  EXPECT_EQ(light["Red"].asInt(), 0x12);
+  EXPECT_EQ(light["MultiColor"].asInt(), 0);
+  const devices::LightingState shown = keyboard_->GetLightingState();
+  EXPECT_EQ((std::array{shown.red, shown.green, shown.blue}),
+            (std::array<std::uint8_t, 3>{0x12, 0x34, 0x56}));
+
+  // Brightness and speed from their sliders.
+  auto* brightness = Control<CSliderUI>("deng_light_slider");
+  brightness->SetValue(2);
+  window_->PaintManager().SendNotify(brightness, DUI_MSGTYPE_VALUECHANGED);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetLightParameters().brightness, 2);
+  EXPECT_EQ(BlockByte(2), 2);
+}
+
+TEST_F(LightRouting, APresetKeepsSynchronisedLightingTypedNumbersAreCutAndShown) {
+  keyboard_->SetLightSync(1);
+  window_->PaintManager().SendNotify(Control("color_option_0"), DUI_MSGTYPE_CLICK);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->LightSync(), 1);
+  LightSetting s = keyboard_->GetLightParameters();
+  EXPECT_EQ((std::array{s.red, s.green, s.blue}), (std::array<std::uint8_t, 3>{0xFF, 0x80, 0}));
+  EXPECT_EQ(panel_->PaletteColour(), 0xFFFF8000u);
+
+  Type("deng_edit_G", "300");
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetLightParameters().green, 255);
+  EXPECT_EQ(panel_->GreenText(), "255");
+  EXPECT_EQ(BlockByte(7), 255);
+  EXPECT_EQ(keyboard_->LightSync(), 0);  // every other colour change ends it
+  Type("deng_edit_R", "-4");
+  EXPECT_EQ(keyboard_->GetLightParameters().red, 0);
+  EXPECT_EQ(panel_->RedText(), "0");
+  Type("deng_edit_B", "");
+  EXPECT_EQ(panel_->BlueText(), "0");
+  EXPECT_EQ(panel_->PaletteColour(), 0xFF00FF00u);
+}
+
+TEST_F(LightRouting, TheZzccListActsOnlyOnAKeyboard) {
+  Show(17);  // the list shows in its own mode
+  panel_->SetPanelType(device::kKindMouse);
+  ASSERT_TRUE(Control<CComboUI>("light_combo_ZZCCmodeSelect")->SelectItem(1, false, true));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetLightParameters().zzccLedMode, 0);
+  panel_->SetPanelType(device::kKindKeyboard);
+  ASSERT_TRUE(Control<CComboUI>("light_combo_ZZCCmodeSelect")->SelectItem(2, false, true));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(keyboard_->GetLightParameters().zzccLedMode, 2);
+  EXPECT_EQ(BlockByte(18), 2);
+}
+
+TEST_F(LightRouting, TheAudioSectionKeepsTheEditedSide) {
+  Show(29);  // the audio section shows in the music mode
+  keyboard_->SetAudioLightParameters({1, 10, 20, 30, 40, 50, 60, 1, 1});
+  window_->PaintManager().SendNotify(Control("Close_bkColor_btn"), DUI_MSGTYPE_CLICK);
+  AudioLightSetting a = keyboard_->GetAudioLightParameters(false);
+  EXPECT_EQ(a, (AudioLightSetting{1, 0, 0, 0, 40, 50, 60, 1, 1}));
+  EXPECT_EQ(SavedProfile()["AudioLightInfo"]["BkColorG"].asInt(), 0);
+  EXPECT_EQ(SavedProfile()["AudioLightInfo"]["FgColorG"].asInt(), 50);
+
+  Type("deng_audioedit_G", "300");
+  a = keyboard_->GetAudioLightParameters(false);
+  EXPECT_EQ(a.fgGreen, 255);
+  EXPECT_EQ(a.sevenColour, 0);  // a typed colour ends the multi-colour choice
+  EXPECT_EQ(Control("deng_audioedit_G")->GetText(), "255");
+
+  ASSERT_TRUE(Control<CComboUI>("light_combo_audiomodeSelect")->SelectItem(3, false, true));
+  EXPECT_EQ(keyboard_->GetAudioLightParameters(false).audioMode, 3);
+  EXPECT_FALSE(Control("light_audiocolor_layout")->IsEnabled());
+  EXPECT_FALSE(Control("audiocolorpallet_layout")->IsEnabled());
+}
+
+TEST_F(LightRouting, TheSameModeButtonAppearsWithASecondDeviceAndGoesWithIt) {
+  ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(5, false, true));
+  EXPECT_FALSE(Control("deng_same_mode")->IsVisible());
+  emulator_->PlugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window_->VisibleTabs() == 2; }, 10s));
+  static_cast<CDeviceOptionUI*>(keyboard_->SelectorTab())->SelectButton()->Selected(true);
+  EXPECT_TRUE(Control("deng_same_mode")->IsVisible());
+  ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(1, false, true));
+  EXPECT_FALSE(Control("deng_same_mode")->IsVisible());  // mode 1 offers no sync
+  ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(5, false, true));
+  EXPECT_TRUE(Control("deng_same_mode")->IsVisible());
+  emulator_->UnplugCable(emu::Kind::Mouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window_->VisibleTabs() == 1; }, 10s));
+  EXPECT_FALSE(Control("deng_same_mode")->IsVisible());
+}
+
+TEST_F(LightRouting, KeysDragSelectedInTheCustomModeTakeTheColourIntoTheProfile) {
+  Show(20);
+  LightSetting s = keyboard_->GetLightParameters();
+  s.red = 0x20, s.green = 0x40, s.blue = 0x60;
+  keyboard_->SetLightParameters(s);
+  const auto& keys = keyboard_->KeyButtons();
+  ASSERT_GT(keys.size(), 2u);
+  ASSERT_NE(keys[1], nullptr);
+  keys[1]->SetSelected(true);
+  window_->PaintManager().SendNotify(Control("device_key_light"), "click_select_end");
+  ASSERT_TRUE(Settled());
+  const Json::Value group = SavedProfile()["CustomLightMode"]["LightColorInfo"][0];
+  EXPECT_EQ(group[1]["Green"].asInt(), 0x40);
+  EXPECT_EQ(group[1]["Alpha"].asInt(), 255);
+  EXPECT_EQ(group[0]["Green"].asInt(), 0);  // not selected
+  EXPECT_EQ(keyboard_->GetLedColour(1) & 0xFFFFFF, 0x604020u);
+  // The device's colour table for the group has the key's colour at its LED slot.
+  const std::uint8_t slot = keyboard_->KeyToSlot()[1];
+  ASSERT_NE(slot, CTarnwellUSBDevice::kNone);
+  const auto table = emulator_->DeviceOf(emu::Kind::Keyboard)->Memory(emu::command::WriteColours);
+  ASSERT_GT(table.size(), 3u * slot + 2);
+  EXPECT_EQ(table[3 * slot + 1], 0x40 * 255 / 256);
 }
 }  // namespace
