@@ -233,6 +233,35 @@ TEST_F(Automation, ProfilesAreCreatedRenamedSwitchedAndDeletedOnTheKeyboardPage)
   EXPECT_EQ(Ctl({"get", "control=device_profile_name_edit"})["text"].asString(), "profile1");
 }
 
+TEST_F(Automation, AModeAndAColourChosenOnTheLightingPanelReachTheKeyboardsSettingsBlock) {
+  Start("keyboard");
+  Idle();
+  ASSERT_TRUE(WaitTab("keyboard", true));
+  ASSERT_TRUE(Ok({"click", "control=deng_Op_tab"}));
+  ASSERT_TRUE(Ok({"select", "control=light_combo_modeSelect", "index=6"}));  // steady light
+  ASSERT_TRUE(Ok({"type", "control=deng_edit_R", "text=200"}));
+  ASSERT_TRUE(Ok({"type", "control=deng_edit_G", "text=300"}));  // more than a byte: 255
+  Idle();
+  EXPECT_EQ(Ctl({"get", "control=deng_edit_G"})["text"].asString(), "255");
+
+  // The settings block as the page last wrote it: addressed chunks of data put together.
+  std::map<int, int> block;
+  for (const Json::Value& record : Ctl({"traffic", "kind=keyboard"})["traffic"]) {
+    if (record["direction"].asString() != "request" || record["command"].asInt() != 6) continue;
+    const std::string hex = record["bytes"].asString();
+    if (hex.size() < 128) continue;
+    const auto at = [&](std::size_t i) { return std::stoi(hex.substr(2 * i, 2), nullptr, 16); };
+    const int length = at(4), address = at(5) | at(6) << 8;
+    for (int i = 0; i < length && 8 + i < 64; ++i)
+      block[address + i] = at(8 + static_cast<std::size_t>(i));
+  }
+  ASSERT_TRUE(block.contains(8));
+  EXPECT_EQ(block.at(1), 7);  // the device's code of the steady mode
+  EXPECT_EQ(block.at(5), 0);  // a typed colour is one colour
+  EXPECT_EQ(block.at(6), 200);
+  EXPECT_EQ(block.at(7), 255);
+}
+
 TEST_F(Automation, AMediaKeyAssignedToAKeyReachesTheKeyboardsKeyMapByteForByte) {
   Start("keyboard");
   Idle();
