@@ -239,14 +239,16 @@ TEST_F(Automation, AModeAndAColourChosenOnTheLightingPanelReachTheKeyboardsSetti
   ASSERT_TRUE(WaitTab("keyboard", true));
   ASSERT_TRUE(Ok({"click", "control=deng_Op_tab"}));
   ASSERT_TRUE(Ok({"select", "control=light_combo_modeSelect", "index=6"}));  // steady light
-  ASSERT_TRUE(Ok({"type", "control=deng_edit_R", "text=200"}));
-  ASSERT_TRUE(Ok({"type", "control=deng_edit_G", "text=300"}));  // more than a byte: 255
+  // As JSON: a bare number would arrive as a number, not as the text to type.
+  ASSERT_TRUE(Ok({R"({"op": "type", "control": "deng_edit_R", "text": "200"})"}));
+  ASSERT_TRUE(Ok({R"({"op": "type", "control": "deng_edit_G", "text": "300"})"}));  // 255
   Idle();
   EXPECT_EQ(Ctl({"get", "control=deng_edit_G"})["text"].asString(), "255");
 
   // The settings block as the page last wrote it: addressed chunks of data put together.
   std::map<int, int> block;
-  for (const Json::Value& record : Ctl({"traffic", "kind=keyboard"})["traffic"]) {
+  const Json::Value traffic = Ctl({"traffic", "kind=keyboard"});
+  for (const Json::Value& record : traffic["traffic"]) {
     if (record["direction"].asString() != "request" || record["command"].asInt() != 6) continue;
     const std::string hex = record["bytes"].asString();
     if (hex.size() < 128) continue;

@@ -533,12 +533,14 @@ TEST_F(LightRouting, AModeAndAPaletteColourReachThePageTheProfileAndTheDevice) {
 
 TEST_F(LightRouting, APresetKeepsSynchronisedLightingTypedNumbersAreCutAndShown) {
   keyboard_->SetLightSync(1);
+  const std::uint32_t preset = panel_->PresetColour(0);
+  ASSERT_NE(preset, 0u);
   window_->PaintManager().SendNotify(Control("color_option_0"), DUI_MSGTYPE_CLICK);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(keyboard_->LightSync(), 1);
   LightSetting s = keyboard_->GetLightParameters();
-  EXPECT_EQ((std::array{s.red, s.green, s.blue}), (std::array<std::uint8_t, 3>{0xFF, 0x80, 0}));
-  EXPECT_EQ(panel_->PaletteColour(), 0xFFFF8000u);
+  EXPECT_EQ(CLightControlUI::Argb(s.red, s.green, s.blue), preset | 0xFF000000u);
+  EXPECT_EQ(panel_->PaletteColour(), preset | 0xFF000000u);
 
   Type("deng_edit_G", "300");
   ASSERT_TRUE(Settled());
