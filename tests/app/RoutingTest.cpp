@@ -9,6 +9,7 @@
 #include "devices/DeviceKinds.h"
 #include "emulator/Emulator.h"
 #include "panels/DeviceHook.h"
+#include "panels/KeySetControl.h"
 #include "panels/MacroControl.h"
 #include "platform/hid/Hid.h"
 #include "profiles/JsonFile.h"
@@ -427,6 +428,44 @@ TEST_F(Macros, AKeyboardLostWhileTheMachineSleepsEndsItsRecording) {
   EXPECT_FALSE(panel_->IsRecording());
   EXPECT_FALSE(handlers_.key);
   EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
+}
+
+// ---- keys ----
+
+class Keys : public Macros {
+ protected:
+  void SetUp() override {
+    Macros::SetUp();
+    Tab("key_Op_tab");
+    keys_ = keyboard_->KeySetPanel();
+    ASSERT_NE(keys_, nullptr);
+  }
+  void Tab(std::string_view name) { Control<COptionUI>(name)->Selected(true); }
+  // An item chosen as the user does: the combo notifies.
+  void Choose(std::string_view combo, int index) {
+    Control<CComboUI>(combo)->SelectItem(index, false, true);
+  }
+  int Shown(std::string_view combo) { return Control<CComboUI>(combo)->GetCurSel(); }
+  std::uint32_t Stored(std::size_t position) {
+    return keyboard_->KeyList().at(position).assignment.Packed();
+  }
+  CKeySetControlUI* keys_ = nullptr;
+};
+
+TEST_F(Keys, AKeyChosenOnTheLightingTabShowsItsFunctionOnTheKeysTab) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(7));
+  Choose("keyset_media_combo", 6);  // volume up
+  ASSERT_EQ(Stored(5), 0x30E900u);
+  // The key picture is also the lighting tab's: a click there chooses the key for both.
+  Tab("deng_Op_tab");
+  Click("key_6");
+  Click("key_5");
+  Tab("key_Op_tab");
+  EXPECT_EQ(keys_->SelectedCategory(), 7);
+  EXPECT_EQ(Shown("keyset_media_combo"), 6);
+  Click("key_butt_keysave");
+  EXPECT_EQ(Stored(5), 0x30E900u);
 }
 
 }  // namespace
