@@ -468,4 +468,27 @@ TEST_F(Keys, AKeyChosenOnTheLightingTabShowsItsFunctionOnTheKeysTab) {
   EXPECT_EQ(Stored(5), 0x30E900u);
 }
 
+TEST_F(Keys, AfterAProfileSwitchThePanelShowsTheChosenKeyOfThatProfile) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(7));
+  Choose("keyset_media_combo", 6);
+  ASSERT_EQ(Stored(5), 0x30E900u);
+  keyboard_->SaveProfile();
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const int other = store->CurrentProfileIndex() == 0 ? 1 : 0;
+  const std::string chosen = store->ProfilePathAt(other).stem().string();
+  Control<CComboUI>("device_profile_combo")->SelectItem(other, false, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == chosen; }, 5s));
+  const KeyListEntry key = keyboard_->KeyList().at(5);
+  ASSERT_EQ(key.assignment.Packed(), key.defaults.Packed());
+  EXPECT_EQ(keys_->SelectedCategory(), 0);
+  // "Cancel" shows what the key has, and saving that keeps this profile's key as it is.
+  Click("key_butt_keycancel");
+  EXPECT_EQ(keys_->SelectedCategory(), 0);
+  Click("key_butt_keysave");
+  EXPECT_EQ(Stored(5), key.defaults.Packed());
+}
+
 }  // namespace
