@@ -351,6 +351,8 @@ bool CTarnwellKeyboardDevice::RemoveMacroReferences(
   if (changed) {
     m_profile.SetKeyList(m_keyList);
     SaveProfile();
+    // The panel's key may name a macro by its old place.
+    SetSelectedKey(SelectedKey());
   }
   return changed;
 }

@@ -491,4 +491,25 @@ TEST_F(Keys, AfterAProfileSwitchThePanelShowsTheChosenKeyOfThatProfile) {
   EXPECT_EQ(Stored(5), key.defaults.Packed());
 }
 
+TEST_F(Keys, AfterAMacroIsDeletedThePanelFollowsTheRenumberedKey) {
+  Tab("macro_Op_tab");
+  for (int i = 0; i < 4; ++i) Click("macro_btn_name_add");
+  Tab("key_Op_tab");
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(9));
+  Choose("keyset_macro_combo", 2);
+  ASSERT_EQ(Stored(5), 0x700200u);
+  Tab("macro_Op_tab");
+  static_cast<CListUI*>(Control("macro_name_list"))->SelectItem(0);
+  Click("macro_btn_name_sub");
+  ASSERT_EQ(panel_->MacroNameList().size(), 3u);
+  ASSERT_EQ(Stored(5), 0x700100u);  // the same macro, one place up
+  Tab("key_Op_tab");
+  EXPECT_EQ(Shown("keyset_macro_combo"), 1);
+  Click("key_butt_keycancel");
+  EXPECT_EQ(Shown("keyset_macro_combo"), 1);
+  Click("key_butt_keysave");
+  EXPECT_EQ(Stored(5), 0x700100u);
+}
+
 }  // namespace
