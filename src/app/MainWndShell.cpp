@@ -108,7 +108,11 @@ LRESULT CMainWnd::MsgActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   // The user went to another program: the desktop's input is theirs again.
   if (!m_active) {
     StopMacroRecording();
-    if (m_hook.Installed()) os::SendMessage(GetHWND(), msg::kHook, 0, 0);
+    // Directly: the hook message is not handled while the machine sleeps.
+    if (m_hook.Installed()) {
+      m_hook.RemoveHooks();
+      hook::SetSwallowKeysInProgram(false);
+    }
   }
   ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
               [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });

@@ -440,6 +440,11 @@ class Keys : public Macros {
     keys_ = keyboard_->KeySetPanel();
     ASSERT_NE(keys_, nullptr);
   }
+  void TearDown() override {
+    // A focused edit's native field goes before the window that holds it.
+    if (window_) window_->PaintManager().SetFocus(nullptr);
+    Macros::TearDown();
+  }
   void Tab(std::string_view name) { Control<COptionUI>(name)->Selected(true); }
   // An item chosen as the user does: the combo notifies.
   void Choose(std::string_view combo, int index) {
@@ -510,6 +515,19 @@ TEST_F(Keys, AfterAMacroIsDeletedThePanelFollowsTheRenumberedKey) {
   EXPECT_EQ(Shown("keyset_macro_combo"), 1);
   Click("key_butt_keysave");
   EXPECT_EQ(Stored(5), 0x700100u);
+}
+
+TEST_F(Keys, KeyCaptureLetsTheDesktopGoWhenTheWindowIsLeftAsTheMachineSleeps) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(6));
+  CPaintManagerUI& pm = window_->PaintManager();
+  pm.SetFocus(Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  // The hook message is not handled asleep; the hook goes all the same.
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerSuspend, 0);
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 0, 0);
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerResume, 0);
+  EXPECT_FALSE(handlers_.key);
 }
 
 }  // namespace
