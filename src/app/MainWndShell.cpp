@@ -113,6 +113,10 @@ LRESULT CMainWnd::MsgActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       m_hook.RemoveHooks();
       hook::SetSwallowKeysInProgram(false);
     }
+  } else if (CControlUI* focus = m_pm.GetFocus();
+             focus && EqualsNoCase(focus->GetName(), "keyset_keyboard_text_edit")) {
+    // Back in the window with the key field still focused: it captures again.
+    os::SendMessage(GetHWND(), msg::kHook, 1, 0);
   }
   ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
               [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });

@@ -530,4 +530,19 @@ TEST_F(Keys, KeyCaptureLetsTheDesktopGoWhenTheWindowIsLeftAsTheMachineSleeps) {
   EXPECT_FALSE(handlers_.key);
 }
 
+TEST_F(Keys, BackInTheWindowTheFocusedKeyFieldCapturesAgain) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(6));
+  CPaintManagerUI& pm = window_->PaintManager();
+  pm.SetFocus(Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 0, 0);
+  EXPECT_FALSE(handlers_.key);
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 1, 0);
+  ASSERT_EQ(pm.GetFocus(), Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  handlers_.key({true, 0x30, false});  // B
+  EXPECT_EQ(Stored(5), 0x200005u);
+}
+
 }  // namespace
