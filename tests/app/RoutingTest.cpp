@@ -545,4 +545,17 @@ TEST_F(Keys, BackInTheWindowTheFocusedKeyFieldCapturesAgain) {
   EXPECT_EQ(Stored(5), 0x200005u);
 }
 
+TEST_F(Keys, AKeyboardLostWhileTheMachineSleepsLetsTheKeyCaptureGo) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(6));
+  window_->PaintManager().SetFocus(Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerSuspend, 0);
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  auto* tab = static_cast<CDeviceOptionUI*>(keyboard_->SelectorTab());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !tab->IsTabVisible(); }, 10s));
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerResume, 0);
+  EXPECT_FALSE(handlers_.key);
+}
+
 }  // namespace
