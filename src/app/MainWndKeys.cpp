@@ -82,7 +82,11 @@ void CMainWnd::OnKeyTextFocus(TNotifyUI&, int) {
 }
 
 void CMainWnd::OnKeyTextBlur(TNotifyUI&, int) {
-  if (!m_recording) os::SendMessage(GetHWND(), app::msg::kHook, 0, 0);
+  // Directly, not through the hook message, which is not handled while the machine sleeps: a
+  // keyboard lost then takes the field away with its page.
+  if (m_recording || !m_hook.Installed()) return;
+  m_hook.RemoveHooks();
+  hook::SetSwallowKeysInProgram(false);
 }
 
 void CMainWnd::OnHookCapture(const hook::KeyEvent& event) {
