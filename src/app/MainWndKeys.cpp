@@ -102,14 +102,20 @@ void CMainWnd::OnKeyProSave(TNotifyUI&, int) {
   // image the device took, since it points into that image.
   page->SaveProfile();
   panel->SetCommitButtonsEnabled(false);
-  if (!page->Channel().IsOpen()) return;
+  if (!page->Channel().IsOpen()) {
+    Tell("key_text_write_failed");
+    return;
+  }
   const std::vector<int> macros = page->ListUsedMacros();
   const std::vector<KeyListEntry> keys = page->PageKeyList();
   const HWND window = GetHWND();
   page->Worker().Post([this, p = page, macros, keys, window](os::Event&) {
     const int result = p->WriteMacrosToDevice(macros);
-    if (result == 0) p->WriteKeyMapToDevice(keys);
-    if (result != 0) os::PostCall(window, [this, result] { TellMacroWrite(result); });
+    if (result != 0) {
+      os::PostCall(window, [this, result] { TellMacroWrite(result); });
+    } else if (p->WriteKeyMapToDevice(keys) != 1) {
+      os::PostCall(window, [this] { Tell("key_text_write_failed"); });
+    }
   });
 }
 
