@@ -32,7 +32,8 @@ TAB_WIDTH = 88
 TAB_GAP = 8
 WINDOW_WIDTH = 1000
 PAGE_HEIGHT = 640 - 40 - 56  # the 640 px window less its title bar and selector row
-# The key assignment panel sits under the keyboard: its tallest section has four 28 px rows.
+# The key assignment and lighting panels sit under the keyboard: the tallest section of either
+# has four 28 px rows (the lighting panel's effect column; its colour column is no taller).
 KEY_SET_MIN_HEIGHT = 12 + 4 * 28 + 3 * 8 + 12
 LIGHT_INSET = 1  # the light fills the cell but for a hairline gap to its neighbours
 CAP_INSET = 4    # the cap sits inside its light, which shows as a lit rim
@@ -452,8 +453,8 @@ def generate():
     assert page_w <= WINDOW_WIDTH, f"the tabs and the keyboard ({page_w} px) do not fit the window"
 
     # device_function_switch: 0 keys and lights, 1 macros, 2 cursor, 3 system. Item 0 is the
-    # picture over device_key_function_switch: 0 the lighting panel's place, 1 key assignment
-    # (a layout of its own, which the window builds for the tag), 2 the key cursor panel's place.
+    # picture over device_key_function_switch: 0 lighting, 1 key assignment (each a layout of its
+    # own, which the window builds for the tag), 2 the key cursor panel's place.
     page_h = 2 * PAGE_INSET + STORE_HEIGHT + TAB_GAP + panel_h
     set_h = PAGE_HEIGHT - page_h - TAB_GAP
     assert set_h >= KEY_SET_MIN_HEIGHT, f"the key panel gets {set_h} px under the keyboard"
@@ -461,7 +462,9 @@ def generate():
               f'  <VerticalLayout name="keyboard_key_light_area" childpadding="{TAB_GAP}">']
     switch += ["    " + l for l in key_picture(codes, placed, panel_w, panel_h)]
     switch += ['    <TabLayout name="device_key_function_switch">',
-               '      <VerticalLayout name="keyboard_key_light_set_area"/>',
+               '      <VerticalLayout name="keyboard_key_light_set_area">',
+               '        <LightSetControlUI/>',
+               '      </VerticalLayout>',
                '      <VerticalLayout name="keyboard_key_set_area">',
                '        <KeySetControlUI/>',
                '      </VerticalLayout>',

@@ -313,6 +313,7 @@ CControlUI* CMainWnd::CreateControl(std::string_view pstrClass) {
   static constexpr SubLayout kSubLayouts[] = {
       {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
       {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
+      {"LightSetControlUI", "XML/CustomControlXML/LightControl.xml"},
   };
   for (const SubLayout& sub : kSubLayouts) {
     if (!is(sub.tag)) continue;

@@ -82,7 +82,11 @@ void CMainWnd::OnKeyTextFocus(TNotifyUI&, int) {
 }
 
 void CMainWnd::OnKeyTextBlur(TNotifyUI&, int) {
-  if (!m_recording) os::SendMessage(GetHWND(), app::msg::kHook, 0, 0);
+  // Directly, not through the hook message, which is not handled while the machine sleeps: a
+  // keyboard lost then takes the field away with its page.
+  if (m_recording || !m_hook.Installed()) return;
+  m_hook.RemoveHooks();
+  hook::SetSwallowKeysInProgram(false);
 }
 
 void CMainWnd::OnHookCapture(const hook::KeyEvent& event) {
@@ -98,14 +102,20 @@ void CMainWnd::OnKeyProSave(TNotifyUI&, int) {
   // image the device took, since it points into that image.
   page->SaveProfile();
   panel->SetCommitButtonsEnabled(false);
-  if (!page->Channel().IsOpen()) return;
+  if (!page->Channel().IsOpen()) {
+    Tell("key_text_write_failed");
+    return;
+  }
   const std::vector<int> macros = page->ListUsedMacros();
   const std::vector<KeyListEntry> keys = page->PageKeyList();
   const HWND window = GetHWND();
   page->Worker().Post([this, p = page, macros, keys, window](os::Event&) {
     const int result = p->WriteMacrosToDevice(macros);
-    if (result == 0) p->WriteKeyMapToDevice(keys);
-    if (result != 0) os::PostCall(window, [this, result] { TellMacroWrite(result); });
+    if (result != 0) {
+      os::PostCall(window, [this, result] { TellMacroWrite(result); });
+    } else if (p->WriteKeyMapToDevice(keys) != 1) {
+      os::PostCall(window, [this] { Tell("key_text_write_failed"); });
+    }
   });
 }
 

@@ -108,7 +108,15 @@ LRESULT CMainWnd::MsgActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   // The user went to another program: the desktop's input is theirs again.
   if (!m_active) {
     StopMacroRecording();
-    if (m_hook.Installed()) os::SendMessage(GetHWND(), msg::kHook, 0, 0);
+    // Directly: the hook message is not handled while the machine sleeps.
+    if (m_hook.Installed()) {
+      m_hook.RemoveHooks();
+      hook::SetSwallowKeysInProgram(false);
+    }
+  } else if (CControlUI* focus = m_pm.GetFocus();
+             focus && EqualsNoCase(focus->GetName(), "keyset_keyboard_text_edit")) {
+    // Back in the window with the key field still focused: it captures again.
+    os::SendMessage(GetHWND(), msg::kHook, 1, 0);
   }
   ForEachPage({PageType::Mouse, PageType::MousePad, PageType::Keyboard},
               [&](CTarnwellUSBDevice& p) { p.SetAttention(m_attention); });

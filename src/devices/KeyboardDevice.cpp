@@ -255,6 +255,8 @@ int CTarnwellKeyboardDevice::LoadProfile() {
   BuildProfilePaths();
   m_profile.OpenProfile(m_profile.GetProfilePath());
   m_keyList = m_profile.GetKeyList();
+  // The key panel shows the chosen key of this profile, not of the one before.
+  SetSelectedKey(SelectedKey());
   const LightSetting light = m_profile.GetLightInfo();
   SetLightParameters(light);
   SetAudioLightParameters(m_profile.GetAudioLightInfo());
@@ -267,6 +269,7 @@ int CTarnwellKeyboardDevice::LoadProfile() {
 void CTarnwellKeyboardDevice::LoadDefaultProfile() {
   m_profile.OpenProfile(m_profile.GetDefaultProfilePath());
   m_keyList = m_profile.GetKeyList();
+  SetSelectedKey(SelectedKey());
   SetLightParameters(m_profile.GetLightInfo());
   {
     std::lock_guard lock(m_pageLock);
@@ -348,6 +351,8 @@ bool CTarnwellKeyboardDevice::RemoveMacroReferences(
   if (changed) {
     m_profile.SetKeyList(m_keyList);
     SaveProfile();
+    // The panel's key may name a macro by its old place.
+    SetSelectedKey(SelectedKey());
   }
   return changed;
 }

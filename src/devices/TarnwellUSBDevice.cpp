@@ -435,6 +435,9 @@ void CTarnwellUSBDevice::SelectFunctionPanel(int type) {
     case 2:
     case 6:
       select(functions, 0), select(keys, 1);
+      // A key chosen while the panel was hidden (the key picture is the lighting tab's too) left
+      // its combos empty: a hidden combo takes no selection.
+      if (m_keySetPanel && m_keySetPanel->EditorShown()) m_keySetPanel->ShowCurrent();
       break;
     case 3:
     case 8:

@@ -616,38 +616,30 @@ void CMacroControlUI::StartRecording(int hookMode, int delayMode) {
   m_lastKey.fill(std::nullopt);
   m_lastMouse.fill(std::nullopt);
   if (delayMode == kDelayConstant) m_constantDelay = ReadConstantDelayEdit();
-  if (CControlUI* tab = Find("macro_name_tab")) {
-    tab->SetMouseEnabled(false);
-    if (auto* c = static_cast<CContainerUI*>(tab->GetInterface("Container")))
-      c->SetMouseChildEnabled(false);
-  }
-  if (CListUI* actions = ActionList()) {
-    actions->SetMouseEnabled(false);
-    actions->SetMouseChildEnabled(false);
-  }
-  for (const char* name : {"macro_tab_macroaction_edit", "macro_tab_macrodelay_edit"})
-    if (CControlUI* c = Find(name)) c->SetEnabled(false);
-  if (CControlUI* start = Find("macro_btn_starredio")) start->SetVisible(false);
-  if (CControlUI* stop = Find("macro_btn_stopredio")) stop->SetVisible(true);
-  m_recording = true;
+  LockForRecording(true);
 }
 
 void CMacroControlUI::StopRecording() {
+  LockForRecording(false);
+  m_hookMode = 0;
+}
+
+void CMacroControlUI::LockForRecording(bool recording) {
+  // While recording, the lists and the editing tabs take no input; only the stop button does.
   if (CControlUI* tab = Find("macro_name_tab")) {
-    tab->SetMouseEnabled(true);
+    tab->SetMouseEnabled(!recording);
     if (auto* c = static_cast<CContainerUI*>(tab->GetInterface("Container")))
-      c->SetMouseChildEnabled(true);
+      c->SetMouseChildEnabled(!recording);
   }
   if (CListUI* actions = ActionList()) {
-    actions->SetMouseEnabled(true);
-    actions->SetMouseChildEnabled(true);
+    actions->SetMouseEnabled(!recording);
+    actions->SetMouseChildEnabled(!recording);
   }
   for (const char* name : {"macro_tab_macroaction_edit", "macro_tab_macrodelay_edit"})
-    if (CControlUI* c = Find(name)) c->SetEnabled(true);
-  if (CControlUI* stop = Find("macro_btn_stopredio")) stop->SetVisible(false);
-  if (CControlUI* start = Find("macro_btn_starredio")) start->SetVisible(true);
-  m_recording = false;
-  m_hookMode = 0;
+    if (CControlUI* c = Find(name)) c->SetEnabled(!recording);
+  if (CControlUI* start = Find("macro_btn_starredio")) start->SetVisible(!recording);
+  if (CControlUI* stop = Find("macro_btn_stopredio")) stop->SetVisible(recording);
+  m_recording = recording;
 }
 
 int CMacroControlUI::SlotOf(int hookMode) const {

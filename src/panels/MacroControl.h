@@ -112,6 +112,7 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   void Record(int hookMode, const Recorded& what);
   void InsertByHand(const Json::Value& event);
   void ScrollToSelectionSoon();
+  void LockForRecording(bool recording);
   int ReadConstantDelayEdit();
   std::filesystem::path MacroPath(int index);
   bool ListUsable();

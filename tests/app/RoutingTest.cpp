@@ -433,6 +433,134 @@ TEST_F(Macros, AKeyboardLostWhileTheMachineSleepsEndsItsRecording) {
   EXPECT_TRUE(window_->PaintManager().FindControl("device_select_layout")->IsEnabled());
 }
 
+// ---- keys ----
+
+class Keys : public Macros {
+ protected:
+  void SetUp() override {
+    Macros::SetUp();
+    Tab("key_Op_tab");
+    keys_ = keyboard_->KeySetPanel();
+    ASSERT_NE(keys_, nullptr);
+  }
+  void TearDown() override {
+    // A focused edit's native field goes before the window that holds it.
+    if (window_) window_->PaintManager().SetFocus(nullptr);
+    Macros::TearDown();
+  }
+  void Tab(std::string_view name) { Control<COptionUI>(name)->Selected(true); }
+  // An item chosen as the user does: the combo notifies.
+  void Choose(std::string_view combo, int index) {
+    Control<CComboUI>(combo)->SelectItem(index, false, true);
+  }
+  int Shown(std::string_view combo) { return Control<CComboUI>(combo)->GetCurSel(); }
+  std::uint32_t Stored(std::size_t position) {
+    return keyboard_->KeyList().at(position).assignment.Packed();
+  }
+  CKeySetControlUI* keys_ = nullptr;
+};
+
+TEST_F(Keys, AKeyChosenOnTheLightingTabShowsItsFunctionOnTheKeysTab) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(7));
+  Choose("keyset_media_combo", 6);  // volume up
+  ASSERT_EQ(Stored(5), 0x30E900u);
+  // The key picture is also the lighting tab's: a click there chooses the key for both.
+  Tab("deng_Op_tab");
+  Click("key_6");
+  Click("key_5");
+  Tab("key_Op_tab");
+  EXPECT_EQ(keys_->SelectedCategory(), 7);
+  EXPECT_EQ(Shown("keyset_media_combo"), 6);
+  Click("key_butt_keysave");
+  EXPECT_EQ(Stored(5), 0x30E900u);
+}
+
+TEST_F(Keys, AfterAProfileSwitchThePanelShowsTheChosenKeyOfThatProfile) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(7));
+  Choose("keyset_media_combo", 6);
+  ASSERT_EQ(Stored(5), 0x30E900u);
+  keyboard_->SaveProfile();
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  const int other = store->CurrentProfileIndex() == 0 ? 1 : 0;
+  const std::string chosen = store->ProfilePathAt(other).stem().string();
+  Control<CComboUI>("device_profile_combo")->SelectItem(other, false, true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return store->CurrentProfileUuid() == chosen; }, 5s));
+  const KeyListEntry key = keyboard_->KeyList().at(5);
+  ASSERT_EQ(key.assignment.Packed(), key.defaults.Packed());
+  EXPECT_EQ(keys_->SelectedCategory(), 0);
+  // "Cancel" shows what the key has, and saving that keeps this profile's key as it is.
+  Click("key_butt_keycancel");
+  EXPECT_EQ(keys_->SelectedCategory(), 0);
+  Click("key_butt_keysave");
+  EXPECT_EQ(Stored(5), key.defaults.Packed());
+}
+
+TEST_F(Keys, AfterAMacroIsDeletedThePanelFollowsTheRenumberedKey) {
+  Tab("macro_Op_tab");
+  for (int i = 0; i < 4; ++i) Click("macro_btn_name_add");
+  Tab("key_Op_tab");
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(9));
+  Choose("keyset_macro_combo", 2);
+  ASSERT_EQ(Stored(5), 0x700200u);
+  Tab("macro_Op_tab");
+  static_cast<CListUI*>(Control("macro_name_list"))->SelectItem(0);
+  Click("macro_btn_name_sub");
+  ASSERT_EQ(panel_->MacroNameList().size(), 3u);
+  ASSERT_EQ(Stored(5), 0x700100u);  // the same macro, one place up
+  Tab("key_Op_tab");
+  EXPECT_EQ(Shown("keyset_macro_combo"), 1);
+  Click("key_butt_keycancel");
+  EXPECT_EQ(Shown("keyset_macro_combo"), 1);
+  Click("key_butt_keysave");
+  EXPECT_EQ(Stored(5), 0x700100u);
+}
+
+TEST_F(Keys, KeyCaptureLetsTheDesktopGoWhenTheWindowIsLeftAsTheMachineSleeps) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(6));
+  CPaintManagerUI& pm = window_->PaintManager();
+  pm.SetFocus(Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  // The hook message is not handled asleep; the hook goes all the same.
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerSuspend, 0);
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 0, 0);
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerResume, 0);
+  EXPECT_FALSE(handlers_.key);
+}
+
+TEST_F(Keys, BackInTheWindowTheFocusedKeyFieldCapturesAgain) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(6));
+  CPaintManagerUI& pm = window_->PaintManager();
+  pm.SetFocus(Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 0, 0);
+  EXPECT_FALSE(handlers_.key);
+  os::SendMessage(window_->GetHWND(), WM_ACTIVATE, 1, 0);
+  ASSERT_EQ(pm.GetFocus(), Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  handlers_.key({true, 0x30, false});  // B
+  EXPECT_EQ(Stored(5), 0x200005u);
+}
+
+TEST_F(Keys, AKeyboardLostWhileTheMachineSleepsLetsTheKeyCaptureGo) {
+  Click("key_5");
+  Choose("keyset_function_combo", keys_->CategoryItemIndex(6));
+  window_->PaintManager().SetFocus(Control("keyset_keyboard_text_edit"));
+  ASSERT_TRUE(handlers_.key);
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerSuspend, 0);
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  auto* tab = static_cast<CDeviceOptionUI*>(keyboard_->SelectorTab());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !tab->IsTabVisible(); }, 10s));
+  os::SendMessage(window_->GetHWND(), WM_POWERBROADCAST, app::msg::kPowerResume, 0);
+  EXPECT_FALSE(handlers_.key);
+}
+
 }  // namespace
 
 namespace {

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include "app/ControlClasses.h"
@@ -765,19 +770,420 @@ TEST_F(KeySetPanel, EveryPageFitsUnderTheKeyboardWithEveryTextInEveryLanguage) {
   }
 }
 
-TEST_F(KeySetPanel, ImagesItNamesAreLaidOutByTheBuild) {
+TEST(PanelLayouts, ImagesTheyNameAreLaidOutByTheBuild) {
+  struct Case {
+    const char* file;
+    std::size_t least;  // images it names at the least
+  };
+  // The key panel: the combo chevron and the option marks; the lighting panel also its swatch
+  // ring and dimming.
+  for (const Case& c : {Case{"KeySetControl.xml", 3}, Case{"LightControl.xml", 7}}) {
+    SCOPED_TRACE(c.file);
+    QFile file(QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) + "/XML/CustomControlXML/" +
+                                      c.file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string xml = file.readAll().toStdString();
+    std::set<std::string> images;
+    for (auto at = xml.find("file='"); at != std::string::npos; at = xml.find("file='", at + 1)) {
+      const auto begin = at + 6;
+      images.insert(xml.substr(begin, xml.find('\'', begin) - begin));
+    }
+    EXPECT_GE(images.size(), c.least);
+    for (const std::string& image : images) {
+      const QImage picture(QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) + "/" + image));
+      EXPECT_FALSE(picture.isNull()) << image;
+    }
+  }
+}
+
+namespace {
+
+// As for the key panel: a plain horizontal layout stands in for the lighting panel's class until
+// that is registered.
+void RegisterLightStandIn() {
+  CControlFactory::GetInstance()->RegistControl("CLightControlUI",
+                                                [] { return new CHorizontalLayoutUI; });
+}
+
+QJsonObject DefaultLightNames() {
   QFile file(QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) +
-                                    "/XML/CustomControlXML/KeySetControl.xml"));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const std::string xml = file.readAll().toStdString();
-  std::set<std::string> images;
-  for (auto at = xml.find("file='"); at != std::string::npos; at = xml.find("file='", at + 1)) {
-    const auto begin = at + 6;
-    images.insert(xml.substr(begin, xml.find('\'', begin) - begin));
+                                    "/../DefaultData/default_light.json"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The text keys of the names a light name list gives, every page type.
+std::set<std::string> LightNameKeys(const QJsonObject& names, const char* list) {
+  std::set<std::string> keys;
+  for (const QJsonValue& page : names[list].toArray())
+    for (const QJsonValue& entry : page.toArray())
+      keys.insert(entry.toObject()["LightName"].toString().toStdString());
+  return keys;
+}
+
+// The layouts the panel enables and disables by mode. A layout's state reaches everything inside
+// it, so a control switched on its own must not lie inside one of them, nor one of them inside
+// another; the audio multi-colour check is switched apart from the audio colour layout too.
+constexpr const char* kSwitchedGroups[] = {
+    "lighteffect_layout", "deng_7color_check", "deng_color_layout", "colorpallet_layout",
+    "deng_light_layout",  "deng_speed_layout", "deng_fx_layout",
+};
+
+class LightPanel : public Skin {
+ protected:
+  void SetUp() override {
+    Skin::SetUp();
+    RegisterLightStandIn();
+    window_ = OpenLayout("XML/DeviceXml/keyboarddevice.xml", kPageWidth, kPageHeight);
+    AddPanelFonts(window_->pm());
+    // The lighting tab: the picture with the lighting panel under it.
+    window_->Find<CTabLayoutUI>("device_function_switch")->SelectItem(0);
+    window_->Find<CTabLayoutUI>("device_key_function_switch")->SelectItem(0);
+    Settle();
+    panel_ = window_->Find("LightControlItem");
+    ASSERT_NE(panel_, nullptr);
   }
-  EXPECT_GE(images.size(), 3u);  // the combo chevron and the option marks
-  for (const std::string& image : images) {
-    const QImage picture(QString::fromStdString(std::string(HALVEX_RUNTIME_SKIN) + "/" + image));
-    EXPECT_FALSE(picture.isNull()) << image;
+  void TearDown() override {
+    window_.reset();
+    Skin::TearDown();
   }
+  CControlUI* Named(std::string_view name) {
+    return window_->pm().FindSubControlByName(panel_, name);
+  }
+  template <typename T>
+  T* Named(std::string_view name, std::string_view kind) {
+    CControlUI* c = Named(name);
+    return c != nullptr ? static_cast<T*>(c->GetInterface(kind)) : nullptr;
+  }
+  bool Holds(std::string_view outer, std::string_view inner) {
+    return window_->pm().FindSubControlByName(Named(outer), inner) != nullptr;
+  }
+  // The background colours of "prefix" + n, n = 0, 1, ... as long as such a button exists.
+  std::vector<DWORD> Presets(const std::string& prefix) {
+    std::vector<DWORD> colours;
+    for (int n = 0;; ++n) {
+      auto* button = Named<CButtonUI>(prefix + std::to_string(n), "Button");
+      if (button == nullptr) return colours;
+      colours.push_back(button->GetBkColor());
+    }
+  }
+  void Relayout() {
+    window_->pm().GetRoot()->NeedUpdate();
+    window_->pm().NeedUpdate();
+    Settle();
+  }
+
+  std::unique_ptr<TestWindow> window_;
+  CControlUI* panel_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LightPanel, HoldsEveryControlItIsAddressedByWhereTheModeRulesNeedIt) {
+  EXPECT_EQ(panel_->GetParent(), window_->Find("keyboard_key_light_set_area"));
+  EXPECT_EQ(window_->pm().FindSubControlByName(window_->pm().GetRoot(), "LightControlItem"),
+            panel_);
+  struct Expected {
+    const char* name;
+    const char* kind;  // the interface the panel casts to
+  };
+  const Expected expected[] = {
+      {"light_combo_modeSelect", "Combo"},
+      {"deng_light_slider", "Slider"},
+      {"deng_speed_slider", "Slider"},
+      {"deng_light_value_label", "Label"},
+      {"deng_speed_value_label", "Label"},
+      {"deng_FXL_check", "Option"},
+      {"deng_FXR_check", "Option"},
+      {"deng_7color_check", "Option"},
+      {"deng_edit_R", "Edit"},
+      {"deng_edit_G", "Edit"},
+      {"deng_edit_B", "Edit"},
+      {"deng_Color_Pallet", "ColorPalette"},
+      {"deng_colordp_btn", "Button"},
+      {"light_combo_ZZCCmodeSelect", "Combo"},
+      {"light_combo_custommodeSelect", "Combo"},
+      {"custom_bright_color_btn", "Button"},
+      {"custom_off_color_btn", "Button"},
+      {"deng_same_mode", "Button"},
+      {"lighteffect_layout", "Container"},
+      {"deng_color_layout", "Container"},
+      {"colorpallet_layout", "Container"},
+      {"deng_light_layout", "Container"},
+      {"deng_speed_layout", "Container"},
+      {"deng_fx_layout", "Container"},
+      {"light_color_layout", "Container"},
+      {"lightcustom_layout", "Container"},
+      {"light_combo_ZZCCmodeSelectLayout", "Container"},
+      {"light_combo_AudiomodeSelectLayout", "Container"},
+      {"light_color_tablayout", "TabLayout"},
+      {"light_combo_audiomodeSelect", "Combo"},
+      {"deng_7audiocolor_check", "Option"},
+      {"audio_BkColor_check", "Option"},
+      {"audio_FgColor_check", "Option"},
+      {"deng_audioedit_R", "Edit"},
+      {"deng_audioedit_G", "Edit"},
+      {"deng_audioedit_B", "Edit"},
+      {"deng_audioColor_Pallet", "ColorPalette"},
+      {"deng_audiocolordp_btn", "Button"},
+      {"light_audiocolor_layout", "Container"},
+      {"audiocolorpallet_layout", "Container"},
+      {"Close_bkColor_btn", "Button"},
+  };
+  std::map<std::string, int> named;
+  std::function<void(CControlUI*)> count = [&](CControlUI* c) {
+    if (!c->GetName().empty()) ++named[c->GetName()];
+    if (auto* container = dynamic_cast<CContainerUI*>(c))
+      for (int i = 0; i < container->GetCount(); ++i) count(container->GetItemAt(i));
+  };
+  count(panel_);
+  for (const Expected& e : expected) {
+    CControlUI* c = Named(e.name);
+    ASSERT_NE(c, nullptr) << e.name;
+    EXPECT_EQ(c->GetName(), e.name) << e.name;  // the exact spelling
+    EXPECT_NE(c->GetInterface(e.kind), nullptr) << e.name << " is no " << e.kind;
+    EXPECT_EQ(named[e.name], 1) << e.name;
+  }
+
+  // Shown at first: the speed row and the colour page; the rest waits for its mode.
+  for (const char* hidden : {"lightcustom_layout", "light_combo_ZZCCmodeSelectLayout",
+                             "light_combo_AudiomodeSelectLayout", "deng_same_mode"})
+    EXPECT_FALSE(Named(hidden)->IsVisible()) << hidden;
+  EXPECT_TRUE(Named("deng_speed_layout")->IsVisible());
+  auto* tabs = Named<CTabLayoutUI>("light_color_tablayout", "TabLayout");
+  ASSERT_EQ(tabs->GetCount(), 2);
+  EXPECT_EQ(tabs->GetCurSel(), 0);
+  for (const char* colour : {"light_color_layout", "deng_Color_Pallet", "deng_edit_R",
+                             "deng_colordp_btn", "color_option_0", "deng_7color_check"})
+    EXPECT_NE(window_->pm().FindSubControlByName(tabs->GetItemAt(0), colour), nullptr) << colour;
+  for (const char* audio : {"deng_audioColor_Pallet", "deng_audioedit_R", "deng_audiocolordp_btn",
+                            "audiocolor_option_0", "audio_BkColor_check", "audio_FgColor_check",
+                            "deng_7audiocolor_check", "Close_bkColor_btn",
+                            "light_audiocolor_layout", "audiocolorpallet_layout"})
+    EXPECT_NE(window_->pm().FindSubControlByName(tabs->GetItemAt(1), audio), nullptr) << audio;
+  // Each group holds what it switches.
+  EXPECT_TRUE(Holds("lighteffect_layout", "light_combo_modeSelect"));
+  EXPECT_TRUE(Holds("deng_light_layout", "deng_light_slider"));
+  EXPECT_TRUE(Holds("deng_speed_layout", "deng_speed_slider"));
+  EXPECT_TRUE(Holds("deng_fx_layout", "deng_FXL_check"));
+  EXPECT_TRUE(Holds("deng_fx_layout", "deng_FXR_check"));
+  EXPECT_TRUE(Holds("colorpallet_layout", "deng_Color_Pallet"));
+  for (const char* c : {"deng_edit_R", "deng_edit_G", "deng_edit_B", "color_option_0"})
+    EXPECT_TRUE(Holds("deng_color_layout", c)) << c;
+  EXPECT_TRUE(Holds("light_combo_ZZCCmodeSelectLayout", "light_combo_ZZCCmodeSelect"));
+  EXPECT_TRUE(Holds("light_combo_AudiomodeSelectLayout", "light_combo_audiomodeSelect"));
+  for (const char* c :
+       {"light_combo_custommodeSelect", "custom_bright_color_btn", "custom_off_color_btn"})
+    EXPECT_TRUE(Holds("lightcustom_layout", c)) << c;
+  EXPECT_TRUE(Holds("audiocolorpallet_layout", "deng_audioColor_Pallet"));
+  for (const char* c : {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B",
+                        "deng_audiocolordp_btn", "audiocolor_option_0"})
+    EXPECT_TRUE(Holds("light_audiocolor_layout", c)) << c;
+  // No switched group inside another; the controls switched on their own stay outside them.
+  for (const char* outer : kSwitchedGroups)
+    for (const char* inner : kSwitchedGroups)
+      if (std::string_view(outer) != inner) {
+        EXPECT_FALSE(Holds(outer, inner)) << outer << " > " << inner;
+      }
+  for (const char* outer : kSwitchedGroups) EXPECT_FALSE(Holds(outer, "deng_same_mode")) << outer;
+  for (const char* outer : {"light_color_layout", "light_audiocolor_layout"})
+    EXPECT_FALSE(Holds(outer, "deng_7audiocolor_check")) << outer;
+  EXPECT_FALSE(Holds("light_color_layout", "light_audiocolor_layout"));
+  EXPECT_FALSE(Holds("light_color_layout", "audiocolorpallet_layout"));
+
+  // Colour edits take the digits of 0 to 255.
+  for (const char* name : {"deng_edit_R", "deng_edit_G", "deng_edit_B", "deng_audioedit_R",
+                           "deng_audioedit_G", "deng_audioedit_B"}) {
+    auto* edit = Named<CEditUI>(name, "Edit");
+    EXPECT_TRUE(edit->IsNumberOnly()) << name;
+    EXPECT_EQ(edit->GetMaxChar(), 3u) << name;
+    EXPECT_FALSE(edit->IsReadOnly()) << name;
+  }
+  // Brightness and speed run from 0 to the devices' 4 until the page says otherwise.
+  for (const char* name : {"deng_light_slider", "deng_speed_slider"}) {
+    auto* slider = Named<CSliderUI>(name, "Slider");
+    EXPECT_EQ(slider->GetMinValue(), 0) << name;
+    EXPECT_EQ(slider->GetMaxValue(), 4) << name;
+  }
+
+  // Presets: opaque, all different, numbered from 0 without a gap.
+  for (const char* prefix : {"color_option_", "audiocolor_option_"}) {
+    SCOPED_TRACE(prefix);
+    const std::vector<DWORD> colours = Presets(prefix);
+    EXPECT_GE(colours.size(), 6u);
+    EXPECT_LE(colours.size(), 12u);
+    for (DWORD c : colours) EXPECT_EQ(c >> 24, 0xFFu) << std::hex << c;
+    EXPECT_EQ(std::set<DWORD>(colours.begin(), colours.end()).size(), colours.size());
+  }
+  EXPECT_GE(Presets("color_option_").size(), 8u);
+
+  // Direction options are one group, the audio colour sides another, apart from the page's.
+  auto group = [&](const char* name) { return Named<COptionUI>(name, "Option")->GetGroup(); };
+  EXPECT_FALSE(group("deng_FXL_check").empty());
+  EXPECT_EQ(group("deng_FXL_check"), group("deng_FXR_check"));
+  EXPECT_FALSE(group("audio_BkColor_check").empty());
+  EXPECT_EQ(group("audio_BkColor_check"), group("audio_FgColor_check"));
+  EXPECT_NE(group("deng_FXL_check"), group("audio_BkColor_check"));
+  for (const char* own : {"deng_7color_check", "deng_7audiocolor_check"})
+    EXPECT_TRUE(group(own).empty()) << own;
+  for (const char* other : {"deng_Op_tab", "polling_rate_option_0", "repeat_delay_check_0"}) {
+    const std::string& theirs = window_->Find<COptionUI>(other)->GetGroup();
+    EXPECT_NE(theirs, group("deng_FXL_check")) << other;
+    EXPECT_NE(theirs, group("audio_BkColor_check")) << other;
+  }
+
+  // Lists the layout carries, in item order: the zone list is the keyboard's area names, the
+  // custom groups one per colour table, the music styles 0 to 6. The mode list comes at run time.
+  const QJsonObject names = DefaultLightNames();
+  std::vector<std::string> areas;
+  for (const QJsonValue& entry : names["AreaLightName"].toArray()[0].toArray())
+    areas.push_back(entry.toObject()["LightName"].toString().toStdString());
+  const std::vector<std::pair<const char*, std::vector<std::string>>> combos = {
+      {"light_combo_modeSelect", {}},
+      {"light_combo_ZZCCmodeSelect", areas},
+      {"light_combo_custommodeSelect",
+       {"light_custom_group_1_text", "light_custom_group_2_text", "light_custom_group_3_text",
+        "light_custom_group_4_text", "light_custom_group_5_text", "light_custom_group_6_text",
+        "light_custom_group_7_text", "light_custom_group_8_text"}},
+      {"light_combo_audiomodeSelect",
+       {"light_audio_mode_0_text", "light_audio_mode_1_text", "light_audio_mode_2_text",
+        "light_audio_mode_3_text", "light_audio_mode_4_text", "light_audio_mode_5_text",
+        "light_audio_mode_6_text"}},
+  };
+  EXPECT_EQ(areas.size(), 5u);
+  for (const auto& [name, keys] : combos) {
+    SCOPED_TRACE(name);
+    auto* combo = Named<CComboUI>(name, "Combo");
+    std::vector<std::string> found;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      CControlUI* item = combo->GetItemAt(i);
+      EXPECT_EQ(item->GetFixedHeight(), 30);
+      found.push_back(item->IsResourceText() ? TextKey(item) : "(not a text key)");
+    }
+    EXPECT_EQ(found, keys);
+  }
+}
+
+TEST_F(LightPanel, FitsUnderTheKeyboardInEveryModeLayoutWithEveryTextInEveryLanguage) {
+  CControlUI* area = window_->Find("keyboard_key_light_set_area");
+  CControlUI* picture = window_->Find("keyboard_device_key_light");
+  auto* mode = Named<CComboUI>("light_combo_modeSelect", "Combo");
+  auto* tabs = Named<CTabLayoutUI>("light_color_tablayout", "TabLayout");
+  auto* fxl = Named<COptionUI>("deng_FXL_check", "Option");
+  auto* fxr = Named<COptionUI>("deng_FXR_check", "Option");
+  // The run-time lists: every light mode name of every page type, every direction pair.
+  const QJsonObject names = DefaultLightNames();
+  const std::set<std::string> modeKeys = LightNameKeys(names, "DefaultLightName");
+  EXPECT_GT(modeKeys.size(), 30u);
+  const std::string directions[] = {
+      "light_set_right_to_left_text",     "light_set_left_to_right_text",
+      "light_set_clockwise_text",         "light_set_anticlockwise_text",
+      "light_set_down_to_up_text",        "light_set_up_to_down_text",
+      "light_set_outside_to_inside_text", "light_set_inside_to_outside_text"};
+
+  const auto textWidth = [&](const std::string& text, int font) {
+    return CRenderEngine::GetTextSize(nullptr, &window_->pm(), text, font, DT_SINGLELINE).cx;
+  };
+  const auto fits = [&](CControlUI* control, const RECT& room) {
+    if (control->GetParent() != nullptr && control->GetParent()->GetInterface("Combo") != nullptr)
+      return;  // a combo's items are laid out in its drop-down only
+    EXPECT_TRUE(Inside(control->GetPos(), room))
+        << control->GetName() << " at " << Describe(control->GetPos()) << " has " << Describe(room);
+    EXPECT_FALSE(IsRectEmpty(control->GetPos())) << control->GetName();
+    if (auto* combo = static_cast<CComboUI*>(control->GetInterface("Combo"))) {
+      const RECT pad = combo->GetTextPadding();
+      for (int i = 0; i < combo->GetCount(); ++i) {
+        const std::string text = combo->GetItemAt(i)->GetText();
+        EXPECT_EQ(text.find("_text"), std::string::npos) << text;
+        EXPECT_LE(textWidth(text, 7) + pad.left + pad.right, RectWidth(combo->GetPos()))
+            << combo->GetName() << ": " << text;
+      }
+      return;
+    }
+    auto* label = dynamic_cast<CLabelUI*>(control);
+    if (label == nullptr || !label->IsResourceText()) return;
+    const std::string text = label->GetText();
+    EXPECT_EQ(text.find("_text"), std::string::npos) << control->GetName() << ": " << text;
+    if (dynamic_cast<CEditUI*>(control) != nullptr) return;
+    EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << control->GetName();
+    const RECT pad = label->GetTextPadding();
+    EXPECT_LE(textWidth(text, label->GetFont()) + pad.left + pad.right,
+              RectWidth(control->GetPos()))
+        << control->GetName() << ": " << text;
+    if (!control->GetToolTip().empty()) {
+      EXPECT_EQ(control->GetToolTip().find("_tip_text"), std::string::npos) << control->GetName();
+    }
+  };
+
+  // What one mode shows: the speed row or the row that takes its place, the colour or the
+  // audio page, and the same-mode button where the rule offers it.
+  struct State {
+    const char* name;
+    const char* instead;  // shown in place of the speed row, or nullptr
+    int page;
+    bool sameMode;
+  };
+  const State states[] = {
+      {"baseline", nullptr, 0, false},
+      {"same mode", nullptr, 0, true},
+      {"zones", "light_combo_ZZCCmodeSelectLayout", 0, false},
+      {"custom colours", "lightcustom_layout", 0, false},
+      {"music", "light_combo_AudiomodeSelectLayout", 1, false},
+  };
+  for (const char* language : {"lan_cn.xml", "lan_en.xml"}) {
+    SCOPED_TRACE(language);
+    CResourceManager::GetInstance()->ResetTextMap();
+    ASSERT_TRUE(CResourceManager::GetInstance()->LoadLanguage(language));
+    for (const State& s : states) {
+      SCOPED_TRACE(s.name);
+      for (const char* row : {"light_combo_ZZCCmodeSelectLayout", "lightcustom_layout",
+                              "light_combo_AudiomodeSelectLayout"})
+        Named(row)->SetVisible(s.instead != nullptr && std::string_view(row) == s.instead);
+      Named("deng_speed_layout")->SetVisible(s.instead == nullptr);
+      Named("deng_same_mode")->SetVisible(s.sameMode);
+      tabs->SelectItem(s.page);
+      Relayout();
+      ForEachVisible(panel_, area->GetPos(), fits);
+      // The keys stay in view above the panel, whole.
+      EXPECT_TRUE(Inside(panel_->GetPos(), area->GetPos()));
+      RECT overlap;
+      EXPECT_FALSE(IntersectRect(&overlap, picture->GetPos(), area->GetPos()));
+      EXPECT_TRUE(Inside(area->GetPos(), RECT{0, 0, kPageWidth, kPageHeight}));
+    }
+    // Every mode name the page may list, and every direction pair the modes set, has room.
+    const RECT modePad = mode->GetTextPadding();
+    for (const std::string& key : modeKeys) {
+      const std::string text = CResourceManager::GetInstance()->GetText(key);
+      EXPECT_NE(text, key);
+      EXPECT_LE(textWidth(text, 7) + modePad.left + modePad.right, RectWidth(mode->GetPos()))
+          << key << ": " << text;
+    }
+    for (const std::string& key : directions) {
+      const std::string text = CResourceManager::GetInstance()->GetText(key);
+      EXPECT_NE(text, key);
+      for (COptionUI* option : {fxl, fxr}) {
+        const RECT pad = option->GetTextPadding();
+        EXPECT_LE(textWidth(text, option->GetFont()) + pad.left + pad.right,
+                  RectWidth(option->GetPos()))
+            << option->GetName() << ": " << text;
+      }
+    }
+  }
+}
+
+TEST_F(LightPanel, ADisabledPresetShowsItsColourDimmed) {
+  auto* preset = Named<CButtonUI>("color_option_0", "Button");
+  const QPoint at = Center(preset);
+  const QRgb lit = RenderToImage(&window_->pm(), SIZE{kPageWidth, kPageHeight}).pixel(at);
+  EXPECT_EQ(lit | 0xFF000000u, preset->GetBkColor());
+  Named("deng_color_layout")->SetEnabled(false);
+  Settle();
+  const QRgb dim = RenderToImage(&window_->pm(), SIZE{kPageWidth, kPageHeight}).pixel(at);
+  EXPECT_FALSE(preset->IsEnabled());
+  // Still its hue, at a fraction of its strength.
+  const QColor before(lit), after(dim);
+  EXPECT_LT(after.value(), before.value() / 2);
+  EXPECT_GT(after.value(), 0x20);
+  const int turn = std::abs(after.hue() - before.hue());
+  EXPECT_LE(std::min(turn, 360 - turn), 15) << after.hue() << " for " << before.hue();
 }

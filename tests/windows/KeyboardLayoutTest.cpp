@@ -354,7 +354,7 @@ TEST_F(KeyboardPageFrame, FunctionTypesShowTheirPanels) {
     EXPECT_TRUE(Shown(Named("device_key_light")));
     EXPECT_GE(panel.top, picture.bottom);
     EXPECT_LE(panel.bottom, kPageHeight);
-    EXPECT_GE(RectHeight(panel), 160);  // the key assignment panel's tallest section
+    EXPECT_GE(RectHeight(panel), 160);  // the tallest section of the key or lighting panel
   }
 }
 

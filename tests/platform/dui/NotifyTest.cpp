@@ -391,3 +391,16 @@ TEST(Notify, ManagerMessagesResultsAndFilters) {
   EXPECT_EQ(result, -5);
   ASSERT_TRUE(pm.RemovePreMessageFilter(&preFilter));
 }
+
+TEST(Notify, AWindowDestroyedWhileItsEditIsOpenLeavesNothingDangling) {
+  auto window = Open(kButtons);
+  auto* edit = window->Find<CEditUI>("edit");
+  Click(*window, edit);
+  ASSERT_TRUE(edit->IsFocused());
+  ASSERT_NE(window->host()->findChild<QLineEdit*>(), nullptr);
+  // The host takes the editor widget with it; the control, deleted after, must not touch it.
+  DestroyWindow(window->GetHWND());
+  Settle();
+  window.reset();
+  Settle();
+}

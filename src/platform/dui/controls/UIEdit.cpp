@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QValidator>
 #include <algorithm>
 
@@ -38,6 +39,8 @@ class CEditWnd {
   void Destroy() {
     QWidget* widget = Widget();
     owner_ = nullptr;
+    // The host window deletes its child widgets when it goes first.
+    if (widget == nullptr) return;
     Forget();
     QObject::disconnect(widget, nullptr, nullptr, nullptr);
     QWidget* host = widget->parentWidget();
@@ -166,9 +169,11 @@ class LineEditWnd final : public CEditWnd {
                      [this](const QString& text) { TextChanged(text); });
     QObject::connect(edit_, &QLineEdit::returnPressed, [this] { Return(); });
   }
-  QWidget* Widget() const override { return edit_; }
-  void Forget() override { edit_->Forget(); }
-  bool Busy() const override { return edit_->Busy(); }
+  QWidget* Widget() const override { return edit_.data(); }
+  void Forget() override {
+    if (edit_) edit_->Forget();
+  }
+  bool Busy() const override { return edit_ && edit_->Busy(); }
   void SetText(const QString& text) override { edit_->setText(text); }
   void SetSel(long start, long end) override {
     const int length = static_cast<int>(edit_->text().size());
@@ -188,7 +193,7 @@ class LineEditWnd final : public CEditWnd {
   }
 
  private:
-  EditorWidget<QLineEdit>* edit_;
+  QPointer<EditorWidget<QLineEdit>> edit_;
 };
 
 class TextEditWnd final : public CEditWnd {
@@ -214,9 +219,11 @@ class TextEditWnd final : public CEditWnd {
     QObject::connect(edit_, &QPlainTextEdit::textChanged,
                      [this] { TextChanged(edit_->toPlainText()); });
   }
-  QWidget* Widget() const override { return edit_; }
-  void Forget() override { edit_->Forget(); }
-  bool Busy() const override { return edit_->Busy(); }
+  QWidget* Widget() const override { return edit_.data(); }
+  void Forget() override {
+    if (edit_) edit_->Forget();
+  }
+  bool Busy() const override { return edit_ && edit_->Busy(); }
   void SetText(const QString& text) override { edit_->setPlainText(text); }
   void SetSel(long start, long end) override {
     QTextCursor cursor = edit_->textCursor();
@@ -233,7 +240,7 @@ class TextEditWnd final : public CEditWnd {
   }
 
  private:
-  EditorWidget<QPlainTextEdit>* edit_;
+  QPointer<EditorWidget<QPlainTextEdit>> edit_;
 };
 
 bool IsMouseEvent(int type) {
