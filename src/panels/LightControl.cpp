@@ -101,6 +101,20 @@ void* CLightControlUI::GetInterface(std::string_view name) {
   return CHorizontalLayoutUI::GetInterface(name);
 }
 
+void CLightControlUI::SetInternVisible(bool visible) {
+  CHorizontalLayoutUI::SetInternVisible(visible);
+  if (visible && IsVisible()) Reselect();
+}
+
+void CLightControlUI::Reselect() {
+  const std::pair<const char*, int> shown[] = {{"light_combo_modeSelect", m_mode},
+                                               {"light_combo_ZZCCmodeSelect", m_zzcc},
+                                               {"light_combo_custommodeSelect", m_group},
+                                               {"light_combo_audiomodeSelect", m_audio.audioMode}};
+  for (const auto& [name, index] : shown)
+    if (index >= 0 && ComboSelection(name) != index) SelectCombo(name, index);
+}
+
 CControlUI* CLightControlUI::Find(std::string_view name) {
   if (const auto it = m_cache.find(name); it != m_cache.end()) return it->second;
   CControlUI* c = m_pManager ? m_pManager->FindSubControlByName(this, name) : nullptr;
@@ -184,6 +198,7 @@ void CLightControlUI::ShowLightSetting(const LightSetting& s) {
 }
 
 void CLightControlUI::SelectMode(int mode) {
+  m_mode = mode;
   SelectCombo("light_combo_modeSelect", mode);
   ApplyModeLayout(m_type, mode);
 }
@@ -193,6 +208,7 @@ int CLightControlUI::CurrentMode() {
 }
 
 void CLightControlUI::SelectCustomGroup(int n) {
+  m_group = n;
   SelectCombo("light_combo_custommodeSelect", n);
 }
 
@@ -201,6 +217,7 @@ int CLightControlUI::CurrentCustomGroup() {
 }
 
 void CLightControlUI::SelectZzccMode(int n) {
+  m_zzcc = n;
   SelectCombo("light_combo_ZZCCmodeSelect", n);
 }
 
@@ -265,7 +282,8 @@ void CLightControlUI::ShowSameMode(bool on) {
 
 void CLightControlUI::SetSyncAvailable(bool on) {
   m_syncAvailable = on;
-  ApplyModeLayout(m_type, CurrentMode());
+  const int current = CurrentMode();
+  ApplyModeLayout(m_type, current >= 0 ? current : m_mode);
 }
 
 void CLightControlUI::SetDirectionTexts(std::string_view fxl, std::string_view fxr) {
@@ -340,6 +358,7 @@ void CLightControlUI::ApplyModeLayout(int type, int mode) {
   if (f & kDownUp) SetDirectionTexts("light_set_up_to_down_text", "light_set_down_to_up_text");
   if (f & kOutsideIn)
     SetDirectionTexts("light_set_outside_to_inside_text", "light_set_inside_to_outside_text");
+  Reselect();
 }
 
 // ---- the audio-reactive section ----
@@ -391,7 +410,8 @@ std::optional<AudioLightSetting> CLightControlUI::GetAudioLightInfo(bool takeCol
     os::Trace("GetAudioLightInfo control is NULL");
     return std::nullopt;
   }
-  m_audio.audioMode = static_cast<std::uint8_t>(mode->GetCurSel());
+  // A list out of sight has no selection: the mode stays as it was shown.
+  if (mode->GetCurSel() >= 0) m_audio.audioMode = static_cast<std::uint8_t>(mode->GetCurSel());
   m_audio.sevenColour = IsSelected("deng_7audiocolor_check") ? 1 : 0;
   // Both checks selected (one was just chosen): the side that was not current wins.
   const bool bk = IsSelected("audio_BkColor_check");
@@ -406,7 +426,7 @@ std::optional<AudioLightSetting> CLightControlUI::GetAudioLightInfo(bool takeCol
     else
       m_audio.bkRed = r, m_audio.bkGreen = g, m_audio.bkBlue = b;
   }
-  m_audio.audioMode = static_cast<std::uint8_t>(mode->GetCurSel());
+  if (mode->GetCurSel() >= 0) m_audio.audioMode = static_cast<std::uint8_t>(mode->GetCurSel());
   return m_audio;
 }
 

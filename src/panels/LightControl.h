@@ -18,6 +18,8 @@ class CLightControlUI : public DuiLib::CHorizontalLayoutUI {
   DECLARE_DUICONTROL(CLightControlUI)
   std::string_view GetClass() const override { return "LightControl"; }
   void* GetInterface(std::string_view name) override;
+  // A list out of sight takes no selection: the panel selects what it shows once it is in sight.
+  void SetInternVisible(bool visible = true) override;
 
   // The page's device kind: 1 keyboard, 2 mouse, 3, 4 and 7 the pad and headset table, 5 its own.
   void SetPanelType(int type) { m_type = type; }
@@ -92,9 +94,13 @@ class CLightControlUI : public DuiLib::CHorizontalLayoutUI {
   bool IsSelected(std::string_view name);
   void SetDirectionTexts(std::string_view fxl, std::string_view fxr);
   void SelectColourTab(int page);
+  // Selects the shown mode, ZZCC mode, custom group and audio mode where a list lost them.
+  void Reselect();
 
   int m_type = 0;
   bool m_syncAvailable = false;
   AudioLightSetting m_audio;
+  // What the lists show, kept for when they come into sight; -1 for nothing.
+  int m_mode = -1, m_zzcc = -1, m_group = -1;
   std::map<std::string, DuiLib::CControlUI*, std::less<>> m_cache;
 };

@@ -11,7 +11,6 @@
 #include "panels/DeviceHook.h"
 #include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
-#include "panels/LightPanelLayout.h"
 #include "panels/MacroControl.h"
 #include "platform/hid/Hid.h"
 #include "profiles/JsonFile.h"
@@ -580,22 +579,12 @@ TEST_F(Macros, ANewMacroCanBeChosenForAKeyAtOnce) {
   EXPECT_TRUE(macros->SelectItem(0));  // notifies: the key is committed
   EXPECT_EQ(keyboard_->KeyList().at(61).assignment.Packed(), 0x700000u);
 }
-// The keyboard page's lighting panel: the skin's own when its page layout has one, else a panel
-// with every lighting control added to the page's lighting area.
+// The keyboard page's lighting panel, from the skin.
 class LightRouting : public Routing {
  protected:
   void SetUp() override {
     Routing::SetUp();
     if (HasFatalFailure()) return;
-    if (!keyboard_->LightPanel()) {
-      CDialogBuilder builder;
-      CControlUI* panel =
-          builder.Create(LightPanelXml(true), {}, nullptr, &window_->PaintManager(), nullptr);
-      ASSERT_NE(panel, nullptr);
-      auto* area = Control<CContainerUI>("keyboard_key_light_set_area");
-      (area ? area : static_cast<CContainerUI*>(keyboard_))->Add(panel);
-      keyboard_->SetUpLightPanel();
-    }
     panel_ = keyboard_->LightPanel();
     ASSERT_NE(panel_, nullptr);
     keyboard_->ShowProfile();

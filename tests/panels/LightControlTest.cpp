@@ -10,10 +10,16 @@ using namespace duitest;
 
 namespace {
 
+std::string SkinLayout() {
+  QFile file(QString(HALVEX_SKIN_DIR) + "/XML/CustomControlXML/LightControl.xml");
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 class LightPanel : public testing::Test {
  protected:
+  // The skin's panel, or a panel without the audio-reactive controls.
   void Open(bool withAudio = true) {
-    window_ = std::make_unique<TestWindow>(LightPanelXml(withAudio));
+    window_ = std::make_unique<TestWindow>(withAudio ? SkinLayout() : kAudiolessLightPanelXml);
     window_->factory = [this](std::string_view tag) -> CControlUI* {
       if (EqualsAsciiNoCase(tag, "LightControl")) return panel_ = new CLightControlUI;
       return nullptr;
@@ -146,9 +152,32 @@ TEST_F(LightPanel, ShowingASettingFillsEveryControlWithoutANotification) {
   panel_->SelectMode(2);
   EXPECT_EQ(panel_->CurrentMode(), 2);
   EXPECT_EQ(static_cast<CProgressUI*>(Named("deng_light_slider"))->GetMaxValue(), 4);
-  EXPECT_EQ(panel_->PresetColour(0), 0xFFFF8000u);
-  EXPECT_EQ(panel_->PresetColour(1), 0u);  // no colour of its own: black
-  EXPECT_EQ(panel_->PresetColour(9), 0u);
+  ASSERT_NE(Named("color_option_0"), nullptr);
+  EXPECT_NE(panel_->PresetColour(0), 0u);
+  EXPECT_EQ(panel_->PresetColour(0), Named("color_option_0")->GetBkColor());
+  EXPECT_EQ(panel_->PresetColour(99), 0u);  // no such preset: black
+}
+
+TEST_F(LightPanel, APanelOutOfSightShowsItsSettingWhenItComesIntoSight) {
+  Open();
+  panel_->SetPanelType(1);
+  // Another function tab is in front: the lists take no selection meanwhile.
+  panel_->SetInternVisible(false);
+  LightSetting s;
+  s.mode = 6;
+  panel_->ShowLightSetting(s);
+  AudioLightSetting audio{2, 1, 2, 3, 4, 5, 6, 0, 0};
+  ASSERT_TRUE(panel_->SetAudioLightInfo(audio));
+  // A second device meanwhile keeps the groups of the mode shown, not those of no mode.
+  panel_->SetSyncAvailable(true);
+  EXPECT_EQ(Groups(), "1111100");
+  EXPECT_EQ(panel_->GetAudioLightInfo(false)->audioMode, 2);
+  panel_->SetInternVisible(true);
+  EXPECT_EQ(panel_->CurrentMode(), 6);
+  EXPECT_TRUE(Shown("deng_same_mode"));
+  // The music mode brings the audio list into sight with its mode.
+  panel_->SelectMode(29);
+  EXPECT_EQ(static_cast<CComboUI*>(Named("light_combo_audiomodeSelect"))->GetCurSel(), 2);
 }
 
 TEST_F(LightPanel, TheAudioSectionShowsTheEditedSideAndReadsItBack) {
@@ -162,7 +191,10 @@ TEST_F(LightPanel, TheAudioSectionShowsTheEditedSideAndReadsItBack) {
   EXPECT_TRUE(Enabled("light_audiocolor_layout"));
   EXPECT_EQ(panel_->GetAudioLightInfo(true), s);
 
-  // Both checks selected for a moment (one was just chosen): the side that was not current.
+  // Both checks selected for a moment (one was just chosen, the other not yet let go): the side
+  // that was not current.
+  for (const char* side : {"audio_BkColor_check", "audio_FgColor_check"})
+    static_cast<COptionUI*>(Named(side))->SetGroup("");
   static_cast<COptionUI*>(Named("audio_BkColor_check"))->Selected(true, false);
   static_cast<COptionUI*>(Named("audio_FgColor_check"))->Selected(true, false);
   auto read = panel_->GetAudioLightInfo(false);
@@ -184,7 +216,8 @@ TEST_F(LightPanel, TheAudioSectionShowsTheEditedSideAndReadsItBack) {
             (std::array<std::uint8_t, 4>{1, 2, 3, 40}));
   EXPECT_EQ(*panel_->AudioColourText(1), "20");
   EXPECT_EQ(*panel_->AudioColourText(3), "");
-  EXPECT_EQ(panel_->AudioPresetColour(0), 0xFF00C040u);
+  ASSERT_NE(Named("audiocolor_option_0"), nullptr);
+  EXPECT_EQ(panel_->AudioPresetColour(0), Named("audiocolor_option_0")->GetBkColor());
 }
 
 TEST_F(LightPanel, MissingAudioControlsFailWithoutThrowingAndChangeNothing) {

@@ -1,7 +1,6 @@
 #pragma once
-// A lighting panel with every control its operations name, for tests that do not need the skin's
-// own layout; without audio, the audio-reactive controls are left out.
-inline constexpr const char* kLightPanelXml = R"(<Window>
+// A lighting panel whose layout lacks the audio-reactive section's checks and edits.
+inline constexpr const char* kAudiolessLightPanelXml = R"(<Window>
 <LightControl name="LightControlItem" width="760" height="300">
  <VerticalLayout>
   <HorizontalLayout name="lighteffect_layout" height="24"><Combo name="light_combo_modeSelect"/></HorizontalLayout>
@@ -28,9 +27,8 @@ inline constexpr const char* kLightPanelXml = R"(<Window>
     <HorizontalLayout height="20"><Button name="color_option_0" bkcolor="#FFFF8000"/><Button name="color_option_1"/></HorizontalLayout>
    </VerticalLayout>
    <VerticalLayout>
-    <HorizontalLayout height="20">AUDIO_CHECKS</HorizontalLayout>
-    <HorizontalLayout name="light_audiocolor_layout" height="24">
-     AUDIO_EDITS<Button name="Close_bkColor_btn"/>
+        <HorizontalLayout name="light_audiocolor_layout" height="24">
+     <Button name="Close_bkColor_btn"/>
     </HorizontalLayout>
     <HorizontalLayout name="audiocolorpallet_layout" height="60"><ColorPalette name="deng_audioColor_Pallet" palletheight="40" barheight="10"/></HorizontalLayout>
     <HorizontalLayout height="20"><Button name="audiocolor_option_0" bkcolor="#FF00C040"/></HorizontalLayout>
@@ -39,19 +37,3 @@ inline constexpr const char* kLightPanelXml = R"(<Window>
  </VerticalLayout>
 </LightControl>
 </Window>)";
-
-#include <string>
-
-inline std::string LightPanelXml(bool withAudio) {
-  std::string xml = kLightPanelXml;
-  const auto put = [&](const std::string& mark, const std::string& text) {
-    xml.replace(xml.find(mark), mark.size(), withAudio ? text : std::string());
-  };
-  put("AUDIO_CHECKS",
-      R"(<Option name="deng_7audiocolor_check"/><Option name="audio_BkColor_check"/>)"
-      R"(<Option name="audio_FgColor_check"/>)");
-  put("AUDIO_EDITS",
-      R"(<Edit name="deng_audioedit_R"/><Edit name="deng_audioedit_G"/><Edit name="deng_audioedit_B"/>)"
-      R"(<Button name="deng_audiocolordp_btn"/>)");
-  return xml;
-}
