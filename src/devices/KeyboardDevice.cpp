@@ -562,6 +562,29 @@ void CTarnwellKeyboardDevice::TakeLightSetting(const LightSetting& setting, bool
 void CTarnwellKeyboardDevice::SetLightingState(const devices::LightingState& state) {
   CTarnwellUSBDevice::SetLightingState(state);
   WakeLighting();
+  if (m_onReactiveMode) m_onReactiveMode();
+}
+
+bool CTarnwellKeyboardDevice::WantsReactiveKeys() const {
+  std::lock_guard lock(m_pageLock);
+  const int mode = m_lighting.mode;
+  return mode == 7 || mode == 8 || mode == 9 || mode == 25;
+}
+
+void CTarnwellKeyboardDevice::OnDesktopKey(const hook::KeyEvent& event) {
+  if (event.scanCode > 0xFF) return;
+  const auto row =
+      panels::KeyRowOfScanCode(static_cast<std::uint8_t>(event.scanCode), event.extended);
+  if (!row) return;
+  const KeyAssignment& code = panels::KeyCodeTable[*row].code;
+  // The key of this keyboard whose own function is that key.
+  int position = -1;
+  {
+    std::lock_guard lock(m_pageLock);
+    for (std::size_t p = 0; p < m_keyList.size() && position < 0; ++p)
+      if (panels::SameFunction(m_keyList[p].defaults, code)) position = static_cast<int>(p);
+  }
+  if (position >= 0) OnReactiveKey(position, event.down);
 }
 
 bool CTarnwellKeyboardDevice::StreamingMode(std::uint8_t mode) const {

@@ -11,6 +11,7 @@
 #include "devices/KeyboardEffects.h"
 #include "devices/KeyboardLayout.h"
 #include "devices/TarnwellUSBDevice.h"
+#include "platform/hook/InputHook.h"
 #include "platform/os/WorkerThread.h"
 #include "profiles/ProfileData.h"
 
@@ -78,6 +79,15 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
 
   // A key of the page went down or up (any thread): the reactive lighting modes light it.
   void OnReactiveKey(int position, bool down);
+  // Reactive modes light the keys the user presses anywhere on the desktop: the window reads the
+  // desktop's keys while a page wants them, and hands each one here.
+  bool WantsReactiveKeys() const;
+  void OnDesktopKey(const hook::KeyEvent& event);
+  // Called (on any thread) when the lighting mode changed, so the window can start or stop
+  // reading the desktop's keys.
+  void SetReactiveModeHandler(std::function<void()> handler) {
+    m_onReactiveMode = std::move(handler);
+  }
 
   // ---- custom per-key colours: the profile's group, scaled and sent to its slot ----
   int WriteCustomColours(const std::vector<LightColor>& colours);
@@ -203,4 +213,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
  public:
   // Animation steps the lighting thread ran (benchmarks and tests).
   std::uint64_t LightingSteps() const { return m_lightingSteps; }
+
+ private:
+  std::function<void()> m_onReactiveMode;
 };
