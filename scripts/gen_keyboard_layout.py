@@ -10,9 +10,14 @@ are indexed as the page selects them (0 keys and lights, 1 macros, 2 cursor, 3 s
 shows the key picture with "device_key_function_switch" under it (0 lighting, 1 key assignment,
 2 key cursor), so the keys stay in view and clickable while a key's panel is open.
 
-    gen_keyboard_layout.py            write skin/XML/DeviceXml/keyboarddevice.xml
-    gen_keyboard_layout.py --check    exit 1 when the committed file differs from the output
+The lighting effects walk the same picture: the script also writes the key order, the twinkle
+pool, the rings around the O key and each key's centre and angle (src/devices/
+KeyboardEffectTables.inc), so the effects follow the keys where the page draws them.
+
+    gen_keyboard_layout.py            write the layout and the effect tables
+    gen_keyboard_layout.py --check    exit 1 when a committed file differs from the output
 """
+import math
 import argparse
 import pathlib
 import re
@@ -21,6 +26,7 @@ from xml.sax.saxutils import quoteattr
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUTPUT = ROOT / "skin" / "XML" / "DeviceXml" / "keyboarddevice.xml"
+EFFECT_TABLES = ROOT / "src" / "devices" / "KeyboardEffectTables.inc"
 
 # The page's 16 px inset, the function tabs, a gap, the panel border and the 23.75 units of the
 # keyboard must fit the 1000 px window: 36 px per unit is the largest grid that leaves the tabs
@@ -434,7 +440,8 @@ def key_picture(codes, placed, panel_w, panel_h):
     return lines
 
 
-def generate():
+def place_positions():
+    """The page positions with a key, each with its place: position -> (x, y, w, h, legend)."""
     codes = parse_codes()
     places = build_places()
     placed = {}
@@ -445,6 +452,11 @@ def generate():
         placed[position] = places[code]
     assert len(placed) == len(places), "a place no position uses"
     check_no_overlap(placed)
+    return codes, placed
+
+
+def generate():
+    codes, placed = place_positions()
 
     width = max(x + w for x, _, w, _, _ in placed.values())
     height = max(y + h for _, y, _, h, _ in placed.values())
@@ -499,20 +511,175 @@ def generate():
     return "\n".join(lines)
 
 
+# ---- lighting effect tables ----
+#
+# Key order: the four national keys the keyboard's own order starts with, the function row from
+# right to left, then the keys of the five rows below it column by column, down the first column,
+# up the next and so on (a snake). A key's column is the whole key unit its left edge lies in,
+# counted from the main block's left edge, so a wide key belongs where it starts. The macro keys,
+# the two keys at the top right and the other national keys are not main keys.
+#
+# Twinkle pool: four navigation keys first, then the main block row by row, each row from right to
+# left, then the rest of the navigation cluster and the number pad the same way.
+#
+# Rings: the main keys by their distance from the O key's centre (ties by angle): ring 0 is the O
+# key, ring 1 its six nearest neighbours, ring 11 the three farthest keys (the right column of the
+# number pad), and rings 2-10 share the keys in between in equal parts, nearest first. Inside a ring
+# the keys follow each other counterclockwise from straight above the O key.
+#
+# Centres are in quarter key units; angles count 192 steps counterclockwise from the right.
+
+ORDER_START = [83, 79, 80, 82]
+POOL_START = [58, 37, 35, 56]
+RING_CENTRE = 51
+RINGS, RING_PLACES = 12, 12
+NONE = 170
+NATIONAL = (0x32, 0x64, 0x87, 0x89, 0x8A, 0x8B, 0x88, 0x90, 0x91, 0x85)
+
+
+def centre(place):
+    x, y, w, h, _ = place
+    return x + w / 2, y + h / 2
+
+
+def effect_keys(codes, placed):
+    """The main keys: the function row and the five rows under it, without the macro column,
+    the keys right of the navigation cluster on the function row and the national keys (but for
+    the four the key order starts with)."""
+    keys = []
+    for position, (x, y, w, h, _) in placed.items():
+        if x < MAIN_X or y >= EXTRA_Y or (y == FN_Y and x >= PAD_X):
+            continue
+        if codes[position][0] == 0x20 and codes[position][2] in NATIONAL and codes[position][1] == 0:
+            continue
+        keys.append(position)
+    return keys
+
+
+def key_order(codes, placed):
+    keys = effect_keys(codes, placed)
+    function_row = sorted((p for p in keys if placed[p][1] == FN_Y), key=lambda p: -placed[p][0])
+    columns = {}
+    for p in keys:
+        if placed[p][1] != FN_Y:
+            columns.setdefault(math.floor(placed[p][0] - MAIN_X), []).append(p)
+    snake = []
+    for i, column in enumerate(sorted(columns)):
+        down = sorted(columns[column], key=lambda p: (placed[p][1], placed[p][0]))
+        snake += down if i % 2 == 0 else down[::-1]
+    order = ORDER_START + function_row + snake
+    assert len(order) == len(set(order))
+    assert order[:8] == [83, 79, 80, 82, 15, 14, 13, 12] and order[-1] != 0, order[:8]
+    assert order[18:26] == [1, 0, 21, 42, 63, 84, 105, 106], order[18:26]
+    return order
+
+
+def twinkle_pool(order, placed):
+    rest = [p for p in order if p not in ORDER_START and p not in POOL_START]
+
+    def rows_right_to_left(keys):
+        return sorted(keys, key=lambda p: (placed[p][1], -placed[p][0]))
+
+    main = [p for p in rest if placed[p][0] < NAV_X]
+    nav = [p for p in rest if NAV_X <= placed[p][0] < PAD_X]
+    pad = [p for p in rest if placed[p][0] >= PAD_X]
+    pool = POOL_START + rows_right_to_left(main) + rows_right_to_left(nav) + rows_right_to_left(pad)
+    assert pool[:7] == [58, 37, 35, 56, 12, 11, 10], pool[:7]
+    return pool
+
+
+def angle_from(origin, point):
+    """Counterclockwise angle (y grows downwards on the picture) in degrees, 0 to the right."""
+    return math.degrees(math.atan2(origin[1] - point[1], point[0] - origin[0])) % 360
+
+
+def rings(order, placed):
+    origin = centre(placed[RING_CENTRE])
+
+    def distance(p):
+        cx, cy = centre(placed[p])
+        return math.hypot(cx - origin[0], cy - origin[1])
+
+    def from_above(p):
+        return (angle_from(origin, centre(placed[p])) - 90) % 360
+
+    others = sorted((p for p in order if p != RING_CENTRE), key=lambda p: (distance(p), from_above(p)))
+    first, last, middle = others[:6], others[-3:], others[6:-3]
+    share = math.ceil(len(middle) / (RINGS - 3))
+    groups = [[RING_CENTRE], first] + [middle[i:i + share] for i in range(0, len(middle), share)]
+    groups += [[]] * (RINGS - 1 - len(groups)) + [last]
+    table = [sorted(g, key=from_above) for g in groups]
+    assert len(table) == RINGS and all(len(g) <= RING_PLACES for g in table), [len(g) for g in table]
+    assert table[1] == [30, 50, 71, 72, 52, 31], table[1]
+    assert table[11] == [118, 119, 41], table[11]
+    return table
+
+
+def effect_tables():
+    codes, placed = place_positions()
+    order = key_order(codes, placed)
+    pool = twinkle_pool(order, placed)
+    ring_table = rings(order, placed)
+    origin = centre(placed[RING_CENTRE])
+    centres, angles = [], []
+    for position in range(len(codes)):
+        if position in placed:
+            cx, cy = centre(placed[position])
+            centres.append(f"{{{round(cx * 4)}, {round(cy * 4)}}}")
+            angle = round(angle_from(origin, (cx, cy)) * 192 / 360) % 192
+            angles.append(str(angle if position != RING_CENTRE else 0))
+        else:
+            centres.append("{255, 255}")
+            angles.append("255")
+
+    def wrap(items, indent="    "):
+        lines, line = [], indent
+        for item in items:
+            piece = item + ", "
+            if len(line) + len(piece) > 100:
+                lines.append(line.rstrip())
+                line = indent
+            line += piece
+        lines.append(line.rstrip())
+        return lines
+
+    out = ["// Generated by scripts/gen_keyboard_layout.py from the keyboard picture: change the",
+           "// script and run it again. Included once, by KeyboardEffects.cpp.",
+           f"constexpr std::array<std::uint8_t, {len(order)}> kKeyOrder = {{"]
+    out += wrap(map(str, order)) + ["};", f"constexpr std::array<std::uint8_t, {len(pool)}> kTwinklePool = {{"]
+    out += wrap(map(str, pool)) + ["};",
+            f"constexpr std::array<std::array<std::uint8_t, {RING_PLACES}>, {RINGS}> kRings = {{{{"]
+    for ring in ring_table:
+        out.append("    {" + ", ".join(map(str, ring + [NONE] * (RING_PLACES - len(ring)))) + "},")
+    out += ["}};",
+            "// Centre of each position's key in quarter key units (x, y); 255 where the picture has",
+            "// no key.",
+            f"constexpr std::array<KeyPoint, {len(codes)}> kKeyCentre = {{{{"]
+    out += wrap(centres) + ["}};",
+            "// Angle of each key around the O key, 192 steps counterclockwise from the right.",
+            f"constexpr std::array<std::uint8_t, {len(codes)}> kKeyAngle = {{"]
+    out += wrap(angles) + ["};", ""]
+    return "\n".join(out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="compare with the committed layout")
     parser.add_argument("--output", type=pathlib.Path, default=OUTPUT)
+    parser.add_argument("--tables", type=pathlib.Path, default=EFFECT_TABLES)
     args = parser.parse_args()
-    text = generate()
+    outputs = [(args.output, generate()), (args.tables, effect_tables())]
     if args.check:
-        current = args.output.read_text(encoding="utf-8") if args.output.exists() else None
-        if current != text:
-            print(f"{args.output} is out of date: run {pathlib.Path(__file__).name}", file=sys.stderr)
-            return 1
-        return 0
-    args.output.parent.mkdir(parents=True, exist_ok=True)
-    args.output.write_text(text, encoding="utf-8")
+        stale = False
+        for path, text in outputs:
+            current = path.read_text(encoding="utf-8") if path.exists() else None
+            if current != text:
+                print(f"{path} is out of date: run {pathlib.Path(__file__).name}", file=sys.stderr)
+                stale = True
+        return 1 if stale else 0
+    for path, text in outputs:
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text, encoding="utf-8")
     return 0
 
 

@@ -47,7 +47,18 @@ void TellKeptAsideFiles(HWND window, int dpi) {
 
 CMainWnd::CMainWnd()
     : m_hook([this](int mode, const hook::KeyEvent& e) { OnHookKey(mode, e); },
-             [this](int mode, const hook::ButtonEvent& e) { OnHookButton(mode, e); }) {}
+             [this](int mode, const hook::ButtonEvent& e) { OnHookButton(mode, e); }),
+      m_reactiveHook(
+          [this](int, const hook::KeyEvent& e) {
+            if (!m_awake) return;
+            ForEachPage({device::PageType::Keyboard}, [&](CTarnwellUSBDevice& p) {
+              if (auto* k = static_cast<CTarnwellKeyboardDevice*>(
+                      p.GetInterface("TarnwellKeyboardDevice"));
+                  k && k->WantsReactiveKeys())
+                k->OnDesktopKey(e);
+            });
+          },
+          {}) {}
 
 CMainWnd::~CMainWnd() {
   if (g_mainWindow == GetHWND()) g_mainWindow = 0;
@@ -175,15 +186,31 @@ CTarnwellUSBDevice* CMainWnd::BuildPage(std::size_t row, std::uint16_t role) {
   option->SetPage(page, pages->GetCount() - 1);
   page->SetSelectorTab(option);
   if (auto* keyboard =
-          static_cast<CTarnwellKeyboardDevice*>(page->GetInterface("TarnwellKeyboardDevice")))
+          static_cast<CTarnwellKeyboardDevice*>(page->GetInterface("TarnwellKeyboardDevice"))) {
     keyboard->SetRefreshRequestHandler(
         [option] { option->StartTimer(app::timer::kTabRefresh, app::tabdelay::kRefreshMs); });
+    keyboard->SetReactiveModeHandler(
+        [this, window = GetHWND()] { os::PostCall(window, [this] { UpdateReactiveHook(); }); });
+  }
   // The connection reports from any thread; the window takes it on its own. A report that
   // arrives after the window is gone goes nowhere.
   page->Link().SetNotify([this, page, window = GetHWND()](device::ConnectionEvent event) {
     os::PostCall(window, [this, page, event] { OnConnectionEvent(*page, event); });
   });
   return page;
+}
+
+void CMainWnd::UpdateReactiveHook() {
+  bool wanted = false;
+  ForEachPage({device::PageType::Keyboard}, [&](CTarnwellUSBDevice& p) {
+    auto* k = static_cast<CTarnwellKeyboardDevice*>(p.GetInterface("TarnwellKeyboardDevice"));
+    wanted = wanted || (k && k->WantsReactiveKeys());
+  });
+  // Read only while a reactive effect runs: the keys are used for the lights and nothing else.
+  if (wanted && !m_reactiveHook.Installed())
+    m_reactiveHook.InstallHooks(1, GetHWND(), true, false);
+  else if (!wanted && m_reactiveHook.Installed())
+    m_reactiveHook.RemoveHooks();
 }
 
 void CMainWnd::StartWorkers() {

@@ -46,6 +46,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   DuiLib::CPaintManagerUI& PaintManager() { return m_pm; }
   // The desktop-wide hook of recording and key capture.
   CDeviceHook& DeviceHook() { return m_hook; }
+  // The desktop's keys for the keyboards' reactive lighting, read while a page wants them.
+  CDeviceHook& ReactiveHook() { return m_reactiveHook; }
+  void UpdateReactiveHook();
   // The key assignment panel of the current page.
   CKeySetControlUI* CurrentKeyPanel();
 
@@ -413,4 +416,5 @@ class CMainWnd : public DuiLib::WindowImplBase {
   bool m_trayGoneAtStop = false;
   CMacroControlUI* m_recordingPanel = nullptr;  // the panel a recording belongs to
   CDeviceHook m_hook;
+  CDeviceHook m_reactiveHook;
 };

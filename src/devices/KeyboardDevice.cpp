@@ -216,14 +216,15 @@ void CTarnwellKeyboardDevice::ApplySettings(const SettingsRead& read) {
     SaveProfile();
 }
 
-void CTarnwellKeyboardDevice::StartModeEffect(int /*mode*/) {
-  // Each effect starts from its beginning; the per-key effects' own starts come with them.
+void CTarnwellKeyboardDevice::StartModeEffect(int mode) {
+  // Each effect starts from its beginning.
   {
     std::lock_guard lock(m_pageLock);
     m_animator.phase = 0;
     m_animator.colourIndex = 0;
     m_animator.paletteIndex = 0;
     ClearKeyGlow();
+    m_effects.Start(mode, KeyLevels());
   }
   WakeLighting();
 }
@@ -561,6 +562,29 @@ void CTarnwellKeyboardDevice::TakeLightSetting(const LightSetting& setting, bool
 void CTarnwellKeyboardDevice::SetLightingState(const devices::LightingState& state) {
   CTarnwellUSBDevice::SetLightingState(state);
   WakeLighting();
+  if (m_onReactiveMode) m_onReactiveMode();
+}
+
+bool CTarnwellKeyboardDevice::WantsReactiveKeys() const {
+  std::lock_guard lock(m_pageLock);
+  const int mode = m_lighting.mode;
+  return mode == 7 || mode == 8 || mode == 9 || mode == 25;
+}
+
+void CTarnwellKeyboardDevice::OnDesktopKey(const hook::KeyEvent& event) {
+  if (event.scanCode > 0xFF) return;
+  const auto row =
+      panels::KeyRowOfScanCode(static_cast<std::uint8_t>(event.scanCode), event.extended);
+  if (!row) return;
+  const KeyAssignment& code = panels::KeyCodeTable[*row].code;
+  // The key of this keyboard whose own function is that key.
+  int position = -1;
+  {
+    std::lock_guard lock(m_pageLock);
+    for (std::size_t p = 0; p < m_keyList.size() && position < 0; ++p)
+      if (panels::SameFunction(m_keyList[p].defaults, code)) position = static_cast<int>(p);
+  }
+  if (position >= 0) OnReactiveKey(position, event.down);
 }
 
 bool CTarnwellKeyboardDevice::StreamingMode(std::uint8_t mode) const {
@@ -599,9 +623,47 @@ int CTarnwellKeyboardDevice::StepPeriod(int mode, int speed) {
 }
 
 bool CTarnwellKeyboardDevice::Animates(int mode) {
-  // The per-key effects come with their own steps; until then those modes show the fixed
-  // colour, which needs one step and no clock.
-  return mode == 4 || mode == 5 || mode == 23 || mode == 26 || mode == 27;
+  using devices::keyboard::KeyboardEffects;
+  if (KeyboardEffects::Handles(mode)) return !KeyboardEffects::Still(mode);
+  return mode == 4 || mode == 23 || mode == 26 || mode == 27;
+}
+
+std::span<std::uint8_t, devices::keyboard::kEffectPositions> CTarnwellKeyboardDevice::KeyLevels() {
+  // The key glow: one level per key position, after the unused first byte.
+  return std::span<std::uint8_t, devices::keyboard::kEffectPositions>(
+      KeyGlow().data() + 1, devices::keyboard::kEffectPositions);
+}
+
+void CTarnwellKeyboardDevice::OnReactiveKey(int position, bool down) {
+  {
+    std::lock_guard lock(m_pageLock);
+    const int mode = m_lighting.mode;
+    if (mode != 7 && mode != 8 && mode != 9 && mode != 25) return;
+    m_effects.OnKey(mode, position, down, KeyLevels());
+  }
+  m_lightingDirty = true;
+  WakeLighting();
+}
+
+bool CTarnwellKeyboardDevice::EffectStep() {
+  std::function<void()> notify;
+  bool moving = true;
+  {
+    std::lock_guard lock(m_pageLock);
+    devices::keyboard::AudioInputs audio;
+    audio.light = m_audioLightSetting;
+    audio.spectrum = m_freshSpectrum;
+    m_freshSpectrum.fill(0);
+    const auto component = [&](std::size_t i) {
+      return static_cast<std::uint8_t>(std::clamp(m_audioStyle[i], 0, 255));
+    };
+    audio.style = {component(0), component(1), component(2)};
+    const std::vector<devices::LedColour> before = m_ledColours;
+    moving = m_effects.Step(m_lighting, audio, m_ledColours, KeyLevels());
+    if (before != m_ledColours) notify = MarkLightsChanged();
+  }
+  if (notify) notify();
+  return moving;
 }
 
 void CTarnwellKeyboardDevice::WakeLighting() {
@@ -614,14 +676,12 @@ void CTarnwellKeyboardDevice::StartLightingThread() {
   m_lightingThread.Start([this](os::Event& stop) { LightingLoop(stop); });
 }
 
-void CTarnwellKeyboardDevice::LightingStep(int mode) {
+bool CTarnwellKeyboardDevice::LightingStep(int mode) {
   ++m_lightingSteps;
+  if (devices::keyboard::KeyboardEffects::Handles(mode)) return EffectStep();
   switch (mode) {
     case 4:
       AnimateSpectrum();
-      break;
-    case 5:
-      AnimateBreathCycle();
       break;
     case 23:
       AnimateFlashCycle();
@@ -639,6 +699,7 @@ void CTarnwellKeyboardDevice::LightingStep(int mode) {
       AnimateStatic();
       break;
   }
+  return true;
 }
 
 void CTarnwellKeyboardDevice::LightingLoop(os::Event& stop) {
@@ -649,6 +710,7 @@ void CTarnwellKeyboardDevice::LightingLoop(os::Event& stop) {
   std::int64_t lastStepTick = -1;
   devices::LightingState shown{};
   bool shownValid = false;
+  bool quiet = false;  // the last step said nothing moves until a key or the sound comes
   while (!stop.IsSet()) {
     const devices::LightingState state = GetLightingState();
     if (!m_channel.IsOpen() || LightSync()) {
@@ -657,22 +719,27 @@ void CTarnwellKeyboardDevice::LightingLoop(os::Event& stop) {
       m_lightingWake.Wait(std::chrono::milliseconds(100));
       continue;
     }
+    const bool dirty = m_lightingDirty.exchange(false);
+    const bool changed = !shownValid || std::memcmp(&shown, &state, sizeof state) != 0;
+    shown = state;
+    shownValid = true;
     if (!Animates(state.mode)) {
-      // A still mode: one step when the state changed, then sleep until it changes again.
-      if (!shownValid || std::memcmp(&shown, &state, sizeof state) != 0) {
-        LightingStep(state.mode);
-        shown = state;
-        shownValid = true;
-      }
+      // A still mode: one step when the state or its inputs changed, then sleep until they do.
+      if (changed || dirty) LightingStep(state.mode);
       m_lightingWake.Wait(std::nullopt);
       continue;
     }
-    shownValid = false;
+    if (changed || dirty) quiet = false;
+    if (quiet) {
+      m_lightingWake.Wait(std::nullopt);
+      continue;
+    }
     const std::int64_t now = tickOf(Clock::now());
     const int period = std::max(1, StepPeriod(state.mode, state.speed));
     if (lastStepTick < 0 || now - lastStepTick >= period) {
-      LightingStep(state.mode);
+      quiet = !LightingStep(state.mode);
       lastStepTick = now;
+      if (quiet) continue;
     }
     // Sleep until the next step is due (or a change wakes the thread).
     const auto due = start + tick * (lastStepTick + period);
@@ -688,6 +755,11 @@ void CTarnwellKeyboardDevice::OnAudioStyle(const std::int32_t* style, int count)
   m_audioStyle.fill(0);
   std::copy_n(style, std::min<std::size_t>(static_cast<std::size_t>(count), m_audioStyle.size()),
               m_audioStyle.begin());
+  // The audio colour mode shows the style's colour: one step shows the new one.
+  if (m_lighting.mode == 30) {
+    m_lightingDirty = true;
+    WakeLighting();
+  }
 }
 
 void CTarnwellKeyboardDevice::OnAudioSpectrum(const std::int32_t* levels, int count) {
@@ -697,7 +769,15 @@ void CTarnwellKeyboardDevice::OnAudioSpectrum(const std::int32_t* levels, int co
   const std::size_t bytes =
       std::min(m_spectrum.size(), static_cast<std::size_t>(count) * sizeof(std::int32_t));
   std::memcpy(m_spectrum.data(), levels, bytes);
-  if (m_lighting.mode != 29 || m_audioLightSetting.colourType != 2) return;
+  if (m_lighting.mode != 29) return;
+  // The music mode shows these levels at its next step.
+  m_freshSpectrum.fill(0);
+  std::copy_n(levels,
+              std::min<std::size_t>(static_cast<std::size_t>(count), m_freshSpectrum.size()),
+              m_freshSpectrum.begin());
+  m_lightingDirty = true;
+  WakeLighting();
+  if (m_audioLightSetting.colourType != 2) return;
   std::int64_t sum = 0;
   const int n = std::min(count, 25);
   for (int i = 0; i < n; ++i) {
@@ -709,8 +789,8 @@ void CTarnwellKeyboardDevice::OnAudioSpectrum(const std::int32_t* levels, int co
   m_audioTotal += static_cast<int>(25 - average * 25 / 600);
   if (m_audioTotal >= 71) {
     m_audioTotal = 0;
-    // The reactive step comes with the per-key effects; until then the lights take the step
-    // of the common refresh.
+    // A beat: the music step runs at once.
+    m_lightingDirty = true;
     WakeLighting();
   }
 }

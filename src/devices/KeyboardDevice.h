@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 
+#include "devices/KeyboardEffects.h"
 #include "devices/KeyboardLayout.h"
 #include "devices/TarnwellUSBDevice.h"
+#include "platform/hook/InputHook.h"
 #include "platform/os/WorkerThread.h"
 #include "profiles/ProfileData.h"
 
@@ -75,6 +77,18 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   // The value beside the repeat slider while it is dragged (the setting changes on release).
   void ShowRepeatRate(int rate);
 
+  // A key of the page went down or up (any thread): the reactive lighting modes light it.
+  void OnReactiveKey(int position, bool down);
+  // Reactive modes light the keys the user presses anywhere on the desktop: the window reads the
+  // desktop's keys while a page wants them, and hands each one here.
+  bool WantsReactiveKeys() const;
+  void OnDesktopKey(const hook::KeyEvent& event);
+  // Called (on any thread) when the lighting mode changed, so the window can start or stop
+  // reading the desktop's keys.
+  void SetReactiveModeHandler(std::function<void()> handler) {
+    m_onReactiveMode = std::move(handler);
+  }
+
   // ---- custom per-key colours: the profile's group, scaled and sent to its slot ----
   int WriteCustomColours(const std::vector<LightColor>& colours);
 
@@ -95,7 +109,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void SetAttachedHandler(std::function<void()> handler) { m_attached = std::move(handler); }
   // The lighting thread's step period, in ticks of the 64 Hz animation clock, of a mode and speed.
   static int StepPeriod(int mode, int speed);
-  // Modes whose colours change from step to step (the thread sleeps in the others).
+  // Modes whose colours change from step to step (the thread sleeps in the others). The reactive
+  // and audio modes count among them but sleep too once everything has faded.
   static bool Animates(int mode);
   // Whether live frames go to the keyboard in a page mode.
   static bool Streams(int mode) { return mode == 29 || mode == 30; }
@@ -133,8 +148,14 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
 
   void StartLightingThread();
   void LightingLoop(os::Event& stop);
-  void LightingStep(int mode);
+  // One step of the mode; false when a further step would change nothing until a key or the
+  // sound comes.
+  bool LightingStep(int mode);
   void WakeLighting();
+  // Runs a per-key effect's step under the page lock.
+  bool EffectStep();
+  // The key glow as the effects index it: by key position.
+  std::span<std::uint8_t, devices::keyboard::kEffectPositions> KeyLevels();
 
   void StartListener(bool receiver);
   void StopListener(bool receiver);
@@ -168,6 +189,10 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   int m_previousMode = -1;
   std::array<std::int32_t, 6> m_audioStyle{};
   std::array<std::uint8_t, 100> m_spectrum{};
+  // Levels the music mode has not shown yet; a step takes them (and leaves 0), so the bars sink
+  // when the sound stops. Guarded by m_pageLock, as is m_effects.
+  std::array<std::int32_t, devices::keyboard::kSpectrumBands> m_freshSpectrum{};
+  devices::keyboard::KeyboardEffects m_effects;
   int m_audioTotal = 0;
   std::function<void()> m_requestRefresh, m_attached;
   // Posted calls check it: the page may go before they run.
@@ -177,6 +202,9 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   // The lighting thread sleeps until the mode animates, the state changes or it is told to stop.
   os::WorkerThread m_lightingThread{"kb lighting"};
   os::Event m_lightingWake{os::Event::Mode::AutoReset};
+  // Set with the wake when something besides the lighting state changes what a step shows (a key
+  // press, the sound, the audio style).
+  std::atomic<bool> m_lightingDirty{false};
   std::atomic<std::uint64_t> m_lightingSteps{0};
 
   os::WorkerThread m_listeners[2] = {os::WorkerThread("kb listener"),
@@ -185,4 +213,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
  public:
   // Animation steps the lighting thread ran (benchmarks and tests).
   std::uint64_t LightingSteps() const { return m_lightingSteps; }
+
+ private:
+  std::function<void()> m_onReactiveMode;
 };

@@ -311,6 +311,7 @@ class Macros : public Routing {
 
   Answers* answers_ = nullptr;
   hook::Handlers handlers_;
+  hook::Handlers reactive_;  // what the reactive lighting's reader was given
   CMacroControlUI* panel_ = nullptr;
 };
 
@@ -745,5 +746,31 @@ TEST_F(LightRouting, KeysDragSelectedInTheCustomModeTakeTheColourIntoTheProfile)
   const auto table = emulator_->DeviceOf(emu::Kind::Keyboard)->Memory(emu::command::WriteColours);
   ASSERT_GT(table.size(), 3u * slot + 2);
   EXPECT_EQ(table[3 * slot + 1], 0x40 * 255 / 256);
+}
+}  // namespace
+
+namespace {
+TEST_F(Macros, ReactiveLightingReadsTheDesktopsKeysOnlyWhileItRuns) {
+  hook::Handlers& reactive = reactive_;
+  window_->ReactiveHook().SetBackendFactory(
+      [this] { return std::make_unique<FakeHook>(&reactive_, hook::Unavailable::None); });
+  devices::LightingState state = keyboard_->GetLightingState();
+  state.mode = 7;
+  state.red = 0xFF;
+  keyboard_->SetLightingState(state);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return static_cast<bool>(reactive.key); }));
+
+  // A press of A anywhere lights the keyboard's A.
+  const std::vector<KeyListEntry> keys = keyboard_->KeyList();
+  int a = -1;
+  for (std::size_t p = 0; p < keys.size() && a < 0; ++p)
+    if (keys[p].defaults.Packed() == 0x200004u) a = static_cast<int>(p);
+  ASSERT_GE(a, 0);
+  reactive.key({true, 0x1E, false});
+  EXPECT_GT(keyboard_->KeyGlow()[static_cast<std::size_t>(a) + 1], 0);
+
+  state.mode = 1;
+  keyboard_->SetLightingState(state);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !reactive.key; }));
 }
 }  // namespace
