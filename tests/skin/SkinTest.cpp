@@ -66,6 +66,8 @@ template <typename Visit>
 void ForEachVisible(CControlUI* control, const RECT& room, const Visit& visit) {
   if (control == nullptr || !control->IsVisible()) return;
   visit(control, room);
+  // A combo's items live in its drop-down list, not in the page.
+  if (control->GetInterface("Combo")) return;
   auto* container = dynamic_cast<CContainerUI*>(control);
   if (container == nullptr) return;
   const RECT& rc = control->GetPos();
