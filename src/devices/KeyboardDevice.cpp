@@ -207,6 +207,8 @@ void CTarnwellKeyboardDevice::ApplySettings(const SettingsRead& read) {
   }
   TakeLightSetting(light, m_previousMode < 0);
   m_previousMode = light.mode;
+  // The lighting panel shows what the device holds, not what the profile said before.
+  ShowProfile();
   // The device is the reference: its values go into the profile. A profile that already holds
   // them is not written again (the file would not change).
   const Json::Value before = m_profile.ProfileTree();

@@ -3,6 +3,8 @@
 // reaching the keyboard and its profile.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/AppIds.h"
 #include "app/ControlNames.h"
 #include "app/WindowFixture.h"
@@ -772,5 +774,21 @@ TEST_F(Macros, ReactiveLightingReadsTheDesktopsKeysOnlyWhileItRuns) {
   state.mode = 1;
   keyboard_->SetLightingState(state);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !reactive.key; }));
+}
+}  // namespace
+
+namespace {
+TEST_F(Routing, TheLightingPanelShowsTheDevicesModeAndAChosenEffectMovesOnTheKeyPicture) {
+  Control<COptionUI>("deng_Op_tab")->Selected(true);
+  auto* modes = Control<CComboUI>("light_combo_modeSelect");
+  ASSERT_NE(modes, nullptr);
+  // The device's own mode, read at attach, not the profile's older one.
+  EXPECT_EQ(modes->GetCurSel(), keyboard_->GetLightParameters().mode);
+  ASSERT_TRUE(modes->SelectItem(1));  // wave, in several colours
+  EXPECT_EQ(keyboard_->GetLightingState().mode, 1);
+  testsupport::PumpFor(std::chrono::milliseconds(600));
+  std::set<std::uint32_t> colours;
+  for (int i = 0; i < 100; ++i) colours.insert(keyboard_->GetLedColour(i));
+  EXPECT_GT(colours.size(), 3u);
 }
 }  // namespace
