@@ -467,7 +467,15 @@ std::optional<Json::Value> SelectItem(const Target& t, const Json::Value& reques
     CWindowWnd* drop = WindowOfClass("ComboWnd");
     QWidget* dropHost = drop ? FindHost(drop->GetHWND()) : nullptr;
     if (!dropHost) return AutomationError("the drop-down did not open");
-    ClickAt(dropHost, Centre(container->GetItemAt(index)));
+    const QPoint at = Centre(container->GetItemAt(index));
+    if (dropHost->rect().contains(at)) {
+      ClickAt(dropHost, at);
+    } else {
+      // An item scrolled out of the list's sight: chosen as the keyboard would, from the combo.
+      drop->Close();
+      Settle();
+      static_cast<CComboUI*>(c->GetInterface("Combo"))->SelectItem(index, false, true);
+    }
   } else {
     ClickAt(t.host, Centre(container->GetItemAt(index)));
   }
