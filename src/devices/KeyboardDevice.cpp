@@ -27,6 +27,7 @@ constexpr std::chrono::milliseconds kListenerRetry{100};
 constexpr std::size_t kStatusBytes = 6;
 // Until the profile list chooses one, the page works on this profile.
 constexpr const char* kFirstProfile = "profile1";
+constexpr int kCustomMode = 20;  // each key shows its own colour
 
 }  // namespace
 
@@ -228,6 +229,21 @@ void CTarnwellKeyboardDevice::StartModeEffect(int mode) {
     ClearKeyGlow();
     m_effects.Start(mode, KeyLevels());
   }
+  if (mode == kCustomMode) ShowCustomColours();
+  WakeLighting();
+}
+
+void CTarnwellKeyboardDevice::ShowCustomColours() {
+  const int group = m_profile.GetCustomGroupIndex();
+  const std::vector<LightColor> colours =
+      m_profile.GetCustomColours(group, static_cast<int>(LedCount()));
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const LightColor& c = colours[i];
+    SetLedColour(static_cast<int>(i), static_cast<std::uint32_t>(c.red) | c.green << 8 |
+                                          c.blue << 16 | static_cast<std::uint32_t>(c.alpha) << 24);
+  }
+  // The mode's step gives them the brightness.
+  m_lightingDirty = true;
   WakeLighting();
 }
 
@@ -261,7 +277,10 @@ int CTarnwellKeyboardDevice::LoadProfile() {
   // The key panel shows the chosen key of this profile, not of the one before.
   SetSelectedKey(SelectedKey());
   const LightSetting light = m_profile.GetLightInfo();
+  const int previous = GetLightingState().mode;
   SetLightParameters(light);
+  // Another profile in the same custom mode: its own colours (a new mode loads them as it starts).
+  if (light.mode == kCustomMode && previous == kCustomMode) ShowCustomColours();
   SetAudioLightParameters(m_profile.GetAudioLightInfo());
   ShowProfile();
   std::lock_guard lock(m_pageLock);
