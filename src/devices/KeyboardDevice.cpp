@@ -29,6 +29,15 @@ constexpr std::size_t kStatusBytes = 6;
 constexpr const char* kFirstProfile = "profile1";
 constexpr int kCustomMode = 20;  // each key shows its own colour
 
+// A profile's lighting as the page can show it and the keyboard take it: a mode past the list
+// is mode 0, a brightness or speed past the top level is the top level.
+LightSetting SaneLight(LightSetting light) {
+  if (light.mode >= kb::kModeCount) light.mode = 0;
+  light.brightness = std::min<std::uint8_t>(light.brightness, 4);
+  light.speed = std::min<std::uint8_t>(light.speed, 4);
+  return light;
+}
+
 }  // namespace
 
 IMPLEMENT_DUICONTROL(CTarnwellKeyboardDevice)
@@ -276,7 +285,7 @@ int CTarnwellKeyboardDevice::LoadProfile() {
   m_keyList = m_profile.GetKeyList();
   // The key panel shows the chosen key of this profile, not of the one before.
   SetSelectedKey(SelectedKey());
-  const LightSetting light = m_profile.GetLightInfo();
+  const LightSetting light = SaneLight(m_profile.GetLightInfo());
   const int previous = GetLightingState().mode;
   SetLightParameters(light);
   // Another profile in the same custom mode: its own colours (a new mode loads them as it starts).
@@ -292,7 +301,7 @@ void CTarnwellKeyboardDevice::LoadDefaultProfile() {
   m_profile.OpenProfile(m_profile.GetDefaultProfilePath());
   m_keyList = m_profile.GetKeyList();
   SetSelectedKey(SelectedKey());
-  SetLightParameters(m_profile.GetLightInfo());
+  SetLightParameters(SaneLight(m_profile.GetLightInfo()));
   {
     std::lock_guard lock(m_pageLock);
     m_system = m_profile.GetSystemStages();

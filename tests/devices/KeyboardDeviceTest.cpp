@@ -512,6 +512,27 @@ TEST_P(KeyboardPage, TheKeyPictureShowsTheProfilesCustomColoursInTheCustomMode) 
   EXPECT_EQ(page_->GetLedColour(40) & 0xFFFFFF, 0x302099u);
 }
 
+TEST_P(KeyboardPage, AProfileWithLightingOutOfRangeShowsAndWritesTheSameSaneValues) {
+  Attach();
+  Json::Value profile;
+  Json::Value& light = profile["Device"][0]["LightInfo"];
+  light["SelectItem"] = 200, light["Light"] = 9, light["Speed"] = 9, light["Red"] = 5;
+  WriteFile(Folder() / "hostile.Json", profile.toStyledString());
+  page_->SetProfileId("hostile");
+  page_->LoadProfile();
+  const LightSetting shown = page_->GetLightParameters();
+  EXPECT_EQ(shown.mode, 0);
+  EXPECT_EQ(shown.brightness, 4);
+  EXPECT_EQ(shown.speed, 4);
+  EXPECT_EQ(shown.red, 5);
+  EXPECT_EQ(page_->GetLightingState().mode, 0);
+  EXPECT_EQ(page_->WriteSettingsToDevice(0, 0, 1, 0, 0), 1);
+  const std::vector<std::uint8_t> block = Block(0);
+  EXPECT_EQ(block[1], ShippedModeCodes().at(0));
+  EXPECT_EQ(block[2], 4);  // what the page shows, not the file's 9
+  EXPECT_EQ(block[3], 0);
+}
+
 TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOnes) {
   Attach();
   page_->SetLightingState({.mode = 6, .brightness = 4, .red = 9, .green = 8, .blue = 7});
