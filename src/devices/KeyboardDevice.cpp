@@ -27,6 +27,16 @@ constexpr std::chrono::milliseconds kListenerRetry{100};
 constexpr std::size_t kStatusBytes = 6;
 // Until the profile list chooses one, the page works on this profile.
 constexpr const char* kFirstProfile = "profile1";
+constexpr int kCustomMode = 20;  // each key shows its own colour
+
+// A profile's lighting as the page can show it and the keyboard take it: a mode past the list
+// is mode 0, a brightness or speed past the top level is the top level.
+LightSetting SaneLight(LightSetting light) {
+  if (light.mode >= kb::kModeCount) light.mode = 0;
+  light.brightness = std::min<std::uint8_t>(light.brightness, 4);
+  light.speed = std::min<std::uint8_t>(light.speed, 4);
+  return light;
+}
 
 }  // namespace
 
@@ -228,6 +238,21 @@ void CTarnwellKeyboardDevice::StartModeEffect(int mode) {
     ClearKeyGlow();
     m_effects.Start(mode, KeyLevels());
   }
+  if (mode == kCustomMode) ShowCustomColours();
+  WakeLighting();
+}
+
+void CTarnwellKeyboardDevice::ShowCustomColours() {
+  const int group = m_profile.GetCustomGroupIndex();
+  const std::vector<LightColor> colours =
+      m_profile.GetCustomColours(group, static_cast<int>(LedCount()));
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const LightColor& c = colours[i];
+    SetLedColour(static_cast<int>(i), static_cast<std::uint32_t>(c.red) | c.green << 8 |
+                                          c.blue << 16 | static_cast<std::uint32_t>(c.alpha) << 24);
+  }
+  // The mode's step gives them the brightness.
+  m_lightingDirty = true;
   WakeLighting();
 }
 
@@ -260,8 +285,11 @@ int CTarnwellKeyboardDevice::LoadProfile() {
   m_keyList = m_profile.GetKeyList();
   // The key panel shows the chosen key of this profile, not of the one before.
   SetSelectedKey(SelectedKey());
-  const LightSetting light = m_profile.GetLightInfo();
+  const LightSetting light = SaneLight(m_profile.GetLightInfo());
+  const int previous = GetLightingState().mode;
   SetLightParameters(light);
+  // Another profile in the same custom mode: its own colours (a new mode loads them as it starts).
+  if (light.mode == kCustomMode && previous == kCustomMode) ShowCustomColours();
   SetAudioLightParameters(m_profile.GetAudioLightInfo());
   ShowProfile();
   std::lock_guard lock(m_pageLock);
@@ -273,7 +301,7 @@ void CTarnwellKeyboardDevice::LoadDefaultProfile() {
   m_profile.OpenProfile(m_profile.GetDefaultProfilePath());
   m_keyList = m_profile.GetKeyList();
   SetSelectedKey(SelectedKey());
-  SetLightParameters(m_profile.GetLightInfo());
+  SetLightParameters(SaneLight(m_profile.GetLightInfo()));
   {
     std::lock_guard lock(m_pageLock);
     m_system = m_profile.GetSystemStages();

@@ -140,6 +140,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void OnUiThread(std::function<void()> call);
   void RefreshSystemControls();
   void StartModeEffect(int mode);
+  // The custom mode shows the per-key colours of the profile's chosen group.
+  void ShowCustomColours();
   // The lighting state takes the setting's values; a new mode (or `restart`) starts its effect
   // from the beginning.
   void TakeLightSetting(const LightSetting& setting, bool restart);

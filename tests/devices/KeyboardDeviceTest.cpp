@@ -473,6 +473,66 @@ TEST_P(KeyboardPage, ACustomGroupPastTheAddressRangeOverwritesNoOtherGroup) {
   EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), static_cast<long>(memory.size()));
 }
 
+TEST_P(KeyboardPage, TheKeyPictureShowsTheProfilesCustomColoursInTheCustomMode) {
+  // The keyboard runs the custom mode; the profile keeps its colours in its chosen group 1.
+  const std::vector<int> codes = ShippedModeCodes();
+  ASSERT_GE(codes.size(), 31u);
+  const std::uint8_t code = static_cast<std::uint8_t>(codes[20]);
+  Keyboard().SetMemory(emu::command::ReadSettings, 1, std::span(&code, 1));
+  Json::Value profile;
+  Json::Value& custom = profile["Device"][0]["CustomLightMode"];
+  custom["CustomLightModeGroupIndex"] = 1;
+  for (const int p : {0, 1, 40}) {
+    Json::Value& colour = custom["LightColorInfo"][1][p];
+    colour["Red"] = 0x10 + p, colour["Green"] = 0x20, colour["Blue"] = 0x30, colour["Alpha"] = 255;
+  }
+  WriteFile(Folder() / "profile1.Json", profile.toStyledString());
+  Attach();  // as after a restart
+  ASSERT_EQ(page_->GetLightParameters().mode, 20);
+  for (const int p : {0, 1, 40})
+    EXPECT_EQ(page_->GetLedColour(p) & 0xFFFFFF, 0x302010u + p) << "position " << p;
+
+  // Back from another effect, the keys show their own colours again, not the effect's last ones.
+  LightSetting light = page_->GetLightParameters();
+  light.mode = 6;
+  light.red = 0xFF;
+  page_->SetLightParameters(light);
+  ASSERT_TRUE(Pump([&] { return (page_->GetLedColour(40) & 0xFF) == 0xFF; }));
+  light.mode = 20;
+  page_->SetLightParameters(light);
+  ASSERT_TRUE(Pump([&] { return (page_->GetLedColour(40) & 0xFFFFFF) == 0x302038u; }));
+  EXPECT_EQ(page_->GetLedColour(2) & 0xFFFFFF, 0u);  // a key the profile left dark
+
+  // Another profile in the same mode shows its own colours.
+  custom["LightColorInfo"][1][40]["Red"] = 0x99;
+  profile["Device"][0]["LightInfo"]["SelectItem"] = 20;
+  WriteFile(Folder() / "other.Json", profile.toStyledString());
+  page_->SetProfileId("other");
+  page_->LoadProfile();
+  EXPECT_EQ(page_->GetLedColour(40) & 0xFFFFFF, 0x302099u);
+}
+
+TEST_P(KeyboardPage, AProfileWithLightingOutOfRangeShowsAndWritesTheSameSaneValues) {
+  Attach();
+  Json::Value profile;
+  Json::Value& light = profile["Device"][0]["LightInfo"];
+  light["SelectItem"] = 200, light["Light"] = 9, light["Speed"] = 9, light["Red"] = 5;
+  WriteFile(Folder() / "hostile.Json", profile.toStyledString());
+  page_->SetProfileId("hostile");
+  page_->LoadProfile();
+  const LightSetting shown = page_->GetLightParameters();
+  EXPECT_EQ(shown.mode, 0);
+  EXPECT_EQ(shown.brightness, 4);
+  EXPECT_EQ(shown.speed, 4);
+  EXPECT_EQ(shown.red, 5);
+  EXPECT_EQ(page_->GetLightingState().mode, 0);
+  EXPECT_EQ(page_->WriteSettingsToDevice(0, 0, 1, 0, 0), 1);
+  const std::vector<std::uint8_t> block = Block(0);
+  EXPECT_EQ(block[1], ShippedModeCodes().at(0));
+  EXPECT_EQ(block[2], 4);  // what the page shows, not the file's 9
+  EXPECT_EQ(block[3], 0);
+}
+
 TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOnes) {
   Attach();
   page_->SetLightingState({.mode = 6, .brightness = 4, .red = 9, .green = 8, .blue = 7});
