@@ -237,6 +237,11 @@ void CTarnwellKeyboardDevice::StartModeEffect(int mode) {
     m_animator.paletteIndex = 0;
     ClearKeyGlow();
     m_effects.Start(mode, KeyLevels());
+    // The effects of our own design light only the keys they use: the others go dark rather
+    // than keep the last frame of the mode before.
+    static constexpr int kOwnDesigns[] = {8, 9, 13, 14, 16, 17, 21, 22, 24, 29};
+    if (std::find(std::begin(kOwnDesigns), std::end(kOwnDesigns), mode) != std::end(kOwnDesigns))
+      std::fill(m_ledColours.begin(), m_ledColours.end(), devices::LedColour{});
   }
   if (mode == kCustomMode) ShowCustomColours();
   WakeLighting();

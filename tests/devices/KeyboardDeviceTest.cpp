@@ -512,6 +512,24 @@ TEST_P(KeyboardPage, TheKeyPictureShowsTheProfilesCustomColoursInTheCustomMode) 
   EXPECT_EQ(page_->GetLedColour(40) & 0xFFFFFF, 0x302099u);
 }
 
+TEST_P(KeyboardPage, AnEffectOfOurOwnDesignLeavesNoKeyLitFromTheModeBefore) {
+  Attach();
+  LightSetting light = page_->GetLightParameters();
+  light.mode = 6;
+  light.brightness = 4;
+  light.red = 0xFF, light.green = 0, light.blue = 0;
+  page_->SetLightParameters(light);
+  ASSERT_TRUE(Pump([&] { return (page_->GetLedColour(169) & 0xFFFFFF) == 0xFF; }));
+  // Music without sound: nothing of the static red stays on any key.
+  light.mode = 29;
+  page_->SetLightParameters(light);
+  ASSERT_TRUE(Pump([&] {
+    for (int p = 0; p < 170; ++p)
+      if ((page_->GetLedColour(p) & 0xFFFFFF) == 0xFF) return false;
+    return true;
+  }));
+}
+
 TEST_P(KeyboardPage, AProfileWithLightingOutOfRangeShowsAndWritesTheSameSaneValues) {
   Attach();
   Json::Value profile;
