@@ -429,7 +429,16 @@ void CMainWnd::SendProfileToDevice(CTarnwellUSBDevice& page) {
   // What the device needs comes from the page here, on this thread; the page's thread sends it.
   const std::vector<int> macros = page.ListUsedMacros();
   const std::vector<KeyListEntry> keys = page.PageKeyList();
-  page.Worker().Post([p = &page, macros, keys, w = m_screenWidth, h = m_screenHeight](os::Event&) {
+  // The keyboard keeps per-key colours of its own: the profile's group replaces those of the last.
+  CTarnwellKeyboardDevice* keyboard = AsKeyboard(&page);
+  std::vector<LightColor> colours;
+  if (keyboard) {
+    CKeyboardProfiledata& profile = keyboard->Profile();
+    const int group = std::clamp(profile.GetCustomGroupIndex(), 0, profiles::kMaxCustomGroups - 1);
+    colours = profile.GetCustomColours(group, static_cast<int>(CTarnwellUSBDevice::kKeyPositions));
+  }
+  page.Worker().Post([p = &page, keyboard, colours, macros, keys, w = m_screenWidth,
+                      h = m_screenHeight](os::Event&) {
     // The key map points into the macro image: it goes only with an image the device took.
     const int macro = p->WriteMacrosToDevice(macros);
     if (macro == 0)
@@ -437,6 +446,7 @@ void CMainWnd::SendProfileToDevice(CTarnwellUSBDevice& page) {
     else
       os::TraceF("macros not written (%d): the device keeps its key map", macro);
     p->WriteSettingsToDevice(0, 0, 1, w, h);
+    if (keyboard && !keyboard->WriteCustomColours(colours)) os::Trace("custom colours not written");
   });
 }
 

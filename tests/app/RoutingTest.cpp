@@ -749,6 +749,40 @@ TEST_F(LightRouting, KeysDragSelectedInTheCustomModeTakeTheColourIntoTheProfile)
   ASSERT_GT(table.size(), 3u * slot + 2);
   EXPECT_EQ(table[3 * slot + 1], 0x40 * 255 / 256);
 }
+
+TEST_F(LightRouting, AProfileSwitchWritesThatProfilesCustomColoursToTheKeyboard) {
+  CDeviceProfileUI* store = keyboard_->ProfileStore();
+  ASSERT_NE(store, nullptr);
+  store->CreateProfile();
+  ASSERT_EQ(store->ProfileCount(), 2);
+  auto choose = [&](int index) {
+    const std::string id = store->ProfilePathAt(index).stem().string();
+    Control<CComboUI>("device_profile_combo")->SelectItem(index, false, true);
+    return testsupport::PumpUntil([&] {
+             return keyboard_->GetProfileTag() ==
+                    (keyboard_->DataFolder() / (id + ".Json")).string();
+           }) &&
+           Settled();
+  };
+  // Only the second profile has a coloured key in its custom group.
+  ASSERT_TRUE(choose(1));
+  const int group = keyboard_->Profile().GetCustomGroupIndex();
+  std::vector<LightColor> colours(CTarnwellUSBDevice::kKeyPositions, LightColor{0, 0, 0, 255});
+  colours[1] = LightColor{0x10, 0x80, 0x30, 255};
+  keyboard_->Profile().SetCustomColours(colours, group);
+  keyboard_->SaveProfile();
+  const std::uint8_t slot = keyboard_->KeyToSlot()[1];
+  ASSERT_NE(slot, CTarnwellUSBDevice::kNone);
+  auto green = [&] {
+    const auto table = emulator_->DeviceOf(emu::Kind::Keyboard)->Memory(emu::command::WriteColours);
+    return table.size() > 3u * slot + 2 ? table[3 * slot + 1] : -1;
+  };
+
+  ASSERT_TRUE(choose(0));
+  EXPECT_EQ(green(), 0);
+  ASSERT_TRUE(choose(1));
+  EXPECT_EQ(green(), 0x80 * 255 / 256);
+}
 }  // namespace
 
 namespace {
