@@ -430,6 +430,9 @@ void CMainWnd::ScheduleLightRefresh(CTarnwellUSBDevice& page) {
   // Hidden: the colours wait (the page reports no further change until a refresh takes them);
   // showing the window refreshes every page.
   if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND())) return;
+  // A page out of sight paints nothing: its buttons take the colours at once, with no timer, and
+  // show them when the page comes into sight.
+  if (!page.IsVisible()) return page.RefreshLightButtons();
   // At most 20 repaints a second, as the frames come.
   tab->StartTimer(app::timer::kTabFrame, app::tabdelay::kFramePeriodMs);
 }

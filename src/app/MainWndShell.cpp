@@ -660,35 +660,37 @@ void CMainWnd::ApplySameMode() {
 
 void CMainWnd::LightSyncThread(os::Event& stop) {
   using namespace std::chrono;
-  int passes = 0;
   const auto tick = microseconds(devices::kAnimationTickUs);
   auto next = steady_clock::now();
+  // Which pages take part, from a snapshot: the lists grow on the window's thread.
+  std::vector<CTarnwellUSBDevice*> syncing;
+  devices::SyncRecord record;
+  const auto snapshot = [&] {
+    syncing.clear();
+    std::lock_guard lock(m_syncMutex);
+    for (const PageType type :
+         {PageType::Mouse, PageType::Keyboard, PageType::MousePad, PageType::Headset})
+      for (CTarnwellUSBDevice* page : m_pages[device::Index(type)])
+        if (page->Channel().IsOpen() && page->LightSync()) syncing.push_back(page);
+    record = m_syncRecord;
+  };
   for (;;) {
-    // Which pages take part, from a snapshot: the lists grow on the window's thread.
-    std::vector<CTarnwellUSBDevice*> syncing;
-    devices::SyncRecord record;
-    {
-      std::lock_guard lock(m_syncMutex);
-      for (const PageType type :
-           {PageType::Mouse, PageType::Keyboard, PageType::MousePad, PageType::Headset})
-        for (CTarnwellUSBDevice* page : m_pages[device::Index(type)])
-          if (page->Channel().IsOpen() && page->LightSync()) syncing.push_back(page);
-      record = m_syncRecord;
-    }
+    snapshot();
     if (syncing.empty()) {
-      passes = 0;
       if (stop.Wait(milliseconds(1000))) break;
       next = steady_clock::now();
       continue;
     }
-    next += tick;
+    // A step comes every so many ticks of the animation clock: sleep through the ticks between
+    // (a period of 0 steps at every tick).
+    next += tick * std::max(1, devices::SyncStepTicks(record.speed));
     const auto now = steady_clock::now();
     if (next < now) next = now;
     if (stop.Wait(duration_cast<milliseconds>(next - now) +
                   milliseconds(next - now > microseconds(0) ? 1 : 0)))
       break;
-    if (++passes < devices::SyncStepTicks(record.speed)) continue;
-    passes = 0;
+    snapshot();  // what changed while it slept
+    if (syncing.empty()) continue;
     const auto colour = m_syncAnimator.Step(record, os::TickCount64());
     if (!colour) continue;
     const std::uint32_t rgba = static_cast<std::uint32_t>(colour->red) |

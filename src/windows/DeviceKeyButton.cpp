@@ -63,26 +63,22 @@ void CDeviceKeyButtonUI::SetKeySetImageHidden(bool hidden) {
 }
 
 namespace {
-// A light many times a second: solid rectangles stepped in at the corners look round at this size
-// and cost a fraction of a smoothed outline.
+// A light many times a second: solid rows stepped in at the corners look round at this size and
+// cost a fraction of a smoothed outline. One rectangle for the middle and one for each row of the
+// corners, so a page of lights takes few fills.
 void FillLight(HDC hDC, const RECT& rc, DWORD colour) {
   constexpr int r = kLightRound / 2;
   if (RectWidth(rc) <= 2 * r || RectHeight(rc) <= 2 * r) {
     CRenderEngine::DrawColor(hDC, rc, colour);
     return;
   }
-  CRenderEngine::DrawColor(hDC, {rc.left + r, rc.top, rc.right - r, rc.bottom}, colour);
-  CRenderEngine::DrawColor(hDC, {rc.left, rc.top + r, rc.left + r, rc.bottom - r}, colour);
-  CRenderEngine::DrawColor(hDC, {rc.right - r, rc.top + r, rc.right, rc.bottom - r}, colour);
-  for (int i = 1; i < r; ++i) {
-    // The corner steps: one pixel further in for each row closer to the edge.
-    const int in = r - i;
-    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.top + i, rc.left + r, rc.top + i + 1}, colour);
-    CRenderEngine::DrawColor(hDC, {rc.right - r, rc.top + i, rc.right - in, rc.top + i + 1},
+  CRenderEngine::DrawColor(hDC, {rc.left, rc.top + r, rc.right, rc.bottom - r}, colour);
+  for (int i = 0; i < r; ++i) {
+    // Row i from the edge starts r - i pixels in (the edge row itself: r in).
+    const int in = i == 0 ? r : r - i;
+    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.top + i, rc.right - in, rc.top + i + 1},
                              colour);
-    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.bottom - i - 1, rc.left + r, rc.bottom - i},
-                             colour);
-    CRenderEngine::DrawColor(hDC, {rc.right - r, rc.bottom - i - 1, rc.right - in, rc.bottom - i},
+    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.bottom - i - 1, rc.right - in, rc.bottom - i},
                              colour);
   }
 }

@@ -2,7 +2,9 @@
 // real mouse input, and the light drawn in the live colour.
 #include <QImage>
 
+#include <initializer_list>
 #include <set>
+#include <tuple>
 
 #include "KeyPicture.h"
 #include "platform/dui/DuiTest.h"
@@ -272,8 +274,23 @@ TEST(DeviceKeyButton, AKeyDrawnFromItsPictureStillShowsItsChanges) {
   EXPECT_TRUE(key->IsPictureCached());
   EXPECT_EQ(image.pixel(30, 30), 0xFF2A2E37u);  // the key
   EXPECT_EQ(image.pixel(11, 30), 0xFFFF0000u);  // the light around it
-  EXPECT_EQ(image.pixel(10, 10), kBackground);  // its corners are round
-  EXPECT_EQ(image.pixel(13, 10), 0xFFFF0000u);
+  // Its corners are round: each row nearer the edge starts one pixel further in.
+  for (const auto& [x, y, lit] : std::initializer_list<std::tuple<int, int, bool>>{{10, 10, false},
+                                                                                   {12, 10, false},
+                                                                                   {13, 10, true},
+                                                                                   {11, 11, false},
+                                                                                   {12, 11, true},
+                                                                                   {10, 12, false},
+                                                                                   {11, 12, true},
+                                                                                   {10, 13, true},
+                                                                                   {47, 49, false},
+                                                                                   {46, 49, true},
+                                                                                   {48, 48, false},
+                                                                                   {47, 48, true},
+                                                                                   {49, 47, false},
+                                                                                   {48, 47, true},
+                                                                                   {49, 46, true}})
+    EXPECT_EQ(image.pixel(x, y), lit ? 0xFFFF0000u : kBackground) << x << "," << y;
 
   // The light changes: the key keeps its picture, the light shows the new colour.
   EXPECT_TRUE(light->SetLightColour(0x00FF00, 255, true));

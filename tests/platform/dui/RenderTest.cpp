@@ -177,3 +177,46 @@ TEST(Render, ScreenshotOfASampleWindow) {
   ASSERT_TRUE(window->pm().SaveScreenshot(file));
   EXPECT_GT(QFileInfo(QString::fromStdString(file)).size(), 100);
 }
+
+// A repaint of a small area (a few keys changing under a large rounded panel) draws the same
+// pixels there as a full paint, and children stay inside their container: floats within its
+// rectangle, the others within its inset.
+TEST(Render, PartialPaintMatchesFullPaintAndChildrenStayClipped) {
+  constexpr int kW = 100, kH = 80;
+  CPaintManagerUI pm;
+  pm.SetInitSize(kW, kH);
+  CControlUI* root = CDialogBuilder().Create(
+      R"(<Window><VerticalLayout bkcolor="#FF808080">
+        <VerticalLayout name="panel" float="true" pos="10,10,70,60" bkcolor="#FF0000FF"
+                        borderround="16,16" inset="6,6,6,6">
+          <Control name="in" bkcolor="#FF00FF00"/>
+          <Control name="over" float="true" pos="40,30,90,70" bkcolor="#FFFF0000"/>
+        </VerticalLayout></VerticalLayout></Window>)",
+      {}, nullptr, &pm);
+  ASSERT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  const RECT client{0, 0, kW, kH};
+  const QImage full = RenderToImage(&pm, SIZE{kW, kH});
+  EXPECT_EQ(full.pixel(65, 50), kRed);         // the float child inside the panel
+  EXPECT_EQ(full.pixel(80, 50), 0xFF808080u);  // ... and cut off at the panel's edge
+  EXPECT_EQ(full.pixel(40, 12), kBlue);        // the inset shows the panel, not the child in it
+  EXPECT_EQ(full.pixel(40, 20), kGreen);
+  EXPECT_NE(full.pixel(10, 10), kBlue);  // a rounded corner
+
+  const RECT parts[] = {{30, 8, 50, 24},    // the panel's edge, clear of its corners
+                        {8, 8, 24, 24},     // over a corner
+                        {60, 40, 90, 70}};  // over a corner and the float child
+  for (const RECT& part : parts) {
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kMagenta);
+    {
+      QPainter painter(&image);
+      painter.setClipRect(part.left, part.top, RectWidth(part), RectHeight(part));
+      pm.GetImpl()->Paint(painter, part, client);
+    }
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x)
+        ASSERT_EQ(image.pixel(x, y), full.pixel(x, y))
+            << "at " << x << "," << y << " painting " << part.left << "," << part.top;
+  }
+}

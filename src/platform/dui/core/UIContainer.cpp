@@ -531,12 +531,17 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
       if (!item->IsVisible()) continue;
       RECT itemClip;
       if (!IntersectRect(&itemClip, rcPaint, item->GetPos())) continue;
+      // The container's own clip is in force; a child clipped to the same rectangle needs no
+      // second one (a page of keys would save and restore the painter hundreds of times a frame).
       if (item->IsFloat()) {
         if (!IntersectRect(&itemClip, clip, item->GetPos())) continue;
-        CRenderClip floatClip(hDC, clip);
         if (!item->DoPaint(hDC, rcPaint, pStopControl)) return false;
       } else {
         if (!contentVisible || !IntersectRect(&itemClip, contentClip, item->GetPos())) continue;
+        if (contentClip == clip) {
+          if (!item->DoPaint(hDC, rcPaint, pStopControl)) return false;
+          continue;
+        }
         CRenderClip childClip(hDC, contentClip);
         if (!item->DoPaint(hDC, rcPaint, pStopControl)) return false;
       }

@@ -1,6 +1,7 @@
 #include "platform/dui/core/UIControl.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/dui/core/UIManagerImpl.h"
 #include "platform/dui/core/UIRender.h"
@@ -561,6 +562,21 @@ void CControlUI::RemoveAllCustomAttribute() {
   m_mCustomAttrs.clear();
 }
 
+namespace {
+// True when the part to paint touches none of the rounded corners: a large rounded background
+// behind a few changed keys is then a plain fill, with the same pixels.
+bool ClearOfCorners(const RECT& part, const RECT& item, SIZE round) {
+  const int rx = (round.cx + 1) / 2, ry = (round.cy + 1) / 2;
+  const RECT corners[] = {{item.left, item.top, item.left + rx, item.top + ry},
+                          {item.right - rx, item.top, item.right, item.top + ry},
+                          {item.left, item.bottom - ry, item.left + rx, item.bottom},
+                          {item.right - rx, item.bottom - ry, item.right, item.bottom}};
+  RECT overlap;
+  return std::none_of(std::begin(corners), std::end(corners),
+                      [&](const RECT& c) { return IntersectRect(&overlap, part, c); });
+}
+}  // namespace
+
 bool CControlUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   if (pStopControl == this) return false;
   if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return true;
@@ -576,7 +592,10 @@ void CControlUI::PaintBkColor(HDC hDC) {
   if (m_dwBackColor == 0) return;
   const SIZE round = GetBorderRound();
   if (round.cx > 0 || round.cy > 0) {
-    CRenderEngine::FillRoundRect(hDC, m_rcItem, round.cx, round.cy, m_dwBackColor);
+    if (ClearOfCorners(m_rcPaint, m_rcItem, round))
+      CRenderEngine::DrawColor(hDC, m_rcPaint, m_dwBackColor);
+    else
+      CRenderEngine::FillRoundRect(hDC, m_rcItem, round.cx, round.cy, m_dwBackColor);
   } else if (m_dwBackColor2 != 0) {
     CRenderEngine::DrawGradient(hDC, m_rcItem, m_dwBackColor, m_dwBackColor2, true);
   } else {
