@@ -40,13 +40,15 @@ int OptionOfModifierRow(int row) {
   return (row + 1) % 5 + (row + 1) / 5;
 }
 
-std::optional<int> KeyRowOfUsage(std::uint8_t usage, std::size_t from, std::size_t to) {
-  for (std::size_t r = from; r <= to && r < panels::KeyCodeTable.size(); ++r) {
-    const KeyAssignment& c = panels::KeyCodeTable[r].code;
-    if (c.type == panels::kTypeKey && c.param1 == 0 && c.param2 == usage)
-      return static_cast<int>(r);
+// A category number as a combo item's user data holds it: decimal digits only.
+int CategoryNumber(const std::string& data) {
+  if (data.empty()) return -1;
+  int value = 0;
+  for (const char ch : data) {
+    if (ch < '0' || ch > '9') return -1;
+    value = std::min(value * 10 + (ch - '0'), 1'000'000);
   }
-  return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -191,35 +193,16 @@ void CKeySetControlUI::SetCommitButtonsEnabled(bool enabled) {
 
 int CKeySetControlUI::CategoryItemIndex(int category) {
   CComboUI* combo = Combo("keyset_function_combo");
-  if (!combo) return -1;
-  for (int i = 0; i < combo->GetCount(); ++i) {
-    const std::string& data = combo->GetItemAt(i)->GetUserData();
-    if (data.empty()) continue;
-    int value = 0;
-    bool number = true;
-    for (const char ch : data) {
-      if (ch < '0' || ch > '9') {
-        number = false;
-        break;
-      }
-      value = std::min(value * 10 + (ch - '0'), 1'000'000);
-    }
-    if (number && value == category) return i;
-  }
+  if (!combo || category < 0) return -1;
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (CategoryNumber(combo->GetItemAt(i)->GetUserData()) == category) return i;
   return -1;
 }
 
 int CKeySetControlUI::SelectedCategory() {
   CComboUI* combo = Combo("keyset_function_combo");
   if (!combo || combo->GetCurSel() < 0) return -1;
-  const std::string& data = combo->GetItemAt(combo->GetCurSel())->GetUserData();
-  if (data.empty()) return -1;
-  int value = 0;
-  for (const char ch : data) {
-    if (ch < '0' || ch > '9') return -1;
-    value = std::min(value * 10 + (ch - '0'), 1'000'000);
-  }
-  return value;
+  return CategoryNumber(combo->GetItemAt(combo->GetCurSel())->GetUserData());
 }
 
 void CKeySetControlUI::ShowCategoryPage(int category) {
@@ -303,8 +286,7 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
         break;
       case panels::kTypeKey:
         if (a.param1 == 0) {
-          if (const auto row = KeyRowOfUsage(a.param2, 0, panels::KeyCodeTable.size() - 1);
-              row && a.param2 != 0) {
+          if (const auto row = panels::KeyRowOfUsage(a.param2); row && a.param2 != 0) {
             SelectModifier(0);
             SetKeyText(panels::KeyCodeTable[static_cast<std::size_t>(*row)].textKey);
           } else {
@@ -322,8 +304,7 @@ void CKeySetControlUI::ShowAssignment(const KeyAssignment& a) {
           if (a.param2 == 0) {
             // A modifier alone: no key beside it.
             if (CControlUI* edit = Find("keyset_keyboard_text_edit")) edit->SetText("");
-          } else if (const auto row = KeyRowOfUsage(a.param2, panels::kFirstKeyRow,
-                                                    panels::KeyCodeTable.size() - 1)) {
+          } else if (const auto row = panels::KeyRowOfUsage(a.param2)) {
             SetKeyText(panels::KeyCodeTable[static_cast<std::size_t>(*row)].textKey);
           }
         } else {

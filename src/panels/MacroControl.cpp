@@ -196,10 +196,11 @@ int CMacroControlUI::CurrentMacroIndex() {
   return list->GetCurSel();
 }
 
-bool CMacroControlUI::ListUsable() {
-  if (profiles::ReadMacroList(m_folder).state != profiles::MacroListState::Broken) return true;
+std::optional<profiles::MacroList> CMacroControlUI::UsableList() {
+  profiles::MacroList read = profiles::ReadMacroList(m_folder);
+  if (read.state != profiles::MacroListState::Broken) return read;
   m_refusal = Refusal::ListBroken;
-  return false;
+  return std::nullopt;
 }
 
 std::string CMacroControlUI::CreateMacro() {
@@ -210,7 +211,8 @@ std::string CMacroControlUI::CreateMacro() {
     m_refusal = Refusal::Full;
     return {};
   }
-  if (!ListUsable()) return {};
+  std::optional<profiles::MacroList> read = UsableList();
+  if (!read) return {};
   std::string name;
   for (int n = 1;; ++n) {
     name = "macro_" + std::to_string(n);
@@ -221,14 +223,13 @@ std::string CMacroControlUI::CreateMacro() {
     }
     if (!taken) break;
   }
-  profiles::MacroList read = profiles::ReadMacroList(m_folder);
-  const std::string guid = profiles::NewMacroGuid(m_folder, read.entries);
+  const std::string guid = profiles::NewMacroGuid(m_folder, read->entries);
   if (guid.empty()) {
     m_refusal = Refusal::WriteFailed;
     return {};
   }
-  read.entries.push_back({name, guid});
-  if (profiles::WriteMacroList(m_folder, read.entries) != 0) {
+  read->entries.push_back({name, guid});
+  if (profiles::WriteMacroList(m_folder, read->entries) != 0) {
     m_refusal = Refusal::WriteFailed;
     return {};
   }
@@ -252,11 +253,10 @@ std::pair<std::string, int> CMacroControlUI::RenameMacro() {
   for (int i = 0; i < list->GetCount(); ++i)
     if (EqualsNoCase(static_cast<CListTextElementUI*>(list->GetItemAt(i))->GetText(0), name))
       return {{}, index};
-  if (!ListUsable()) return {{}, -1};
-  profiles::MacroList read = profiles::ReadMacroList(m_folder);
-  if (static_cast<std::size_t>(index) >= read.entries.size()) return {{}, -1};
-  read.entries[static_cast<std::size_t>(index)].name = name;
-  if (profiles::WriteMacroList(m_folder, read.entries) != 0) return {{}, -1};
+  std::optional<profiles::MacroList> read = UsableList();
+  if (!read || static_cast<std::size_t>(index) >= read->entries.size()) return {{}, -1};
+  read->entries[static_cast<std::size_t>(index)].name = name;
+  if (profiles::WriteMacroList(m_folder, read->entries) != 0) return {{}, -1};
   static_cast<CListTextElementUI*>(list->GetItemAt(index))->SetText(0, name);
   m_names[static_cast<std::size_t>(index)] = name;
   edit->SetText("");
@@ -274,8 +274,10 @@ std::filesystem::path CMacroControlUI::MacroPath(int index) {
 
 int CMacroControlUI::DeleteMacroEntry() {
   const int index = CurrentMacroIndex();
-  if (index < 0 || !ListUsable()) return -1;
-  profiles::MacroList read = profiles::ReadMacroList(m_folder);
+  if (index < 0) return -1;
+  std::optional<profiles::MacroList> usable = UsableList();
+  if (!usable) return -1;
+  profiles::MacroList& read = *usable;
   if (static_cast<std::size_t>(index) < read.entries.size())
     read.entries.erase(read.entries.begin() + index);
   if (profiles::WriteMacroList(m_folder, read.entries) != 0) return -1;

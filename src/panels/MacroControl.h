@@ -15,6 +15,7 @@
 
 #include "platform/dui/UIlib.h"
 #include "platform/hook/InputHook.h"
+#include "profiles/MacroFiles.h"
 
 class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
  public:
@@ -115,7 +116,8 @@ class CMacroControlUI : public DuiLib::CHorizontalLayoutUI {
   void LockForRecording(bool recording);
   int ReadConstantDelayEdit();
   std::filesystem::path MacroPath(int index);
-  bool ListUsable();
+  // The list as it is on disk; nothing (and the refusal noted) when it cannot be read.
+  std::optional<profiles::MacroList> UsableList();
 
   DuiLib::CListUI* m_nameList = nullptr;
   DuiLib::CListUI* m_actionList = nullptr;
