@@ -579,6 +579,12 @@ void CTarnwellKeyboardDevice::SetLightParameters(const LightSetting& setting) {
   TakeLightSetting(setting, false);
 }
 
+void CTarnwellKeyboardDevice::SetAudioLightParameters(const AudioLightSetting& setting) {
+  CTarnwellUSBDevice::SetAudioLightParameters(setting);
+  m_lightingDirty = true;
+  WakeLighting();
+}
+
 void CTarnwellKeyboardDevice::TakeLightSetting(const LightSetting& setting, bool restart) {
   devices::LightingState state = GetLightingState();
   const int previous = state.mode;

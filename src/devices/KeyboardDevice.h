@@ -56,6 +56,8 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void SaveProfile() override;
   int SendLiveFrame() override;
   void SetLightParameters(const LightSetting& setting) override;
+  // The music mode shows the audio colours at once, even while no sound comes to move it.
+  void SetAudioLightParameters(const AudioLightSetting& setting) override;
   void SetLightingState(const devices::LightingState& state) override;
   bool StreamingMode(std::uint8_t mode) const override;
   void SetSelectedKey(int index) override;

@@ -826,3 +826,32 @@ TEST_F(Routing, TheLightingPanelShowsTheDevicesModeAndAChosenEffectMovesOnTheKey
   EXPECT_GT(colours.size(), 3u);
 }
 }  // namespace
+
+namespace {
+TEST_F(LightRouting, InTheSilentMusicModeANewAudioColourReachesTheKeysAndTheStreamAtOnce) {
+  Show(29);
+  keyboard_->SetAudioLightParameters({0, 10, 20, 30, 40, 50, 60, 0, 0});  // bars, background side
+  const std::int32_t silence[devices::keyboard::kSpectrumBands] = {};
+  keyboard_->OnAudioSpectrum(silence, static_cast<int>(std::size(silence)));
+  // Without sound every key shows the background colour, and the effect rests.
+  const auto key = [&] { return keyboard_->GetLedColour(0) & 0xFFFFFF; };
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return key() == 0x1E140Au; }, 2s)) << std::hex << key();
+  testsupport::PumpFor(300ms);
+
+  auto* palette = Control<CColorPaletteUI>("deng_audioColor_Pallet");
+  palette->SetSelectColor(0xFF405060);
+  window_->PaintManager().SendNotify(palette, "colorchanged");
+  EXPECT_EQ(keyboard_->GetAudioLightParameters(false).bkGreen, 0x50);
+  EXPECT_EQ(SavedProfile()["AudioLightInfo"]["BkColorG"].asInt(), 0x50);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return key() == 0x605040u; }, 2s)) << std::hex << key();
+  // The music mode streams its frames: the keyboard lights the new colour too.
+  const std::uint8_t slot = keyboard_->KeyToSlot()[0];
+  ASSERT_NE(slot, CTarnwellUSBDevice::kNone);
+  const auto green = [&] {
+    const auto frame = emulator_->DeviceOf(emu::Kind::Keyboard)->LastFrame();
+    return frame.size() > 3u * slot + 1 ? frame[3 * slot + 1] : -1;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return green() == 0x50 * 255 / 256; }, 2s)) << green();
+}
+
+}  // namespace
