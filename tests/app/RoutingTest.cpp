@@ -673,6 +673,9 @@ TEST_F(LightRouting, APresetKeepsSynchronisedLightingTypedNumbersAreCutAndShown)
   EXPECT_EQ(panel_->RedText(), "0");
   Type("deng_edit_B", "");
   EXPECT_EQ(panel_->BlueText(), "0");
+  Type("deng_edit_R", "x1");
+  EXPECT_EQ(keyboard_->GetLightParameters().red, 0);
+  EXPECT_EQ(panel_->RedText(), "0");
   EXPECT_EQ(panel_->PaletteColour(), 0xFF00FF00u);
 }
 
@@ -708,6 +711,61 @@ TEST_F(LightRouting, TheAudioSectionKeepsTheEditedSide) {
   EXPECT_EQ(keyboard_->GetAudioLightParameters(false).audioMode, 3);
   EXPECT_FALSE(Control("light_audiocolor_layout")->IsEnabled());
   EXPECT_FALSE(Control("audiocolorpallet_layout")->IsEnabled());
+}
+
+TEST_F(LightRouting, ClicksInTheAudioSectionReachThePageAndTheProfile) {
+  Show(29);
+  // Single-coloured, edited on the background side (the multi-colour check keeps its state there).
+  keyboard_->SetAudioLightParameters({0, 10, 20, 30, 40, 50, 60, 0, 1});
+  keyboard_->SetAudioLightParameters({0, 10, 20, 30, 40, 50, 60, 0, 0});
+  const auto audio = [&] { return keyboard_->GetAudioLightParameters(false); };
+  const auto saved = [&](const char* key) { return SavedProfile()["AudioLightInfo"][key].asInt(); };
+  EXPECT_FALSE(Control("deng_7audiocolor_check")->IsEnabled());
+
+  // The foreground side: its colour shows in the edits, and only there multi-colour is offered.
+  ASSERT_TRUE(Control<COptionUI>("audio_FgColor_check")->Activate());
+  EXPECT_EQ(audio().colourType, 1);
+  EXPECT_EQ(saved("ColorTypeFlags"), 1);
+  EXPECT_EQ(Control("deng_audioedit_G")->GetText(), "50");
+  EXPECT_TRUE(Control("deng_7audiocolor_check")->IsEnabled());
+  ASSERT_TRUE(Control<COptionUI>("deng_7audiocolor_check")->Activate());
+  EXPECT_EQ(audio().sevenColour, 1);
+  EXPECT_EQ(saved("7ColorFlags"), 1);
+
+  // A preset is a single colour: it ends the multi-colour choice.
+  const std::uint32_t preset = panel_->AudioPresetColour(2);
+  window_->PaintManager().SendNotify(Control("audiocolor_option_2"), DUI_MSGTYPE_CLICK);
+  AudioLightSetting a = audio();
+  EXPECT_EQ(CLightControlUI::Argb(a.fgRed, a.fgGreen, a.fgBlue), preset | 0xFF000000u);
+  EXPECT_EQ(a.sevenColour, 0);
+  EXPECT_EQ((std::array{a.bkRed, a.bkGreen, a.bkBlue}), (std::array<std::uint8_t, 3>{10, 20, 30}));
+
+  // Typed numbers: letters give 0, a negative number 0, too large a number 255.
+  const struct {
+    const char* edit;
+    const char* text;
+    std::uint8_t AudioLightSetting::*component;
+    std::uint8_t stored;
+  } typed[] = {
+      {"deng_audioedit_R", "ab", &AudioLightSetting::fgRed, 0},
+      {"deng_audioedit_G", "-5", &AudioLightSetting::fgGreen, 0},
+      {"deng_audioedit_B", "300", &AudioLightSetting::fgBlue, 255},
+      {"deng_audioedit_G", "77", &AudioLightSetting::fgGreen, 77},
+  };
+  for (const auto& t : typed) {
+    Type(t.edit, t.text);
+    EXPECT_EQ(audio().*t.component, t.stored) << t.edit << " " << t.text;
+  }
+  EXPECT_EQ(saved("FgColorG"), 77);
+
+  // Back to the background side: its colour is what the edits show and what a palette sets.
+  ASSERT_TRUE(Control<COptionUI>("audio_BkColor_check")->Activate());
+  EXPECT_EQ(audio().colourType, 0);
+  EXPECT_EQ(Control("deng_audioedit_R")->GetText(), "10");
+  EXPECT_EQ(audio().fgGreen, 77);
+  ASSERT_TRUE(Control<CComboUI>("light_combo_audiomodeSelect")->SelectItem(4, false, true));
+  EXPECT_EQ(audio().audioMode, 4);
+  EXPECT_EQ(saved("AudioMode"), 4);
 }
 
 TEST_F(LightRouting, TheSameModeButtonAppearsWithASecondDeviceAndGoesWithIt) {
@@ -854,4 +912,40 @@ TEST_F(LightRouting, InTheSilentMusicModeANewAudioColourReachesTheKeysAndTheStre
   EXPECT_TRUE(testsupport::PumpUntil([&] { return green() == 0x50 * 255 / 256; }, 2s)) << green();
 }
 
+}  // namespace
+
+namespace {
+TEST_F(LightRouting, HostAnimatedEffectsSurviveAnUnplugAndComeBackWithTheirMode) {
+  // Sound and key presses keep coming while the keyboard goes and comes back.
+  QTimer feed;
+  QObject::connect(&feed, &QTimer::timeout, [&] {
+    std::int32_t levels[devices::keyboard::kSpectrumBands];
+    for (std::int32_t& level : levels) level = std::rand() % 2000;
+    keyboard_->OnAudioSpectrum(levels, static_cast<int>(std::size(levels)));
+    keyboard_->OnReactiveKey(std::rand() % 170, std::rand() % 2 != 0);
+  });
+  feed.start(5);
+  for (const int mode : {29, 8, 20, 7}) {
+    ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(mode, false, true));
+    testsupport::PumpFor(150ms);
+    const int before = attaches_;
+    ASSERT_TRUE(emulator_->UnplugCable(emu::Kind::Keyboard));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return window_->VisibleTabs() == 0; }, 10s));
+    testsupport::PumpFor(100ms);
+    ASSERT_TRUE(emulator_->PlugCable(emu::Kind::Keyboard));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return attaches_ > before; }, 10s));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(panel_->CurrentMode(), mode);
+    EXPECT_EQ(keyboard_->GetLightingState().mode, mode);
+    EXPECT_EQ(BlockByte(1), keyboard_->Names().lightValues.at(static_cast<std::size_t>(mode)));
+  }
+  // The music bars move again with the sound.
+  ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(29, false, true));
+  std::set<std::uint32_t> colours;
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    colours.insert(keyboard_->GetLedColour(30));
+    return colours.size() > 2;
+  }));
+  feed.stop();
+}
 }  // namespace
