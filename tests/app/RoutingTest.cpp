@@ -939,12 +939,13 @@ TEST_F(LightRouting, HostAnimatedEffectsSurviveAnUnplugAndComeBackWithTheirMode)
     EXPECT_EQ(keyboard_->GetLightingState().mode, mode);
     EXPECT_EQ(BlockByte(1), keyboard_->Names().lightValues.at(static_cast<std::size_t>(mode)));
   }
-  // The music bars move again with the sound.
+  // The music bars move again with the sound: red bars over a dark background.
   ASSERT_TRUE(Control<CComboUI>("light_combo_modeSelect")->SelectItem(29, false, true));
+  keyboard_->SetAudioLightParameters({0, 0, 0, 0, 255, 0, 0, 0, 1});
   std::set<std::uint32_t> colours;
   EXPECT_TRUE(testsupport::PumpUntil([&] {
-    colours.insert(keyboard_->GetLedColour(30));
-    return colours.size() > 2;
+    colours.insert(keyboard_->GetLedColour(30) & 0xFFFFFF);
+    return colours.size() > 1;
   }));
   feed.stop();
 }
