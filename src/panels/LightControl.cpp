@@ -226,7 +226,11 @@ int CLightControlUI::CurrentZzccMode() {
 }
 
 void CLightControlUI::SetBrightness(int v) {
-  if (auto* slider = As<CProgressUI>("deng_light_slider", "Progress")) slider->SetValue(v);
+  auto* slider = As<CProgressUI>("deng_light_slider", "Progress");
+  if (!slider) return;
+  slider->SetValue(v);
+  // The level is written beside the slider as well, as the slider took it.
+  SetChildText("deng_light_value_label", Decimal(slider->GetValue()));
 }
 
 int CLightControlUI::CurrentBrightness() {
@@ -235,7 +239,11 @@ int CLightControlUI::CurrentBrightness() {
 }
 
 void CLightControlUI::SetSpeed(int v) {
-  if (auto* slider = As<CProgressUI>("deng_speed_slider", "Progress")) slider->SetValue(v);
+  auto* slider = As<CProgressUI>("deng_speed_slider", "Progress");
+  if (!slider) return;
+  slider->SetValue(v);
+  // The level is written beside the slider as well, as the slider took it.
+  SetChildText("deng_speed_value_label", Decimal(slider->GetValue()));
 }
 
 int CLightControlUI::CurrentSpeed() {

@@ -134,6 +134,9 @@ TEST_F(LightPanel, ShowingASettingFillsEveryControlWithoutANotification) {
   EXPECT_EQ(panel_->CurrentMode(), 17);
   EXPECT_EQ(panel_->CurrentBrightness(), 3);
   EXPECT_EQ(panel_->CurrentSpeed(), 2);
+  // The levels are written beside their sliders too.
+  EXPECT_EQ(Named("deng_light_value_label")->GetText(), "3");
+  EXPECT_EQ(Named("deng_speed_value_label")->GetText(), "2");
   EXPECT_EQ(panel_->RedText() + "," + panel_->GreenText() + "," + panel_->BlueText(), "18,52,86");
   EXPECT_EQ(panel_->PaletteColour(), 0xFF123456u);
   EXPECT_EQ(Named("deng_colordp_btn")->GetBkColor(), 0xFF123456u);
