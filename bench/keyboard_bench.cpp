@@ -6,6 +6,7 @@
 //   mode and in an animated one.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "MainWindowBench.h"
 #include "app/MainWnd.h"
 #include "devices/KeyboardDevice.h"
+#include "windows/DeviceKeyButton.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Folders.h"
@@ -175,6 +177,57 @@ BENCHMARK(LightingThreadCpu)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Main-thread CPU time of one preview frame: every light of the keyboard picture takes a new
+// colour, the window's frame timer refreshes the light buttons and the picture repaints (the
+// keyboard in a still mode, so that only the benchmark changes colours). Offscreen, or under Xvfb
+// when run with QT_QPA_PLATFORM=xcb and a DISPLAY.
+void LightFrameMainThreadCpu(benchmark::State& state) {
+  bench::SetupProgram();
+  emu::Emulator emulator;
+  Window w;
+  int attaches = 0;
+  w.keyboard->SetAttachedHandler([&] { ++attaches; });
+  emulator.PlugCable(emu::Kind::Keyboard);
+  if (!Pump([&] { return attaches > 0; })) {
+    state.SkipWithError("no keyboard");
+    return;
+  }
+  w.keyboard->SetLightingState({.mode = 6, .brightness = 4, .speed = 2, .red = 255});
+  Pump([] { return false; }, std::chrono::milliseconds(300));
+  const auto& lights = w.keyboard->LightButtons();
+  CDeviceKeyButtonUI* probe = nullptr;
+  for (CDeviceKeyButtonUI* light : lights)
+    if (light && light->IsVisible()) probe = light;
+  if (!probe) {
+    state.SkipWithError("no light in sight");
+    return;
+  }
+  const auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    const std::uint64_t paints = probe->LightPaints();
+    const double before = threadCpu();
+    for (std::size_t i = 0; i < w.keyboard->LedCount(); ++i)
+      w.keyboard->SetLedColour(static_cast<int>(i), 0xFF000000u | ((step * 37u) & 0xFFu) << 8 |
+                                                        (i & 0xFFu));
+    // Waiting blocks (a spinning wait would count as the frame's cost).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (probe->LightPaints() == paints && std::chrono::steady_clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (probe->LightPaints() == paints) {
+      state.SkipWithError("the lights did not repaint");
+      break;
+    }
+    state.SetIterationTime(threadCpu() - before);
+  }
+}
+BENCHMARK(LightFrameMainThreadCpu)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

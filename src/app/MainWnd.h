@@ -184,6 +184,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   std::optional<std::string> QueryControlText(std::string_view, std::string_view) override {
     return std::nullopt;
   }
+  DuiLib::LRESULT OnSize(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                         DuiLib::BOOL& bHandled) override;
   DuiLib::LRESULT OnDestroy(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
                             DuiLib::BOOL& bHandled) override;
   DuiLib::LRESULT HandleCustomMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,

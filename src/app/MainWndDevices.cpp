@@ -416,6 +416,7 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
   page->SetLightsChangedHandler([this, window, page] {
     os::PostCall(window, [this, page] { ScheduleLightRefresh(*page); });
   });
+  page->RequestLightRefresh();
   tab.StartTimer(app::timer::kTabFrame, app::tabdelay::kFirstFrameMs);
   // The pad has no wireless mode but a power panel to fill.
   const bool status = page->HasWireless() || page->InterfaceEntry().kind == device::kKindMousePad;
@@ -427,12 +428,12 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
 
 void CMainWnd::ScheduleLightRefresh(CTarnwellUSBDevice& page) {
   auto* tab = static_cast<CDeviceOptionUI*>(page.SelectorTab());
-  // Hidden: the colours wait (the page reports no further change until a refresh takes them);
-  // showing the window refreshes every page.
-  if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND())) return;
-  // A page out of sight paints nothing: its buttons take the colours at once, with no timer, and
-  // show them when the page comes into sight.
-  if (!page.IsVisible()) return page.RefreshLightButtons();
+  // Hidden, minimised or out of sight: the colours wait (the page reports no further change until
+  // a refresh takes them), so an animating device costs the window nothing; showing the window or
+  // the page refreshes it.
+  if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND()) || IsIconic(GetHWND()) ||
+      !page.IsVisible())
+    return;
   // At most 20 repaints a second, as the frames come.
   tab->StartTimer(app::timer::kTabFrame, app::tabdelay::kFramePeriodMs);
 }
@@ -450,9 +451,15 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
         FinishAttach(tab);
       return;
     case app::timer::kTabFrame:
-      // The page's thread sends the frames; the window only shows them, while it is shown. The
-      // next change of a colour arms the timer again.
-      if (IsWindowVisible(GetHWND())) page->RefreshLightButtons();
+      // The page's thread sends the frames; the window only shows them, while they can be seen.
+      // The timer runs on while the colours change (one wake-up a frame) and stops at the first
+      // tick without a change: the next change arms it again. Unseen, the changes wait for the
+      // window or the page to show.
+      if (page->EndRefreshIfIdle() || !IsWindowVisible(GetHWND()) || IsIconic(GetHWND()) ||
+          !page->IsVisible())
+        return;
+      page->RefreshLightButtons(true);
+      tab.StartTimer(app::timer::kTabFrame, app::tabdelay::kFramePeriodMs);
       return;
     case app::timer::kTabRefresh:
       page->RefreshFromDevice();

@@ -377,6 +377,13 @@ void CMainWnd::ShowMainWindow() {
   RefreshChangedLights();
 }
 
+LRESULT CMainWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  const LRESULT result = WindowImplBase::OnSize(uMsg, wParam, lParam, bHandled);
+  // Minimised, the lights were left alone.
+  if (wParam != SIZE_MINIMIZED) RefreshChangedLights();
+  return result;
+}
+
 void CMainWnd::RefreshChangedLights() {
   // The lights were left alone while the window was hidden, and a page that reported a change
   // reports no further one until its lights are refreshed.

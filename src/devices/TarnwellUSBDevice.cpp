@@ -135,6 +135,9 @@ bool CTarnwellUSBDevice::LightsChanged() const {
 std::function<void()> CTarnwellUSBDevice::MarkLightsChanged() {
   if (m_lightsChanged) return {};
   m_lightsChanged = true;
+  // While the window's refresh timer runs, it takes the change without being told.
+  if (m_refreshPending) return {};
+  m_refreshPending = true;
   return m_onLightsChanged;
 }
 
@@ -150,12 +153,26 @@ void CTarnwellUSBDevice::AnimateLights(const Step& step) {
   if (notify) notify();
 }
 
-void CTarnwellUSBDevice::RefreshLightButtons() {
+bool CTarnwellUSBDevice::EndRefreshIfIdle() {
+  std::lock_guard lock(m_pageLock);
+  if (m_lightsChanged) return false;
+  m_refreshPending = false;
+  return true;
+}
+
+void CTarnwellUSBDevice::RequestLightRefresh() {
+  std::lock_guard lock(m_pageLock);
+  m_lightsChanged = true;
+  m_refreshPending = true;
+}
+
+void CTarnwellUSBDevice::RefreshLightButtons(bool timerRunning) {
   std::vector<devices::LedColour> colours;
   {
     std::lock_guard lock(m_pageLock);
     colours = m_ledColours;
     m_lightsChanged = false;
+    m_refreshPending = timerRunning;
   }
   // The changed lights repaint as one area: an effect changes most of them at every step. Lights
   // out of sight take their colour too (without a repaint), so that they show it when they appear.
@@ -173,6 +190,16 @@ void CTarnwellUSBDevice::RefreshLightButtons() {
       UnionRect(&dirty, dirty, button->GetPos());
   }
   if (!IsRectEmpty(dirty) && GetManager()) GetManager()->Invalidate(dirty);
+}
+
+void CTarnwellUSBDevice::SetVisible(bool visible) {
+  CHorizontalLayoutUI::SetVisible(visible);
+  if (IsVisible() && LightsChanged()) RefreshLightButtons();
+}
+
+void CTarnwellUSBDevice::SetInternVisible(bool visible) {
+  CHorizontalLayoutUI::SetInternVisible(visible);
+  if (IsVisible() && LightsChanged()) RefreshLightButtons();
 }
 
 void* CTarnwellUSBDevice::GetInterface(std::string_view name) {

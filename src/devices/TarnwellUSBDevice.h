@@ -223,8 +223,17 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   // Device I/O off the user-interface thread; its tick sends the live frames while attached.
   devices::PageWorker& Worker() { return m_worker; }
   // The light buttons take the LED colours (user-interface thread); only lights whose colour
-  // changed since the last refresh repaint.
-  void RefreshLightButtons();
+  // changed since the last refresh repaint. Called from a refresh timer that goes on running
+  // (timerRunning), further changes call no handler until EndRefreshIfIdle ends it.
+  void RefreshLightButtons(bool timerRunning = false);
+  // For the refresh timer: true (and changes call the handler again) when nothing changed since
+  // the last refresh, so the timer can stop.
+  bool EndRefreshIfIdle();
+  // The next refresh takes every colour even if none changed (a page just attached).
+  void RequestLightRefresh();
+  // A page coming into sight takes the colours it was left to hold while out of sight.
+  void SetVisible(bool visible = true) override;
+  void SetInternVisible(bool visible = true) override;
   // Called on the thread that changed an LED colour, once after each refresh: the window schedules
   // the next refresh then, so that nothing runs while the colours stay as they are.
   void SetLightsChangedHandler(std::function<void()> handler);
@@ -264,6 +273,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   std::array<std::uint8_t, kKeyPositions> m_keyToDeviceKey{}, m_keyToSlot{};
   std::vector<devices::LedColour> m_ledColours;
   bool m_lightsChanged = false;             // guarded by m_pageLock
+  bool m_refreshPending = false;            // handler called, refresh not ended; m_pageLock
   std::function<void()> m_onLightsChanged;  // guarded by m_pageLock
   devices::LightingState m_lighting;
   devices::LightAnimator m_animator;

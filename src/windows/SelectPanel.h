@@ -12,6 +12,7 @@ class CSelectPanelUI : public DuiLib::CVerticalLayoutUI {
   void DoEvent(DuiLib::TEventUI& event) override;
   bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
                DuiLib::CControlUI* pStopControl) override;
+  bool PaintsOverChildren() const override { return true; }
 
   bool IsDragging() const { return dragging_; }
   // Between the press point and the pointer, whichever way the drag went.

@@ -270,6 +270,45 @@ TEST_F(Devices, LightsChangedWhileHiddenShowWhenTheTrayBringsTheWindowBack) {
   EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0xFF0000u; }));
 }
 
+// A page out of sight costs the window nothing while its device animates: its colours wait and
+// show when the page is chosen; after that the refresh timer stops and starts with the changes.
+TEST_F(Devices, LightsOfAPageOutOfSightWaitAndShowWhenItIsChosen) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  const auto& lights = mouse->LightButtons();
+  ASSERT_GT(lights.size(), 4u);
+  // Chosen as a user does: a click on the tab.
+  ASSERT_TRUE(Tab(keyboard)->SelectButton()->Activate());
+  ASSERT_TRUE(keyboard->IsVisible());
+  ASSERT_FALSE(mouse->IsVisible());
+  testsupport::PumpFor(100ms);
+  const auto before = lights[3]->GetLightColour();
+
+  mouse->SetLedColour(3, 0xFF3020A0);
+  testsupport::PumpFor(200ms);
+  EXPECT_EQ(lights[3]->GetLightColour(), before);
+  EXPECT_TRUE(mouse->LightsChanged());
+
+  ASSERT_TRUE(Tab(mouse)->SelectButton()->Activate());
+  ASSERT_TRUE(mouse->IsVisible());
+  // Shown at once, with no timer to wait for.
+  EXPECT_EQ(lights[3]->GetLightColour(), 0x3020A0u);
+  EXPECT_FALSE(mouse->LightsChanged());
+
+  // Left alone long enough for the refresh timer to stop, then changed twice: both show.
+  testsupport::PumpFor(200ms);
+  mouse->SetLedColour(3, 0xFF00FF00);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x00FF00u; }));
+  testsupport::PumpFor(200ms);
+  mouse->SetLedColour(3, 0xFF0000FF);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x0000FFu; }));
+}
+
 // Colours changed from another thread while the frame timer runs: the last one always shows.
 TEST_F(Devices, TheLastColourOfABurstFromAnotherThreadReachesTheLight) {
   emulator_->PlugCable(emu::Kind::Mouse);

@@ -190,6 +190,7 @@ TEST(Render, PartialPaintMatchesFullPaintAndChildrenStayClipped) {
         <VerticalLayout name="panel" float="true" pos="10,10,70,60" bkcolor="#FF0000FF"
                         borderround="16,16" inset="6,6,6,6">
           <Control name="in" bkcolor="#FF00FF00"/>
+          <HorizontalLayout name="box" float="true" pos="10,30,50,45" bkcolor="#FF00FFFF"/>
           <Control name="over" float="true" pos="40,30,90,70" bkcolor="#FFFF0000"/>
         </VerticalLayout></VerticalLayout></Window>)",
       {}, nullptr, &pm);
@@ -203,9 +204,19 @@ TEST(Render, PartialPaintMatchesFullPaintAndChildrenStayClipped) {
   EXPECT_EQ(full.pixel(40, 20), kGreen);
   EXPECT_NE(full.pixel(10, 10), kBlue);  // a rounded corner
 
-  const RECT parts[] = {{30, 8, 50, 24},    // the panel's edge, clear of its corners
-                        {8, 8, 24, 24},     // over a corner
-                        {60, 40, 90, 70}};  // over a corner and the float child
+  // Painting starts at the deepest opaque container covering the part, unless something painted
+  // after it reaches into the part.
+  const RECT inBox{22, 42, 45, 52}, boxAndOver{45, 42, 58, 52}, inPanel{18, 18, 40, 30};
+  EXPECT_EQ(CPaintManagerUI::Impl::PaintStart(root, inBox), pm.FindControl("box"));
+  EXPECT_EQ(CPaintManagerUI::Impl::PaintStart(root, boxAndOver), pm.FindControl("panel"));
+  EXPECT_EQ(CPaintManagerUI::Impl::PaintStart(root, inPanel), pm.FindControl("panel"));
+  EXPECT_EQ(CPaintManagerUI::Impl::PaintStart(root, RECT{8, 8, 24, 24}), root);
+  const RECT parts[] = {{30, 8, 50, 24},   // the panel's edge, clear of its corners
+                        {8, 8, 24, 24},    // over a corner
+                        {60, 40, 90, 70},  // over a corner and the float child
+                        inBox,
+                        boxAndOver,
+                        inPanel};
   for (const RECT& part : parts) {
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     image.fill(kMagenta);

@@ -23,6 +23,7 @@ class CColorPaletteUI : public CControlUI {
   void DoEvent(TEventUI& event) override;
   void SetAttribute(std::string_view pstrName, std::string_view pstrValue) override;
   void PaintBkColor(HDC hDC) override;
+  bool HidesWhatIsUnder(const RECT&) const override { return false; }
   void PaintStatusImage(HDC hDC) override;
 
  private:

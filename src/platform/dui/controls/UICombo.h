@@ -77,6 +77,7 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   void SetAttribute(std::string_view pstrName, std::string_view pstrValue) override;
   CControlUI* FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl = nullptr) override;
+  bool PaintsOverChildren() const override { return true; }
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;
 

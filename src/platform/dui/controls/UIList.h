@@ -116,6 +116,7 @@ class CListLabelElementUI : public CListElementUI {
   void DoEvent(TEventUI& event) override;
   SIZE EstimateSize(SIZE szAvailable) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl = nullptr) override;
+  bool PaintsOverChildren() const override { return true; }
   void DrawItemText(HDC hDC, const RECT& rcItem) override;
 };
 
@@ -142,6 +143,7 @@ class CListContainerElementUI : public CListItemBaseUI<CHorizontalLayoutUI> {
   void* GetInterface(std::string_view pstrName) override;
   void DoEvent(TEventUI& event) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl = nullptr) override;
+  bool PaintsOverChildren() const override { return true; }
   void DrawItemText(HDC hDC, const RECT& rcItem) override;
 };
 

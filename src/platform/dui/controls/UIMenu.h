@@ -71,6 +71,7 @@ class CMenuElementUI : public CListContainerElementUI {
   void SetAttribute(std::string_view pstrName, std::string_view pstrValue) override;
   CControlUI* FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl = nullptr) override;
+  bool PaintsOverChildren() const override { return true; }
 
  private:
   friend class CMenuWnd;

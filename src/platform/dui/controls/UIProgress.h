@@ -25,6 +25,7 @@ class CProgressUI : public CLabelUI {
 
   void SetAttribute(std::string_view pstrName, std::string_view pstrValue) override;
   void PaintBkColor(HDC hDC) override;
+  bool HidesWhatIsUnder(const RECT&) const override { return false; }
   void PaintStatusImage(HDC hDC) override;
 
  protected:

@@ -34,6 +34,7 @@ class CScrollBarUI : public CControlUI {
   void DoEvent(TEventUI& event) override;
   void SetAttribute(std::string_view pstrName, std::string_view pstrValue) override;
   void PaintBkColor(HDC hDC) override;
+  bool HidesWhatIsUnder(const RECT&) const override { return false; }
   void PaintStatusImage(HDC hDC) override;
 
  private:

@@ -84,10 +84,10 @@ class CContainerUI : public CControlUI, public IContainerUI {
   virtual void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false);
   virtual CScrollBarUI* GetVerticalScrollBar() const { return m_pVerticalScrollBar; }
   virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_pHorizontalScrollBar; }
-
- protected:
   // The rectangle children are laid out in: the control minus inset and visible scroll bars.
   RECT ContentRect() const;
+
+ protected:
   virtual void SetFloatPos(int iIndex);
   // Lays the flow children out one after another along an axis (the vertical and horizontal
   // layouts), managing the scroll bar of that axis.

@@ -577,6 +577,16 @@ bool ClearOfCorners(const RECT& part, const RECT& item, SIZE round) {
 }
 }  // namespace
 
+bool CControlUI::HidesWhatIsUnder(const RECT& part) const {
+  RECT overlap;
+  if (!IsVisible() || (m_dwBackColor >> 24) != 0xFF || !IntersectRect(&overlap, part, m_rcItem) ||
+      overlap != part)
+    return false;
+  const SIZE round = GetBorderRound();
+  if (round.cx > 0 || round.cy > 0) return ClearOfCorners(part, m_rcItem, round);
+  return m_dwBackColor2 == 0 || (m_dwBackColor2 >> 24) == 0xFF;
+}
+
 bool CControlUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   if (pStopControl == this) return false;
   if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return true;

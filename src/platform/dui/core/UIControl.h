@@ -135,6 +135,10 @@ class CControlUI {
   virtual void PaintText(HDC hDC);
   virtual void PaintBorder(HDC hDC);
   virtual void DoPostPaint(HDC hDC, const RECT& rcPaint);
+  // Whether the control's first painting step covers all of the part in opaque colour (nothing
+  // under it shows there), and whether it paints anything after its children.
+  virtual bool HidesWhatIsUnder(const RECT& part) const;
+  virtual bool PaintsOverChildren() const { return false; }
 
   void SetVirtualWnd(std::string_view pstrValue);
   std::string GetVirtualWnd() const;

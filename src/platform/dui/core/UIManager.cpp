@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/dui/controls/UIScrollBar.h"
 #include "platform/dui/core/UIContainer.h"
 #include "platform/dui/core/UIControl.h"
 #include "platform/dui/core/UIHost.h"
@@ -666,6 +667,45 @@ bool CPaintManagerUI::Impl::Layout(const RECT& rcClient) {
   return !waiting.empty();
 }
 
+namespace {
+bool Contains(const RECT& outer, const RECT& inner) {
+  RECT overlap;
+  return IntersectRect(&overlap, outer, inner) && overlap == inner;
+}
+}  // namespace
+
+// A small repaint (a few changing lights) inside a large page need not repaint the page: painting
+// starts at the deepest container whose own opaque background covers the whole part, when nothing
+// painted after it (a later sibling reaching into the part, a scroll bar, a container painting over
+// its children) could show there. Without one, painting starts at the root.
+CControlUI* CPaintManagerUI::Impl::PaintStart(CControlUI* root, const RECT& rcPaint) {
+  CControlUI* start = nullptr;
+  for (CControlUI* current = root; current != nullptr;) {
+    auto* container = static_cast<CContainerUI*>(current->GetInterface("Container"));
+    if (container == nullptr || !current->IsVisible()) break;
+    if (current->HidesWhatIsUnder(rcPaint)) start = current;
+    if (current->PaintsOverChildren()) break;
+    RECT overlap;
+    const bool scrollBars =
+        (container->GetVerticalScrollBar() && container->GetVerticalScrollBar()->IsVisible() &&
+         IntersectRect(&overlap, rcPaint, container->GetVerticalScrollBar()->GetPos())) ||
+        (container->GetHorizontalScrollBar() && container->GetHorizontalScrollBar()->IsVisible() &&
+         IntersectRect(&overlap, rcPaint, container->GetHorizontalScrollBar()->GetPos()));
+    if (scrollBars) break;
+    CControlUI* last = nullptr;
+    for (int i = container->GetCount() - 1; i >= 0 && last == nullptr; --i) {
+      CControlUI* item = container->GetItemAt(i);
+      if (item->IsVisible() && IntersectRect(&overlap, rcPaint, item->GetPos())) last = item;
+    }
+    // Painted in the container's clip: the part must lie inside the child and inside that clip.
+    if (last == nullptr || !Contains(last->GetPos(), rcPaint) ||
+        (!last->IsFloat() && !Contains(container->ContentRect(), rcPaint)))
+      break;
+    current = last;
+  }
+  return start;
+}
+
 void CPaintManagerUI::Impl::Paint(QPainter& painter, const RECT& rcPaint, const RECT& rcClient) {
   const std::weak_ptr<bool> guard = alive;
   painting = true;
@@ -685,11 +725,13 @@ void CPaintManagerUI::Impl::Paint(QPainter& painter, const RECT& rcPaint, const 
     painting = true;
   }
   if (laidOut && root != nullptr) self->SendNotify(root, DUI_MSGTYPE_WINDOWSIZE, 0, 0, true);
-  painter.fillRect(QRect(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint)),
-                   Qt::black);
+  CControlUI* start = root != nullptr ? PaintStart(root, rcPaint) : nullptr;
+  if (start == nullptr)
+    painter.fillRect(QRect(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint)),
+                     Qt::black);
   if (root != nullptr) {
     UIPaintDC dc{&painter};
-    root->DoPaint(&dc, rcPaint, nullptr);
+    (start != nullptr ? start : root)->DoPaint(&dc, rcPaint, nullptr);
     const auto post = postPaint;
     for (CControlUI* control : post) control->DoPostPaint(&dc, rcPaint);
   }

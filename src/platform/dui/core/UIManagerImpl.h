@@ -97,6 +97,7 @@ struct CPaintManagerUI::Impl {
 
   // Layout and painting of the attached tree into a client rectangle.
   bool Layout(const RECT& rcClient);
+  static CControlUI* PaintStart(CControlUI* root, const RECT& rcPaint);
   void Paint(QPainter& painter, const RECT& rcPaint, const RECT& rcClient);
   RECT ClientRect() const;
 };
