@@ -19,11 +19,11 @@
 #include "MainWindowBench.h"
 #include "app/MainWnd.h"
 #include "devices/KeyboardDevice.h"
-#include "windows/DeviceKeyButton.h"
 #include "emulator/Emulator.h"
 #include "platform/hid/Hid.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Settings.h"
+#include "windows/DeviceKeyButton.h"
 
 using namespace DuiLib;
 namespace fs = std::filesystem;
@@ -214,8 +214,8 @@ void LightFrameMainThreadCpu(benchmark::State& state) {
     const std::uint64_t paints = probe->LightPaints();
     const double before = threadCpu();
     for (std::size_t i = 0; i < w.keyboard->LedCount(); ++i)
-      w.keyboard->SetLedColour(static_cast<int>(i), 0xFF000000u | ((step * 37u) & 0xFFu) << 8 |
-                                                        (i & 0xFFu));
+      w.keyboard->SetLedColour(static_cast<int>(i),
+                               0xFF000000u | ((step * 37u) & 0xFFu) << 8 | (i & 0xFFu));
     // Waiting blocks (a spinning wait would count as the frame's cost).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (probe->LightPaints() == paints && std::chrono::steady_clock::now() < until)
