@@ -7,6 +7,7 @@
 
 #include "app/AppIds.h"
 #include "platform/hid/Handle.h"
+#include "platform/os/Time.h"
 #include "platform/os/Trace.h"
 #include "platform/os/Window.h"
 #include "windows/DeviceOption.h"
@@ -434,8 +435,12 @@ void CMainWnd::ScheduleLightRefresh(CTarnwellUSBDevice& page) {
   if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND()) || IsIconic(GetHWND()) ||
       !page.IsVisible())
     return;
-  // At most 20 repaints a second, as the frames come.
-  tab->StartTimer(app::timer::kTabFrame, app::tabdelay::kFramePeriodMs);
+  // At most 20 repaints a second, as the frames come: a change after a quiet period shows at
+  // once (one wake-up a frame for an effect slower than that), a faster one waits for the timer.
+  const std::uint64_t since = os::TickCount64() - page.LastLightRefresh();
+  if (since >= app::tabdelay::kFramePeriodMs) return page.RefreshLightButtons();
+  tab->StartTimer(app::timer::kTabFrame,
+                  app::tabdelay::kFramePeriodMs - static_cast<std::uint32_t>(since));
 }
 
 void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {

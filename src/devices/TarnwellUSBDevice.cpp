@@ -174,6 +174,7 @@ void CTarnwellUSBDevice::RefreshLightButtons(bool timerRunning) {
     m_lightsChanged = false;
     m_refreshPending = timerRunning;
   }
+  m_lastLightRefresh = os::TickCount64();
   // The changed lights repaint as one area: an effect changes most of them at every step. Lights
   // out of sight take their colour too (without a repaint), so that they show it when they appear.
   RECT dirty{};

@@ -231,6 +231,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   bool EndRefreshIfIdle();
   // The next refresh takes every colour even if none changed (a page just attached).
   void RequestLightRefresh();
+  // When the buttons last took the colours (milliseconds of the system's tick count).
+  std::uint64_t LastLightRefresh() const { return m_lastLightRefresh; }
   // A page coming into sight takes the colours it was left to hold while out of sight.
   void SetVisible(bool visible = true) override;
   void SetInternVisible(bool visible = true) override;
@@ -274,6 +276,7 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   std::vector<devices::LedColour> m_ledColours;
   bool m_lightsChanged = false;             // guarded by m_pageLock
   bool m_refreshPending = false;            // handler called, refresh not ended; m_pageLock
+  std::uint64_t m_lastLightRefresh = 0;     // user-interface thread
   std::function<void()> m_onLightsChanged;  // guarded by m_pageLock
   devices::LightingState m_lighting;
   devices::LightAnimator m_animator;
