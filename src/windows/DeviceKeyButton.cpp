@@ -72,15 +72,15 @@ void FillLight(HDC hDC, const RECT& rc, DWORD colour) {
     CRenderEngine::DrawColor(hDC, rc, colour);
     return;
   }
-  CRenderEngine::DrawColor(hDC, {rc.left, rc.top + r, rc.right, rc.bottom - r}, colour);
+  RECT rows[1 + 2 * r];
+  rows[0] = {rc.left, rc.top + r, rc.right, rc.bottom - r};
   for (int i = 0; i < r; ++i) {
     // Row i from the edge starts r - i pixels in (the edge row itself: r in).
     const int in = i == 0 ? r : r - i;
-    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.top + i, rc.right - in, rc.top + i + 1},
-                             colour);
-    CRenderEngine::DrawColor(hDC, {rc.left + in, rc.bottom - i - 1, rc.right - in, rc.bottom - i},
-                             colour);
+    rows[1 + 2 * i] = {rc.left + in, rc.top + i, rc.right - in, rc.top + i + 1};
+    rows[2 + 2 * i] = {rc.left + in, rc.bottom - i - 1, rc.right - in, rc.bottom - i};
   }
+  CRenderEngine::DrawColors(hDC, rows, 1 + 2 * r, colour);
 }
 }  // namespace
 

@@ -252,6 +252,27 @@ bool CRenderEngine::DrawImageInfo(HDC hDC, CPaintManagerUI* pManager, const RECT
   return true;
 }
 
+void CRenderEngine::DrawColors(HDC hDC, const RECT* rects, int count, DWORD color) {
+  QPainter* painter = PainterOf(hDC);
+  if (painter == nullptr || (color >> 24) == 0 || count <= 0) return;
+  constexpr int kBatch = 16;
+  QRect shapes[kBatch];
+  const QPen pen = painter->pen();
+  const QBrush brush = painter->brush();
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(ToQColor(color));
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!IsRectEmpty(rects[i])) shapes[n++] = ToQRect(rects[i]);
+    if (n == kBatch || (i + 1 == count && n > 0)) {
+      painter->drawRects(shapes, n);
+      n = 0;
+    }
+  }
+  painter->setPen(pen);
+  painter->setBrush(brush);
+}
+
 void CRenderEngine::DrawColor(HDC hDC, const RECT& rc, DWORD color) {
   QPainter* painter = PainterOf(hDC);
   if (painter == nullptr || (color >> 24) == 0 || IsRectEmpty(rc)) return;

@@ -90,6 +90,8 @@ class CRenderEngine {
 
   // Colours are ARGB; a colour with alpha 0 paints nothing.
   static void DrawColor(HDC hDC, const RECT& rc, DWORD color);
+  // Several rectangles in one colour at the cost of about one.
+  static void DrawColors(HDC hDC, const RECT* rects, int count, DWORD color);
   static void DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond, bool bVertical);
   static void DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor, int nStyle = PS_SOLID);
   static void DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor);
