@@ -226,8 +226,9 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
     case device::ConnectionEvent::Attached:
       if (!open) return;  // closed again since
       page.Stream().ResetGiveUp();
-      // Through the receiver the tab waits for the link check of the attach timer.
-      if (!page.OnReceiver()) ShowDeviceTab(TabIndex(tab), true, VisibleTabs() == 0);
+      // Through the receiver the tab waits for the link check of the attach timer. On the cable
+      // it shows now, and takes the view back if the device's going took it away.
+      if (!page.OnReceiver()) SetTabOnline(TabIndex(tab), true);
       tab->StartTimer(app::timer::kTabAttach, app::tabdelay::kAttachMs);
       return;
     case device::ConnectionEvent::Switched:

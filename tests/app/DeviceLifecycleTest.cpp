@@ -309,6 +309,35 @@ TEST_F(Devices, LightsOfAPageOutOfSightWaitAndShowWhenItIsChosen) {
   EXPECT_TRUE(testsupport::PumpUntil([&] { return lights[3]->GetLightColour() == 0x0000FFu; }));
 }
 
+// The view left a device only because it went: plugged back on its cable, it takes the view again.
+TEST_F(Devices, AKeyboardPluggedBackOnItsCableTakesBackTheViewItLost) {
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* keyboard = Page(kKeyboard);
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  ASSERT_TRUE(Tab(keyboard)->SelectButton()->Activate());
+  ASSERT_EQ(window_->CurrentPage(), keyboard);
+
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(WaitOffline(kKeyboard));
+  EXPECT_EQ(window_->CurrentPage(), mouse);
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  EXPECT_EQ(window_->CurrentPage(), keyboard);
+  EXPECT_TRUE(keyboard->IsVisible());
+
+  // Chosen away by the user, the view stays where the user put it.
+  ASSERT_TRUE(Tab(mouse)->SelectButton()->Activate());
+  emulator_->UnplugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(WaitOffline(kKeyboard));
+  emulator_->PlugCable(emu::Kind::Keyboard);
+  ASSERT_TRUE(WaitAttached(kKeyboard));
+  EXPECT_EQ(window_->CurrentPage(), mouse);
+}
+
 // Colours changed from another thread while the frame timer runs: the last one always shows.
 TEST_F(Devices, TheLastColourOfABurstFromAnotherThreadReachesTheLight) {
   emulator_->PlugCable(emu::Kind::Mouse);
