@@ -78,6 +78,16 @@ double ThreadCpuSeconds(const std::string& name) {
   return total;
 }
 
+// Plugs the emulated keyboard and waits for its page to show its settings.
+bool PlugKeyboard(Window& w, emu::Emulator& emulator) {
+  bool attached = false;
+  w.keyboard->SetAttachedHandler([&] { attached = true; });
+  emulator.PlugCable(emu::Kind::Keyboard);
+  const bool ok = Pump([&] { return attached; });
+  w.keyboard->SetAttachedHandler({});
+  return ok;
+}
+
 void PlugToKeyboardSettings(benchmark::State& state) {
   bench::SetupProgram();
   emu::Emulator emulator;
@@ -109,13 +119,12 @@ void KeyboardAttachAgainstBusBound(benchmark::State& state) {
   bench::SetupProgram();
   emu::Emulator emulator;
   Window w;
-  int attaches = 0;
-  w.keyboard->SetAttachedHandler([&] { ++attaches; });
-  emulator.PlugCable(emu::Kind::Keyboard);
-  if (!Pump([&] { return attaches > 0; })) {
+  if (!PlugKeyboard(w, emulator)) {
     state.SkipWithError("no keyboard");
     return;
   }
+  int attaches = 0;
+  w.keyboard->SetAttachedHandler([&] { ++attaches; });
   emu::Firmware& firmware = *emulator.DeviceOf(emu::Kind::Keyboard);
   firmware.SetReplyDelay(kReplyDelay);
   double boundMs = 0;
@@ -146,10 +155,7 @@ void LightingThreadCpu(benchmark::State& state) {
   bench::SetupProgram();
   emu::Emulator emulator;
   Window w;
-  int attaches = 0;
-  w.keyboard->SetAttachedHandler([&] { ++attaches; });
-  emulator.PlugCable(emu::Kind::Keyboard);
-  if (!Pump([&] { return attaches > 0; })) {
+  if (!PlugKeyboard(w, emulator)) {
     state.SkipWithError("no keyboard");
     return;
   }
@@ -186,10 +192,7 @@ void LightFrameMainThreadCpu(benchmark::State& state) {
   bench::SetupProgram();
   emu::Emulator emulator;
   Window w;
-  int attaches = 0;
-  w.keyboard->SetAttachedHandler([&] { ++attaches; });
-  emulator.PlugCable(emu::Kind::Keyboard);
-  if (!Pump([&] { return attaches > 0; })) {
+  if (!PlugKeyboard(w, emulator)) {
     state.SkipWithError("no keyboard");
     return;
   }

@@ -58,6 +58,13 @@ class Devices : public Windows {
     CTarnwellUSBDevice* page = Page(type);
     return page && page->Channel().IsOpen() && Tab(page)->IsTabVisible();
   }
+  // Both on their cables, attached and shown.
+  bool OpenWithKeyboardAndMouse() {
+    emulator_->PlugCable(emu::Kind::Keyboard);
+    emulator_->PlugCable(emu::Kind::Mouse);
+    Open();
+    return WaitAttached(kKeyboard) && WaitAttached(kMouse);
+  }
   bool WaitAttached(PageType type, std::chrono::milliseconds bound = 5s) {
     return testsupport::PumpUntil([&] { return Attached(type); }, bound);
   }
@@ -273,11 +280,7 @@ TEST_F(Devices, LightsChangedWhileHiddenShowWhenTheTrayBringsTheWindowBack) {
 // A page out of sight costs the window nothing while its device animates: its colours wait and
 // show when the page is chosen; after that the refresh timer stops and starts with the changes.
 TEST_F(Devices, LightsOfAPageOutOfSightWaitAndShowWhenItIsChosen) {
-  emulator_->PlugCable(emu::Kind::Keyboard);
-  emulator_->PlugCable(emu::Kind::Mouse);
-  Open();
-  ASSERT_TRUE(WaitAttached(kKeyboard));
-  ASSERT_TRUE(WaitAttached(kMouse));
+  ASSERT_TRUE(OpenWithKeyboardAndMouse());
   CTarnwellUSBDevice* keyboard = Page(kKeyboard);
   CTarnwellUSBDevice* mouse = Page(kMouse);
   const auto& lights = mouse->LightButtons();
@@ -311,11 +314,7 @@ TEST_F(Devices, LightsOfAPageOutOfSightWaitAndShowWhenItIsChosen) {
 
 // The view left a device only because it went: plugged back on its cable, it takes the view again.
 TEST_F(Devices, AKeyboardPluggedBackOnItsCableTakesBackTheViewItLost) {
-  emulator_->PlugCable(emu::Kind::Keyboard);
-  emulator_->PlugCable(emu::Kind::Mouse);
-  Open();
-  ASSERT_TRUE(WaitAttached(kKeyboard));
-  ASSERT_TRUE(WaitAttached(kMouse));
+  ASSERT_TRUE(OpenWithKeyboardAndMouse());
   CTarnwellUSBDevice* keyboard = Page(kKeyboard);
   CTarnwellUSBDevice* mouse = Page(kMouse);
   ASSERT_TRUE(Tab(keyboard)->SelectButton()->Activate());
@@ -363,11 +362,7 @@ TEST_F(Devices, TheLastColourOfABurstFromAnotherThreadReachesTheLight) {
 }
 
 TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
-  emulator_->PlugCable(emu::Kind::Keyboard);
-  emulator_->PlugCable(emu::Kind::Mouse);
-  Open();
-  ASSERT_TRUE(WaitAttached(kKeyboard));
-  ASSERT_TRUE(WaitAttached(kMouse));
+  ASSERT_TRUE(OpenWithKeyboardAndMouse());
   CTarnwellUSBDevice* keyboard = Page(kKeyboard);
   CTarnwellUSBDevice* mouse = Page(kMouse);
   EXPECT_TRUE(keyboard->SyncAvailable());
@@ -748,11 +743,7 @@ TEST_F(Devices, SynchroBoxesClearedWithoutANotificationClearTheirPagesFlags) {
 }
 
 TEST_F(Devices, GameEventsOnTwoPagesRestoreEachPage) {
-  emulator_->PlugCable(emu::Kind::Keyboard);
-  emulator_->PlugCable(emu::Kind::Mouse);
-  Open();
-  ASSERT_TRUE(WaitAttached(kKeyboard));
-  ASSERT_TRUE(WaitAttached(kMouse));
+  ASSERT_TRUE(OpenWithKeyboardAndMouse());
   CTarnwellUSBDevice* keyboard = Page(kKeyboard);
   CTarnwellUSBDevice* mouse = Page(kMouse);
   devices::LightingState mouseOwn, keyboardOwn;
