@@ -294,6 +294,7 @@ void CMainWnd::OnAudioMode(TNotifyUI&, int) {
   CTarnwellUSBDevice* page = CurrentLightPage(panel);
   if (!page) return;
   StoreAudioLight(*page, page->GetAudioLightParameters(true));
+  page->ResetAudioWorkingState();
 }
 
 void CMainWnd::OnAudioPalette(TNotifyUI&, int) {

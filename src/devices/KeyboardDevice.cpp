@@ -28,6 +28,7 @@ constexpr std::size_t kStatusBytes = 6;
 // Until the profile list chooses one, the page works on this profile.
 constexpr const char* kFirstProfile = "profile1";
 constexpr int kCustomMode = 20;  // each key shows its own colour
+constexpr int kMusicMode = 29;   // the keys follow the sound
 
 // A profile's lighting as the page can show it and the keyboard take it: a mode past the list
 // is mode 0, a brightness or speed past the top level is the top level.
@@ -583,6 +584,15 @@ void CTarnwellKeyboardDevice::SetAudioLightParameters(const AudioLightSetting& s
   CTarnwellUSBDevice::SetAudioLightParameters(setting);
   m_lightingDirty = true;
   WakeLighting();
+}
+
+void CTarnwellKeyboardDevice::ResetAudioWorkingState() {
+  {
+    std::lock_guard lock(m_pageLock);
+    m_freshSpectrum.fill(0);
+  }
+  // The music effect starts again: bars and glow from zero.
+  if (GetLightingState().mode == kMusicMode) StartModeEffect(kMusicMode);
 }
 
 void CTarnwellKeyboardDevice::TakeLightSetting(const LightSetting& setting, bool restart) {

@@ -61,6 +61,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
   void SetLightingState(const devices::LightingState& state) override;
   bool StreamingMode(std::uint8_t mode) const override;
   void SetSelectedKey(int index) override;
+  void ResetAudioWorkingState() override;
   void OnAudioSpectrum(const std::int32_t* levels, int count) override;
   void OnAudioStyle(const std::int32_t* style, int count) override;
   void SetUpPage() override;

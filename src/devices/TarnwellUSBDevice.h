@@ -114,6 +114,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   // A committed assignment for the key at a page position: kept in the page's key list (the
   // device and the file get it on "save to device"); false when the position has no key.
   virtual bool SetKeyAssignment(int /*position*/, const KeyAssignment& /*a*/) { return false; }
+  // A new audio style starts from silence: what the sound built up so far is dropped.
+  virtual void ResetAudioWorkingState() {}
   virtual void OnAudioSpectrum(const std::int32_t*, int) {}
   virtual void OnAudioStyle(const std::int32_t*, int) {}
   // Each kind's page set-up, which InitPage ends with; and the LightSetting stored above.

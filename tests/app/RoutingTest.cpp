@@ -886,6 +886,23 @@ TEST_F(Routing, TheLightingPanelShowsTheDevicesModeAndAChosenEffectMovesOnTheKey
 }  // namespace
 
 namespace {
+// Choosing another audio style drops the bars the sound built up: they do not sink from the old
+// style's heights.
+TEST_F(LightRouting, AnotherAudioStyleStartsFromSilence) {
+  Show(29);
+  keyboard_->SetAudioLightParameters({0, 10, 20, 30, 40, 50, 60, 0, 0});  // bars, background side
+  std::int32_t loud[devices::keyboard::kSpectrumBands];
+  std::fill(std::begin(loud), std::end(loud), devices::keyboard::kFullAudioLevel);
+  keyboard_->OnAudioSpectrum(loud, static_cast<int>(std::size(loud)));
+  const auto key = [&] { return keyboard_->GetLedColour(0) & 0xFFFFFF; };
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return key() == 0x3C3228u; }, 2s)) << std::hex << key();
+
+  // Full bars would take many steps to sink; dropped, the key is no longer lit at once.
+  ASSERT_TRUE(Control<CComboUI>("light_combo_audiomodeSelect")->SelectItem(1, false, true));
+  EXPECT_NE(key(), 0x3C3228u) << std::hex << key();
+  EXPECT_EQ(keyboard_->GetAudioLightParameters(false).audioMode, 1);
+}
+
 TEST_F(LightRouting, InTheSilentMusicModeANewAudioColourReachesTheKeysAndTheStreamAtOnce) {
   Show(29);
   keyboard_->SetAudioLightParameters({0, 10, 20, 30, 40, 50, 60, 0, 0});  // bars, background side
