@@ -217,6 +217,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   // A page's lights changed: their repaint is scheduled (timer 1000), unless the window is hidden
   // (then showing it repaints them).
   void ScheduleLightRefresh(CTarnwellUSBDevice& page);
+  // The window is shown, not minimised, and the page is the one in view.
+  bool LightsInSight(const CTarnwellUSBDevice& page) const;
   void StopTabTimers(CDeviceOptionUI& tab);
   static void PostWirelessStatus(CTarnwellUSBDevice& page);
 

@@ -428,14 +428,16 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
     tab.StartTimer(app::timer::kTabLinkCheck, app::tabdelay::kFirstLinkCheckMs);
 }
 
+bool CMainWnd::LightsInSight(const CTarnwellUSBDevice& page) const {
+  return IsWindowVisible(GetHWND()) && !IsIconic(GetHWND()) && page.IsVisible();
+}
+
 void CMainWnd::ScheduleLightRefresh(CTarnwellUSBDevice& page) {
   auto* tab = static_cast<CDeviceOptionUI*>(page.SelectorTab());
   // Hidden, minimised or out of sight: the colours wait (the page reports no further change until
   // a refresh takes them), so an animating device costs the window nothing; showing the window or
   // the page refreshes it.
-  if (!tab || !page.Channel().IsOpen() || !IsWindowVisible(GetHWND()) || IsIconic(GetHWND()) ||
-      !page.IsVisible())
-    return;
+  if (!tab || !page.Channel().IsOpen() || !LightsInSight(page)) return;
   // At most 20 repaints a second, as the frames come: a change after a quiet period shows at
   // once (one wake-up a frame for an effect slower than that), a faster one waits for the timer.
   const std::uint64_t since = os::TickCount64() - page.LastLightRefresh();
@@ -461,9 +463,7 @@ void CMainWnd::OnTabTimer(CDeviceOptionUI& tab, UINT id) {
       // The timer runs on while the colours change (one wake-up a frame) and stops at the first
       // tick without a change: the next change arms it again. Unseen, the changes wait for the
       // window or the page to show.
-      if (page->EndRefreshIfIdle() || !IsWindowVisible(GetHWND()) || IsIconic(GetHWND()) ||
-          !page->IsVisible())
-        return;
+      if (page->EndRefreshIfIdle() || !LightsInSight(*page)) return;
       page->RefreshLightButtons(true);
       tab.StartTimer(app::timer::kTabFrame, app::tabdelay::kFramePeriodMs);
       return;
