@@ -63,6 +63,22 @@ long ThreadSwitches(pid_t pid, const std::string& name) {
   return -1;
 }
 
+// Context switches of all the program's threads so far.
+long ProcessSwitches(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  long total = 0;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:"))
+        total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
 enum class Devices { None, Still, Animating };
 
 void IdleCpu(benchmark::State& state, Devices devices, bool xvfb) {
@@ -84,6 +100,7 @@ void IdleCpu(benchmark::State& state, Devices devices, bool xvfb) {
   bench::ProgramRun run("idle", extra, server ? server->display() : std::string());
   double percent = 0;
   long wakeups = -1;
+  double perSecond = 0;
   for (auto _ : state) {
     const pid_t pid = run.Start();
     if (pid == 0) {
@@ -93,10 +110,12 @@ void IdleCpu(benchmark::State& state, Devices devices, bool xvfb) {
     std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up and attach are not idle
     const double before = CpuSeconds(pid);
     const long switchesBefore = ThreadSwitches(pid, "halvex-detect");
+    const long allBefore = ProcessSwitches(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(window));
     const double after = CpuSeconds(pid);
     const long switchesAfter = ThreadSwitches(pid, "halvex-detect");
+    const long allAfter = ProcessSwitches(pid);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kill(pid, SIGKILL);
@@ -108,11 +127,15 @@ void IdleCpu(benchmark::State& state, Devices devices, bool xvfb) {
     }
     percent = 100.0 * (after - before) / wall;
     if (switchesBefore >= 0 && switchesAfter >= 0) wakeups = switchesAfter - switchesBefore;
+    // Threads that ended during the window take their count with them: a floor, not a bound.
+    perSecond = static_cast<double>(std::max(0L, allAfter - allBefore)) / wall;
     state.SetIterationTime(wall);
   }
   state.counters["cpu_percent_of_one_core"] = percent;
   // Context switches of the detection thread over the window (-1: no such thread found).
   state.counters["detection_wakeups"] = static_cast<double>(wakeups);
+  // Every wake-up costs the same kernel work, whatever the thread: the whole program's rate.
+  state.counters["all_threads_wakeups_per_s"] = perSecond;
 }
 
 // The name the earlier figures were recorded under.

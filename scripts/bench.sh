@@ -23,7 +23,7 @@ for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
         if b.get("aggregate_name") == "median":
             rows.append((b["run_name"], b["real_time"], b["time_unit"]))
             for key, value in b.items():
-                if key.endswith("_percent_of_one_core") or key.endswith("_MiB") or key.endswith("_wakeups") or key.endswith("_bound_ms"):
+                if key.endswith("_percent_of_one_core") or key.endswith("_MiB") or key.endswith("_wakeups") or key.endswith("_bound_ms") or key.endswith("_per_s"):
                     rows.append((f"{b['run_name']} {key}", value, ""))
 width = max([len(r[0]) for r in rows] + [9])
 print(f"{'benchmark':<{width}}  {'median':>12}  unit")

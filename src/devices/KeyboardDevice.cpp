@@ -765,9 +765,11 @@ void CTarnwellKeyboardDevice::LightingLoop(os::Event& stop) {
   while (!stop.IsSet()) {
     const devices::LightingState state = GetLightingState();
     if (!m_channel.IsOpen() || LightSync()) {
-      // Away, or the window animates every device: nothing to do until something changes.
+      // Away, or the window animates every device: nothing to do until an attach or the end of
+      // the synchronised effect wakes the thread. The bound covers a path that reopens the
+      // channel without telling it.
       shownValid = false;
-      m_lightingWake.Wait(std::chrono::milliseconds(100));
+      m_lightingWake.Wait(std::chrono::milliseconds(1000));
       continue;
     }
     const bool dirty = m_lightingDirty.exchange(false);

@@ -205,7 +205,9 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   bool LightingControl() const { return m_lightingControl; }
   std::recursive_mutex& PageLock() { return m_pageLock; }
   int LightSync() const { return m_lightSync; }
-  void SetLightSync(int on) { m_lightSync = on; }
+  void SetLightSync(int on) {
+    if (m_lightSync.exchange(on) != on) LightSyncChanged();
+  }
   bool HasWireless() const { return m_hasWireless; }
   bool OnReceiver() const { return m_link.OnReceiver(); }
   // While the window is hidden a wireless page stops asking for its status.
@@ -257,6 +259,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
 
   // The LED slot of an LED index: the page's map when the LED is a key position, else the index.
   virtual std::span<const std::uint8_t> LedSlots() const { return {}; }
+  // The window took the page's lights into its synchronised effect, or gave them back.
+  virtual void LightSyncChanged() {}
 
   device::Connection m_link;
   device::CommandChannel& m_channel = m_link.Channel();  // the kinds' shorthand

@@ -15,6 +15,7 @@
 #include "devices/KeyboardDevice.h"
 #include "platform/dui/DuiTest.h"
 #include "profiles/JsonFile.h"
+#include "support/EventLoop.h"
 #include "support/Waits.h"
 #include "windows/DeviceKeyButton.h"
 #include "windows/DeviceOption.h"
@@ -571,6 +572,12 @@ TEST_P(KeyboardPage, TheLightingThreadAnimatesTheModesThatMoveAndShowsTheStillOn
   Drain();
   EXPECT_EQ(page_->GetLedColour(0), 0x11223344u);
   EXPECT_LE(page_->LightingSteps(), synced + 1);  // a step already under way may end
+  // The thread sleeps while the window animates; the end of the synchronised effect wakes it (its
+  // own bound is a second), and the page shows its mode again.
+  testsupport::PumpFor(std::chrono::milliseconds(150));
+  page_->SetLightSync(0);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return page_->GetLedColour(0) == 0xFF000002u; },
+                                     std::chrono::milliseconds(600)));
 }
 
 TEST_P(KeyboardPage, WirelessStatusReachesThePowerPanel) {
