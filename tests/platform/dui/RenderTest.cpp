@@ -54,6 +54,9 @@ TEST(Render, ImageDescriptionStrings) {
   folder.Image("nine.png", 6, 6,
                [](int x, int y) { return (x < 2 || y < 2 || x > 3 || y > 3) ? kRed : kGreen; });
   folder.Image("stripe.png", 2, 1, [](int x, int) { return x == 0 ? kRed : kGreen; });
+  // Read as the suffix says first; a suffix that lies, or none, falls back to the content.
+  folder.Image("png-inside.gif", 4, 4, Quadrant);
+  folder.Image("no-suffix", 4, 4, Quadrant);
   folder.Write("res.xml", R"(<Res><Image id="logo" path="img.png"/></Res>)");
   CResourceManager::GetInstance()->LoadResource("res.xml");
 
@@ -64,6 +67,8 @@ TEST(Render, ImageDescriptionStrings) {
   const std::vector<Case> cases = {
       {"img.png", {{5, 5, kRed}, {35, 5, kGreen}, {5, 35, kWhite}, {35, 35, kYellow}}},
       {"logo", {{5, 5, kRed}, {35, 35, kYellow}}},  // an id of the resource index
+      {"png-inside.gif", {{5, 5, kRed}, {35, 35, kYellow}}},
+      {"no-suffix", {{5, 5, kRed}, {35, 35, kYellow}}},
       {"file='img.png' source='2,0,4,2'", {{5, 5, kGreen}, {35, 35, kGreen}}},
       {"file='img.png' dest='10,10,20,20'",
        {{5, 5, kBlue}, {11, 11, kRed}, {18, 18, kYellow}, {25, 25, kBlue}}},

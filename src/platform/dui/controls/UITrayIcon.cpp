@@ -2,9 +2,11 @@
 
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <string>
 
 #include "platform/dui/controls/UITrayIconImpl.h"
 #include "platform/dui/core/UIBase.h"
+#include "platform/dui/utils/UIImageFile.h"
 #include "platform/os/Trace.h"
 
 namespace DuiLib {
@@ -91,7 +93,7 @@ bool CTrayIcon::SetIcon(UINT uIconIDResource) {
 
 bool CTrayIcon::SetIcon(std::string_view file) {
   if (!d->icon) return false;
-  const QIcon icon(QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())));
+  const QIcon icon = IconFromFile(std::string(file));
   if (icon.isNull()) return false;
   d->icon->setIcon(icon);
   return true;

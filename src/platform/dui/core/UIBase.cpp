@@ -12,6 +12,7 @@
 #include "platform/dui/core/UIControl.h"
 #include "platform/dui/core/UIHost.h"
 #include "platform/dui/core/UIManager.h"
+#include "platform/dui/utils/UIImageFile.h"
 #include "platform/dui/utils/UIString.h"
 #include "platform/os/Trace.h"
 
@@ -267,7 +268,7 @@ void CWindowWnd::SetIcon(UINT nRes) {
     os::TraceF("dui: no icon registered for resource %u", nRes);
     return;
   }
-  m_pHost->setWindowIcon(QIcon(QString::fromStdString(file)));
+  m_pHost->setWindowIcon(IconFromFile(file));
 }
 
 LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -1,7 +1,6 @@
 // CPaintManagerUI: process-wide settings, DPI, fonts, images and default attribute lists.
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <algorithm>
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "platform/dui/core/UIHost.h"
 #include "platform/dui/core/UIManagerImpl.h"
 #include "platform/dui/core/UIResourceManager.h"
+#include "platform/dui/utils/UIImageFile.h"
 #include "platform/dui/utils/UIString.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Trace.h"
@@ -61,10 +61,10 @@ std::string ResolveImagePath(std::string_view bitmap) {
 }
 
 std::unique_ptr<TImageInfo> LoadImageFile(const std::string& path, DWORD mask) {
-  QImageReader reader(QString::fromStdString(path));
-  QImage image = reader.read();
+  QString error;
+  QImage image = ReadImageFile(path, &error);
   if (image.isNull()) {
-    os::TraceF("dui: image %s: %s", path.c_str(), reader.errorString().toUtf8().constData());
+    os::TraceF("dui: image %s: %s", path.c_str(), error.toUtf8().constData());
     return nullptr;
   }
   image = image.convertToFormat(QImage::Format_ARGB32);
