@@ -1,6 +1,7 @@
 #pragma once
 // Starting the whole program from a benchmark: offscreen (or on the given X display), with private
 // runtime, data and settings folders in a scratch folder that goes away with the object.
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -57,11 +58,29 @@ class ProgramRun {
     return -1;
   }
 
-  // The started process, or 0 when it could not start.
-  pid_t Start() {
+  // The started process, or 0 when it could not start. With `output`, the program's standard
+  // output comes to the pipe whose reading end is put there (the caller closes it).
+  pid_t Start(int* output = nullptr) {
     pid_t pid = 0;
     char* argv[] = {program_.data(), nullptr};
-    return posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv, envp_.data()) == 0 ? pid : 0;
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output) {
+      if (pipe2(pipeFds, O_CLOEXEC) != 0) return 0;
+      posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    }
+    const bool started =
+        posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, envp_.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (output) {
+      close(pipeFds[1]);
+      if (started)
+        *output = pipeFds[0];
+      else
+        close(pipeFds[0]);
+    }
+    return started ? pid : 0;
   }
 
  private:

@@ -408,6 +408,8 @@ class CMainWnd : public DuiLib::WindowImplBase {
   int m_screenWidth = 0;
   int m_screenHeight = 0;
   bool m_firstShow = true;
+  std::uint64_t m_paintsAtShow = 0;  // a timed start ends at the first paint after the show
+  std::uint64_t m_shownAt = 0;
   DuiLib::HWND m_aboutWnd = 0;
   std::array<std::unique_ptr<os::WorkerThread>, kWorkerSlots> m_workers;
   device::SharedSlots m_slots;

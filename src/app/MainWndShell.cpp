@@ -143,8 +143,11 @@ LRESULT CMainWnd::MsgProduct(UINT, WPARAM, LPARAM lParam, BOOL&) {
     m_firstShow = false;
     const char* shot = std::getenv("HALVEX_SCREENSHOT");
     const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW");
-    if ((shot && *shot) || (quit && *quit == '1'))
-      os::SetTimer(GetHWND(), timer::kAfterFirstPaint, 10);
+    if ((shot && *shot) || (quit && *quit == '1')) {
+      m_paintsAtShow = m_pm.PaintCount();
+      m_shownAt = os::TickCount64();
+      os::SetTimer(GetHWND(), timer::kAfterFirstPaint, 1);
+    }
     if (const char* animate = std::getenv("HALVEX_SIMULATE_ANIMATE");
         m_emulator && animate && *animate == '1')
       AnimateSimulatedDevices();
@@ -332,6 +335,17 @@ void CMainWnd::OnTimer(UINT_PTR id) {
   os::KillTimer(GetHWND(), id);
   switch (id) {
     case timer::kAfterFirstPaint:
+      // The shown window's first paint ends a timed start; a platform that paints nothing ends it
+      // after a while all the same.
+      if (m_pm.PaintCount() == m_paintsAtShow && os::TickCount64() - m_shownAt < 2000) {
+        os::SetTimer(GetHWND(), id, 1);
+        return;
+      }
+      if (const char* quit = std::getenv("HALVEX_QUIT_AFTER_SHOW"); quit && *quit == '1') {
+        // What a timed start waits for, on the program's output.
+        std::printf("first paint\n");
+        std::fflush(stdout);
+      }
       if (const char* shot = std::getenv("HALVEX_SCREENSHOT"); shot && *shot) {
         if (!m_startSizeSet) {
           // The picture shows the window at its start-up size and DPI.

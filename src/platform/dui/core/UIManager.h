@@ -3,6 +3,7 @@
 // paints it, turns the window's mouse and keyboard messages into control events, and delivers
 // control notifications to the window's notifiers. Also holds the resources controls draw with:
 // fonts, images, default attribute lists and the DPI scale.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -198,6 +199,8 @@ class CPaintManagerUI {
   bool AddMessageFilter(IMessageFilterUI* pFilter);
   bool RemoveMessageFilter(IMessageFilterUI* pFilter);
 
+  // Paints of the window so far: a timed start ends at its first.
+  std::uint64_t PaintCount() const;
   int GetPostPaintCount() const;
   bool AddPostPaint(CControlUI* pControl);
   bool RemovePostPaint(CControlUI* pControl);

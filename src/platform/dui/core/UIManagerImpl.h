@@ -41,6 +41,7 @@ struct CPaintManagerUI::Impl {
 
   CPaintManagerUI* self;
   HWND hwnd = 0;
+  std::uint64_t paints = 0;
   std::string name;
   QPointer<QWidget> host;
 

@@ -158,8 +158,14 @@ bool CPaintManagerUI::OnEraseBkgnd(UINT, WPARAM, LPARAM, LRESULT& lRes) {
 bool CPaintManagerUI::OnPaint(UINT, WPARAM, LPARAM, LRESULT&) {
   HostWidget* host = FindHost(d->hwnd);
   QPainter* painter = host != nullptr ? host->ActivePainter() : nullptr;
-  if (painter != nullptr) d->Paint(*painter, host->ActivePaintRect(), d->ClientRect());
+  if (painter == nullptr) return true;
+  d->Paint(*painter, host->ActivePaintRect(), d->ClientRect());
+  ++d->paints;
   return true;
+}
+
+std::uint64_t CPaintManagerUI::PaintCount() const {
+  return d->paints;
 }
 
 bool CPaintManagerUI::OnSize(UINT, WPARAM, LPARAM, LRESULT&) {
