@@ -3,13 +3,13 @@
 // fonts, a cache folder in the test's directory), set before anything in the process used it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QFontDatabase>
 #include <QStringList>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/dui/utils/UIFontResource.h"
 
