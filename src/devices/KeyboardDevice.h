@@ -120,7 +120,7 @@ class CTarnwellKeyboardDevice : public CTarnwellUSBDevice {
 
  protected:
   std::span<const std::uint8_t> LedSlots() const override { return m_maps.ledSlot; }
-  void LightSyncChanged() override { WakeLighting(); }
+  void LightSyncChanged() override;
 
  private:
   struct Layout {

@@ -201,6 +201,17 @@ void CTarnwellKeyboardDevice::WakeLighting() {
   m_lightingWake.Set();
 }
 
+void CTarnwellKeyboardDevice::LightSyncChanged() {
+  // The window painted every key: its effect over, the page's starts again, so that no key keeps
+  // the window's colour (the custom colours and the resting keys of a reactive effect are not
+  // repainted at each step). The step is due even when the thread never saw the effect begin.
+  if (!LightSync()) {
+    StartModeEffect(GetLightingState().mode);
+    m_lightingDirty = true;
+  }
+  WakeLighting();
+}
+
 void CTarnwellKeyboardDevice::StartLightingThread() {
   // One thread per page, whatever the number of attaches: it idles while the device is away.
   if (m_lightingThread.Running()) return;

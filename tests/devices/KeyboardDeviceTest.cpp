@@ -513,6 +513,52 @@ TEST_P(KeyboardPage, TheKeyPictureShowsTheProfilesCustomColoursInTheCustomMode) 
   EXPECT_EQ(page_->GetLedColour(40) & 0xFFFFFF, 0x302099u);
 }
 
+// The window's synchronised effect paints every key; when it ends, every key shows the page's own
+// effect again, including those the effect does not repaint at each step (the custom colours, the
+// resting keys of a reactive effect).
+TEST_P(KeyboardPage, AtTheEndOfTheSynchronisedEffectEveryKeyShowsThePagesEffectAgain) {
+  Json::Value profile;
+  Json::Value& custom = profile["Device"][0]["CustomLightMode"];
+  custom["CustomLightModeGroupIndex"] = 0;
+  Json::Value& colour = custom["LightColorInfo"][0][40];
+  colour["Red"] = 0x50, colour["Green"] = 0x20, colour["Blue"] = 0x30, colour["Alpha"] = 255;
+  WriteFile(Folder() / "profile1.Json", profile.toStyledString());
+  Attach();
+  // What each key shows: its colour at its brightness, as the device gets it.
+  const auto lights = [&] {
+    std::vector<std::uint32_t> all;
+    for (int i = 0; i < static_cast<int>(page_->LedCount()); ++i) {
+      const std::uint32_t c = page_->GetLedColour(i), level = c >> 24;
+      all.push_back((c & 0xFF) * level / 256 | ((c >> 8) & 0xFF) * level / 256 << 8 |
+                    ((c >> 16) & 0xFF) * level / 256 << 16);
+    }
+    return all;
+  };
+  // Custom colours, a reactive effect at rest, a steady colour.
+  for (const int mode : {20, 8, 6}) {
+    SCOPED_TRACE(mode);
+    LightSetting light = page_->GetLightParameters();
+    light.mode = static_cast<std::uint8_t>(mode);
+    light.brightness = 4;
+    light.red = 0x11, light.green = 0x22, light.blue = 0x33;
+    page_->SetLightParameters(light);
+    Drain();
+    testsupport::PumpFor(std::chrono::milliseconds(100));
+    const std::vector<std::uint32_t> own = lights();
+    ASSERT_NE(own[40], 0x00FE00u);
+    // Synchronised, as the window paints it: every LED in the same colour.
+    page_->SetLightSync(1);
+    for (int i = 0; i < static_cast<int>(page_->LedCount()); ++i)
+      page_->SetLedColour(i, 0xFF00FF00u);
+    Drain();
+    page_->SetLightSync(0);
+    EXPECT_TRUE(
+        testsupport::PumpUntil([&] { return lights() == own; }, std::chrono::milliseconds(600)))
+        << std::hex << "key 40 " << page_->GetLedColour(40) << ", was " << own[40] << "; key 2 "
+        << page_->GetLedColour(2) << ", was " << own[2];
+  }
+}
+
 TEST_P(KeyboardPage, AnEffectOfOurOwnDesignLeavesNoKeyLitFromTheModeBefore) {
   Attach();
   LightSetting light = page_->GetLightParameters();

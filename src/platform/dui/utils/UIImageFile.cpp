@@ -1,5 +1,6 @@
 #include "platform/dui/utils/UIImageFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
@@ -13,8 +14,11 @@ namespace DuiLib {
 QImage ReadImageFile(const std::string& path, QString* error) {
   const QString name = QString::fromStdString(path);
   const QByteArray suffix = QFileInfo(name).suffix().toLower().toLatin1();
-  if (!suffix.isEmpty()) {
-    QImageReader named(name, suffix);
+  // Without format detection Qt does not report a file it cannot open, and its format handler
+  // complains about the closed file: a file that does not open is left to the reader below.
+  QFile file(name);
+  if (!suffix.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    QImageReader named(&file, suffix);
     named.setAutoDetectImageFormat(false);
     QImage image = named.read();
     if (!image.isNull()) return image;
