@@ -481,7 +481,9 @@ class Bus {
       const std::uint64_t idleLimit = idleLimitMs_;
       std::uint64_t wait = std::clamp<std::uint64_t>(idleLimit / 4, 10, 1000);
       if (!accepting) wait = std::min(wait, acceptPausedUntil_ - now);
-      if (::poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0 && errno != EINTR) {
+      // With no connection nothing can time out: sleep until a peer comes or the bus stops.
+      const int timeout = connections_.empty() && accepting ? -1 : static_cast<int>(wait);
+      if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
         // Out of memory for the poll set, say: wait a moment rather than spin or give up.
         pollfd wake{wakeFd_, POLLIN, 0};
         if (::poll(&wake, 1, 100) > 0) break;
