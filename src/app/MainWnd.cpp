@@ -231,6 +231,7 @@ void CMainWnd::StopWorkers() {
   ShowWindow(false);
   for (auto& worker : m_workers)
     if (worker && worker->StopEvent()) worker->StopEvent()->Set();
+  m_lightSyncWake.Set();
   using device::PageType;
   const auto all = {PageType::Keyboard, PageType::Mouse, PageType::MousePad, PageType::Headset};
   ForEachPage(all, [](CTarnwellUSBDevice& p) { p.RequestStopThreads(); });

@@ -399,6 +399,9 @@ class CMainWnd : public DuiLib::WindowImplBase {
   };
   std::vector<GameRestore> m_gameRestores;
   mutable std::mutex m_syncMutex;  // the page lists' growth and the sync record
+  // Wakes the light-sync thread from its sleep while no page takes part: a page joined, a synced
+  // page was attached, or the window stops.
+  os::Event m_lightSyncWake{os::Event::Mode::AutoReset};
   devices::SyncRecord m_syncRecord;
   devices::SyncAnimator m_syncAnimator;  // the light-sync thread's own
   emu::Emulator* m_emulator = nullptr;

@@ -234,6 +234,7 @@ void CMainWnd::OnConnectionEvent(CTarnwellUSBDevice& page, device::ConnectionEve
     case device::ConnectionEvent::Switched:
       if (!open) return;
       page.Stream().ResetGiveUp();
+      if (page.LightSync()) m_lightSyncWake.Set();
       if (page.OnReceiver()) {
         // The receiver's link comes up a moment after the cable goes; the page's thread waits for
         // it, never the window.
@@ -418,6 +419,8 @@ void CMainWnd::FinishAttach(CDeviceOptionUI& tab) {
   page->SetLightsChangedHandler([this, window, page] {
     os::PostCall(window, [this, page] { ScheduleLightRefresh(*page); });
   });
+  page->SetLightSyncJoinedHandler([this] { m_lightSyncWake.Set(); });
+  if (page->LightSync()) m_lightSyncWake.Set();  // it takes part again
   page->RequestLightRefresh();
   tab.StartTimer(app::timer::kTabFrame, app::tabdelay::kFirstFrameMs);
   // The pad has no wireless mode but a power panel to fill.

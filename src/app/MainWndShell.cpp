@@ -698,7 +698,9 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
   for (;;) {
     snapshot();
     if (syncing.empty()) {
-      if (stop.Wait(milliseconds(1000))) break;
+      // Nothing to animate: no wake-up until a page joins or a synced page is attached again.
+      m_lightSyncWake.Wait();
+      if (stop.IsSet()) break;
       next = steady_clock::now();
       continue;
     }

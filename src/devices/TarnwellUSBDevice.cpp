@@ -122,6 +122,23 @@ void CTarnwellUSBDevice::SetLightingState(const devices::LightingState& state) {
   m_worker.SetTicksWanted(StreamingMode(state.mode));
 }
 
+void CTarnwellUSBDevice::SetLightSync(int on) {
+  if (m_lightSync.exchange(on) == on) return;
+  LightSyncChanged();
+  if (!on) return;
+  std::function<void()> joined;
+  {
+    std::lock_guard lock(m_pageLock);
+    joined = m_onLightSyncJoined;
+  }
+  if (joined) joined();
+}
+
+void CTarnwellUSBDevice::SetLightSyncJoinedHandler(std::function<void()> handler) {
+  std::lock_guard lock(m_pageLock);
+  m_onLightSyncJoined = std::move(handler);
+}
+
 void CTarnwellUSBDevice::SetLightsChangedHandler(std::function<void()> handler) {
   std::lock_guard lock(m_pageLock);
   m_onLightsChanged = std::move(handler);

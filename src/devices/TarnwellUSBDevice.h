@@ -205,9 +205,10 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   bool LightingControl() const { return m_lightingControl; }
   std::recursive_mutex& PageLock() { return m_pageLock; }
   int LightSync() const { return m_lightSync; }
-  void SetLightSync(int on) {
-    if (m_lightSync.exchange(on) != on) LightSyncChanged();
-  }
+  void SetLightSync(int on);
+  // Called on the thread that turned the page's synchronised lighting on: the window's thread
+  // that drives it sleeps while no page takes part.
+  void SetLightSyncJoinedHandler(std::function<void()> handler);
   bool HasWireless() const { return m_hasWireless; }
   bool OnReceiver() const { return m_link.OnReceiver(); }
   // While the window is hidden a wireless page stops asking for its status.
@@ -280,10 +281,11 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   std::vector<CDeviceKeyButtonUI*> m_keyButtons, m_lightButtons;
   std::array<std::uint8_t, kKeyPositions> m_keyToDeviceKey{}, m_keyToSlot{};
   std::vector<devices::LedColour> m_ledColours;
-  bool m_lightsChanged = false;             // guarded by m_pageLock
-  bool m_refreshPending = false;            // handler called, refresh not ended; m_pageLock
-  std::uint64_t m_lastLightRefresh = 0;     // user-interface thread
-  std::function<void()> m_onLightsChanged;  // guarded by m_pageLock
+  bool m_lightsChanged = false;               // guarded by m_pageLock
+  bool m_refreshPending = false;              // handler called, refresh not ended; m_pageLock
+  std::uint64_t m_lastLightRefresh = 0;       // user-interface thread
+  std::function<void()> m_onLightsChanged;    // guarded by m_pageLock
+  std::function<void()> m_onLightSyncJoined;  // guarded by m_pageLock
   devices::LightingState m_lighting;
   devices::LightAnimator m_animator;
   std::array<std::uint8_t, kGlowBytes> m_keyGlow{};

@@ -369,6 +369,10 @@ TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
   EXPECT_TRUE(mouse->SyncAvailable());
   EXPECT_TRUE(Tab(mouse)->SynchroBox()->IsVisible());
 
+  // Both attaches are over (the window's light-sync thread sleeps while nothing takes part).
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return keyboard->Worker().Ticking() && mouse->Worker().Ticking(); }));
+  testsupport::PumpFor(std::chrono::milliseconds(100));
   // The synchro boxes take both devices into synchronised steady red.
   for (CTarnwellUSBDevice* page : {keyboard, mouse}) {
     ASSERT_NE(Tab(page)->SynchroBox(), nullptr);
@@ -391,6 +395,15 @@ TEST_F(Devices, SynchronisedLightingNeedsTwoDevicesAndFollowsTheSynchroBoxes) {
   ASSERT_TRUE(testsupport::PumpUntil([&] {
     return mouse->GetLedColour(0) == 0xFF0000FFu && keyboard->GetLedColour(169) == 0xFF0000FFu;
   }));
+  // Breathing moves: the window's thread steps it (the keyboard's own thread leaves the lights
+  // alone while they are synchronised), woken from its sleep when the pages joined.
+  red.mode = 5;
+  keyboard->SetLightingState(red);
+  window_->ApplySameMode();
+  const std::uint32_t first = keyboard->GetLedColour(169);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return keyboard->GetLedColour(169) != first; }));
+  EXPECT_TRUE(testsupport::PumpUntil(
+      [&] { return mouse->GetLedColour(0) == keyboard->GetLedColour(169); }));
 
   // One device leaves: nobody synchronises any more.
   emulator_->UnplugCable(emu::Kind::Mouse);
