@@ -43,6 +43,18 @@ double CpuSeconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Context switches of one task (a thread's folder under /proc/<pid>/task) so far.
+long TaskSwitches(const std::filesystem::path& task) {
+  std::ifstream status(task / "status");
+  std::string line;
+  long total = 0;
+  while (std::getline(status, line))
+    if (line.starts_with("voluntary_ctxt_switches:") ||
+        line.starts_with("nonvoluntary_ctxt_switches:"))
+      total += std::stol(line.substr(line.find(':') + 1));
+  return total;
+}
+
 // Context switches of the program's thread with the given name so far; -1 when there is none.
 long ThreadSwitches(pid_t pid, const std::string& name) {
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -51,14 +63,7 @@ long ThreadSwitches(pid_t pid, const std::string& name) {
     std::ifstream comm(task.path() / "comm");
     std::string line;
     std::getline(comm, line);
-    if (line != name) continue;
-    std::ifstream status(task.path() / "status");
-    long total = 0;
-    while (std::getline(status, line))
-      if (line.starts_with("voluntary_ctxt_switches:") ||
-          line.starts_with("nonvoluntary_ctxt_switches:"))
-        total += std::stol(line.substr(line.find(':') + 1));
-    return total;
+    if (line == name) return TaskSwitches(task.path());
   }
   return -1;
 }
@@ -68,14 +73,8 @@ long ProcessSwitches(pid_t pid) {
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code ec;
   long total = 0;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.starts_with("voluntary_ctxt_switches:") ||
-          line.starts_with("nonvoluntary_ctxt_switches:"))
-        total += std::stol(line.substr(line.find(':') + 1));
-  }
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec))
+    total += TaskSwitches(task.path());
   return total;
 }
 
