@@ -33,6 +33,9 @@ namespace {
 constexpr std::array<const char*, 4> kFontFiles = {
     "Font/Simplified_Chinese.ttf", "Font/Display-Regular.otf", "Font/NotoSansThai-Regular.ttf",
     "Font/NotoSansCJKtc-Regular.otf"};
+// The simplified face of the Chinese collection above. It draws all the CJK text of the window:
+// Chinese in its simplified forms, and the kana and hangul of key legends from the same face.
+constexpr const char* kChineseFamily = "Noto Sans CJK SC";
 
 // A run that ends by itself after its first paint (tests, timed starts) has nobody to answer a
 // message box: the box is traced and answered at once.
@@ -97,6 +100,7 @@ int main(int argc, char* argv[]) {
         });
     if (!again) fonts[i] = AddFontFileResource(file);
   }
+  if (fonts[0] != 0) CPaintManagerUI::SetFallbackFontFamily(kChineseFamily);
   const auto releaseFonts = [&] {
     for (auto it = fonts.rbegin(); it != fonts.rend(); ++it) RemoveFontFileResource(*it);
   };

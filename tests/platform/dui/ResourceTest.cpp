@@ -1,5 +1,11 @@
 // Language tables, resource text, fonts and DPI scaling.
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
 #include "DuiTest.h"
+#include "platform/dui/core/UIManagerImpl.h"
 
 using namespace duitest;
 
@@ -93,6 +99,45 @@ TEST(Fonts, AddReplaceLookupOrderAndDefault) {
   pm.AddFont(1, "Sans", 10, false, false, false);
   pm.AddFont(2, "Sans", 30, false, false, false);
   EXPECT_GT(pm.GetFontInfo(2)->iHeight, pm.GetFontInfo(1)->iHeight * 2);
+}
+
+// The families a line of text is drawn with.
+QStringList FamiliesOf(const QFont& font, const char* text) {
+  QTextLayout layout(QString::fromUtf8(text), font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList families;
+  for (const QGlyphRun& run : layout.glyphRuns())
+    if (!families.contains(run.rawFont().familyName())) families << run.rawFont().familyName();
+  families.sort();
+  return families;
+}
+
+TEST(Fonts, TheFallbackFamilyDrawsHanKanaAndHangulAfterTheFacesStandIn) {
+  const QString cjk = "Noto Sans CJK SC";
+  if (!QFontDatabase::families().contains(cjk)) GTEST_SKIP() << "no " << cjk.toStdString();
+  CPaintManagerUI pm;
+  // A face that is not installed, as the layouts name it.
+  pm.AddFont(1, "Verdana Unicode MS", 14, false, false, false);
+  CPaintManagerUI::SetFallbackFontFamily(cjk.toStdString());
+  pm.AddFont(2, "Verdana Unicode MS", 14, false, false, false);
+  pm.AddFont(3, "Verdana Unicode MS", 18, true, false, false);
+  CPaintManagerUI::SetFallbackFontFamily("");
+  pm.AddFont(4, "Verdana Unicode MS", 14, false, false, false);
+
+  // Latin text keeps the face the system draws the missing one with.
+  const QStringList latin = FamiliesOf(FontOf(&pm, 1), "Abc 123");
+  ASSERT_EQ(latin.size(), 1);
+  EXPECT_NE(latin.front(), cjk);
+  EXPECT_EQ(FamiliesOf(FontOf(&pm, 2), "Abc 123"), latin);
+  EXPECT_EQ(FamiliesOf(FontOf(&pm, 3), "Abc 123"), latin);
+  // Chinese, kana and hangul all come from the one fallback face.
+  for (const int id : {2, 3})
+    EXPECT_EQ(FamiliesOf(FontOf(&pm, id), "设备直角変換かな한영"), QStringList{cjk})
+        << FamiliesOf(FontOf(&pm, id), "设备直角変換かな한영").join(", ").toStdString();
+  // Fonts made after the fallback is cleared go back to the system's choices.
+  EXPECT_EQ(FamiliesOf(FontOf(&pm, 4), "设备かな한"), FamiliesOf(FontOf(&pm, 1), "设备かな한"));
 }
 
 TEST(Dpi, LayoutNumbersFontsAndWindowScale) {

@@ -133,6 +133,10 @@ class CPaintManagerUI {
                      bool bItalic, bool bShared = false);
   TFontInfo* GetFontInfo(int id);
   bool RemoveFont(int id, bool bShared = false);
+  // The family that draws what a font's face lacks before the system's own choices, for every font
+  // made from now on (empty: none). The face's stand-in (the family the system draws the named face
+  // with when it is not installed) still comes first.
+  static void SetFallbackFontFamily(std::string_view family);
   void RemoveAllFonts(bool bShared = false);
 
   // Images, loaded on first use and cached; names resolve through the resource index, then as a

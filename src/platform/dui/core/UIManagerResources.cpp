@@ -1,8 +1,10 @@
 // CPaintManagerUI: process-wide settings, DPI, fonts, images and default attribute lists.
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "platform/dui/controls/UIFileDialog.h"
 #include "platform/dui/core/UIControl.h"
@@ -20,6 +22,23 @@ namespace {
 
 constexpr int kDefaultFontSize = 14;
 
+QString g_fallbackFamily;
+
+// The families a font named `name` asks for: the name, the family the system draws it with when no
+// face has that name, then the fallback family. Without the fallback, Qt picks a face per script
+// from fontconfig: from one CJK collection, a Japanese face for Han and a Korean one for hangul,
+// each mapping the collection again.
+QStringList Families(const QString& name) {
+  QStringList families{name};
+  if (g_fallbackFamily.isEmpty()) return families;
+  static std::map<QString, QString> standIns;  // the font table asks for one name many times
+  auto it = standIns.find(name);
+  if (it == standIns.end()) it = standIns.emplace(name, QFontInfo(QFont(name)).family()).first;
+  if (!it->second.isEmpty() && !families.contains(it->second)) families << it->second;
+  if (!families.contains(g_fallbackFamily)) families << g_fallbackFamily;
+  return families;
+}
+
 TFontInfo MakeFont(std::string_view name, int size, bool bold, bool underline, bool italic,
                    const CDPI& dpi) {
   TFontInfo info;
@@ -30,7 +49,8 @@ TFontInfo MakeFont(std::string_view name, int size, bool bold, bool underline, b
   info.bItalic = italic;
   auto handle = std::make_shared<FontHandle>();
   if (!name.empty())
-    handle->font.setFamily(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    handle->font.setFamilies(
+        Families(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
   handle->font.setPixelSize(std::max(1, dpi.Scale(size)));
   handle->font.setBold(bold);
   handle->font.setUnderline(underline);
@@ -312,6 +332,10 @@ void CPaintManagerUI::RemoveAllFonts(bool bShared) {
     Shared().fonts.clear();
   else
     d->fonts.clear();
+}
+
+void CPaintManagerUI::SetFallbackFontFamily(std::string_view family) {
+  g_fallbackFamily = QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
 }
 
 const QFont& FontOf(CPaintManagerUI* pm, int id) {
