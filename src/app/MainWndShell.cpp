@@ -725,8 +725,7 @@ void CMainWnd::LightSyncThread(os::Event& stop) {
          {PageType::Mouse, PageType::MousePad, PageType::Headset, PageType::Keyboard})
       for (CTarnwellUSBDevice* page : syncing)
         if (page->GetLightTableIndex() == type && page->Channel().IsOpen() && page->LightSync())
-          for (std::size_t i = 0; i < page->LedCount(); ++i)
-            page->SetLedColour(static_cast<int>(i), rgba);
+          page->SetAllLedColours(rgba);  // one repaint of a whole step, never half of one
   }
   os::Trace("同步灯光线程设定退出");
 }

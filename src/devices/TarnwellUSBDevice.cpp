@@ -380,18 +380,38 @@ void CTarnwellUSBDevice::SetInterfaceEntry(const device::InterfaceEntry& entry) 
   m_entry = entry;
 }
 
+namespace {
+devices::LedColour Unpacked(std::uint32_t rgba) {
+  return {static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
+          static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+}
+}  // namespace
+
 void CTarnwellUSBDevice::SetLedColour(int index, std::uint32_t rgba) {
   std::function<void()> notify;
   {
     std::lock_guard lock(m_pageLock);
     if (index < 0 || static_cast<std::size_t>(index) >= m_ledColours.size()) return;
-    const devices::LedColour colour{
-        static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
-        static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+    const devices::LedColour colour = Unpacked(rgba);
     devices::LedColour& led = m_ledColours[static_cast<std::size_t>(index)];
     if (led == colour) return;
     led = colour;
     notify = MarkLightsChanged();
+  }
+  if (notify) notify();
+}
+
+void CTarnwellUSBDevice::SetAllLedColours(std::uint32_t rgba) {
+  std::function<void()> notify;
+  {
+    std::lock_guard lock(m_pageLock);
+    const devices::LedColour colour = Unpacked(rgba);
+    bool changed = false;
+    for (devices::LedColour& led : m_ledColours) {
+      changed = changed || led != colour;
+      led = colour;
+    }
+    if (changed) notify = MarkLightsChanged();
   }
   if (notify) notify();
 }

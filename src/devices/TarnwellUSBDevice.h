@@ -64,6 +64,8 @@ class CTarnwellUSBDevice : public DuiLib::CHorizontalLayoutUI,
   virtual void AnimateOff();
   virtual int SendLiveFrame();
   virtual void SetLedColour(int index, std::uint32_t rgba);
+  // Every LED at once: the window hears of the change once, after the last LED took it.
+  void SetAllLedColours(std::uint32_t rgba);
   virtual std::uint32_t GetLedColour(int index) const;
   virtual void OnAttached() {}
   virtual void RefreshFromDevice() {}

@@ -201,6 +201,33 @@ TEST_F(Devices, AFrameTimerPaintsTheLightButtonsFromTheLedColours) {
   EXPECT_EQ(mouse->LightButtons()[3]->GetLightLevel(), 0x80);
 }
 
+// The synchronised step colours every LED of a page at once: the window hears of it once, and
+// only of a real change.
+TEST_F(Devices, EveryLedTakesTheStepsColourWithOneNoticeToTheWindow) {
+  emulator_->PlugCable(emu::Kind::Mouse);
+  Open();
+  ASSERT_TRUE(WaitAttached(kMouse));
+  CTarnwellUSBDevice* mouse = Page(kMouse);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return mouse->Worker().Ticking(); }));
+  testsupport::PumpFor(100ms);
+  int notices = 0;
+  mouse->SetLightsChangedHandler([&] { ++notices; });
+  mouse->RefreshLightButtons();  // takes what the attach left
+  mouse->SetAllLedColours(0x80FF2010);
+  EXPECT_EQ(notices, 1);
+  ASSERT_GT(mouse->LedCount(), 1u);
+  for (std::size_t i = 0; i < mouse->LedCount(); ++i)
+    EXPECT_EQ(mouse->GetLedColour(static_cast<int>(i)), 0x80FF2010u) << "LED " << i;
+  mouse->RefreshLightButtons();
+  EXPECT_EQ(mouse->LightButtons()[3]->GetLightColour(), 0xFF2010u);
+  mouse->SetAllLedColours(0x80FF2010);  // the same colour again: nothing to repaint
+  EXPECT_EQ(notices, 1);
+  EXPECT_FALSE(mouse->LightsChanged());
+  mouse->SetAllLedColours(0xFF000000);
+  EXPECT_EQ(notices, 2);
+  EXPECT_TRUE(mouse->LightsChanged());
+}
+
 TEST_F(Devices, OnlyLightsWhoseColourChangedRepaintAndNoneWhileTheWindowIsHidden) {
   emulator_->PlugCable(emu::Kind::Mouse);
   CMainWnd& window = Open();
