@@ -201,8 +201,8 @@ TEST_F(Devices, AFrameTimerPaintsTheLightButtonsFromTheLedColours) {
   EXPECT_EQ(mouse->LightButtons()[3]->GetLightLevel(), 0x80);
 }
 
-// The synchronised step colours every LED of a page at once: the window hears of it once, and
-// only of a real change.
+// The synchronised step colours every LED of a page in one go: every LED takes the colour, and the
+// window hears of a real change only.
 TEST_F(Devices, EveryLedTakesTheStepsColourWithOneNoticeToTheWindow) {
   emulator_->PlugCable(emu::Kind::Mouse);
   Open();

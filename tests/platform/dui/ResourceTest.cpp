@@ -126,12 +126,18 @@ TEST(Fonts, TheFallbackFamilyDrawsHanKanaAndHangulAfterTheFacesStandIn) {
   CPaintManagerUI::SetFallbackFontFamily("");
   pm.AddFont(4, "Verdana Unicode MS", 14, false, false, false);
 
-  // Latin text keeps the face the system draws the missing one with.
+  // Latin text keeps the face the system draws the missing one with (in a CJK locale that face is
+  // a CJK one already, and nothing is left to show).
   const QStringList latin = FamiliesOf(FontOf(&pm, 1), "Abc 123");
   ASSERT_EQ(latin.size(), 1);
-  EXPECT_NE(latin.front(), cjk);
+  if (QRawFont::fromFont(FontOf(&pm, 1)).supportsCharacter(QChar(0x8BBE)))
+    GTEST_SKIP() << "the system draws Latin with " << latin.front().toStdString();
   EXPECT_EQ(FamiliesOf(FontOf(&pm, 2), "Abc 123"), latin);
   EXPECT_EQ(FamiliesOf(FontOf(&pm, 3), "Abc 123"), latin);
+  // So do the title bar's symbols, the arrow keys and the punctuation: the fallback would draw
+  // some of them full width.
+  const char* symbols = "◐□❐✕⚙▾←↑→↓≡◆–—“”";
+  EXPECT_EQ(FamiliesOf(FontOf(&pm, 2), symbols), FamiliesOf(FontOf(&pm, 1), symbols));
   // Chinese, kana and hangul all come from the one fallback face.
   for (const int id : {2, 3})
     EXPECT_EQ(FamiliesOf(FontOf(&pm, id), "设备直角変換かな한영"), QStringList{cjk})

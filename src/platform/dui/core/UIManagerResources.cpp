@@ -2,6 +2,9 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -24,17 +27,39 @@ constexpr int kDefaultFontSize = 14;
 
 QString g_fallbackFamily;
 
+// The families the system draws the window's symbols and punctuation with for a font named `name`,
+// leaving out faces that draw Han (those would take the Chinese text from the fallback).
+QStringList SymbolFamilies(const QString& name) {
+  QTextLayout layout(QString::fromUtf8("\u2013\u2014\u201C\u201D\u2190\u2191\u2192\u2193\u2261"
+                                       "\u2301\u2328\u25A1\u25BE\u25C6\u25D0\u2699\u2715\u2750"),
+                     QFont(name));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList families;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QRawFont font = run.rawFont();
+    if (!families.contains(font.familyName()) && !font.supportsCharacter(QChar(0x8BBE)))
+      families << font.familyName();
+  }
+  return families;
+}
+
 // The families a font named `name` asks for: the name, the family the system draws it with when no
-// face has that name, then the fallback family. Without the fallback, Qt picks a face per script
-// from fontconfig: from one CJK collection, a Japanese face for Han and a Korean one for hangul,
-// each mapping the collection again.
+// face has that name, the ones it draws symbols with, then the fallback family. Without the
+// fallback, Qt picks a face per script from fontconfig: from one CJK collection, a Japanese face
+// for Han and a Korean one for hangul, each mapping the collection again. Before the system's
+// symbol faces, the fallback would draw arrows and shapes too, full width.
 QStringList Families(const QString& name) {
   QStringList families{name};
   if (g_fallbackFamily.isEmpty()) return families;
-  static std::map<QString, QString> standIns;  // the font table asks for one name many times
-  auto it = standIns.find(name);
-  if (it == standIns.end()) it = standIns.emplace(name, QFontInfo(QFont(name)).family()).first;
-  if (!it->second.isEmpty() && !families.contains(it->second)) families << it->second;
+  static std::map<QString, QStringList> resolved;  // the font table asks for one name many times
+  auto it = resolved.find(name);
+  if (it == resolved.end())
+    it = resolved.emplace(name, QStringList{QFontInfo(QFont(name)).family()} + SymbolFamilies(name))
+             .first;
+  for (const QString& family : it->second)
+    if (!family.isEmpty() && !families.contains(family)) families << family;
   if (!families.contains(g_fallbackFamily)) families << g_fallbackFamily;
   return families;
 }
