@@ -7,11 +7,16 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dui/UIlib.h"
 #include "platform/dui/core/UIManagerImpl.h"
+#include "platform/dui/core/UIMarkup.h"
 
 using namespace DuiLib;
 
@@ -165,6 +170,58 @@ void BM_PaintKeyboardPage(benchmark::State& state) {
     state.SkipWithError("the page did not paint as expected");
 }
 BENCHMARK(BM_PaintKeyboardPage)->Unit(benchmark::kMillisecond);
+
+// Reading every layout and language file of the skin into markup trees, as a start does (about
+// 245 KB), against Qt's XML reader tokenising the same bytes into the same strings.
+std::vector<std::string> SkinTexts() {
+  std::vector<std::string> texts;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(HALVEX_SOURCE_SKIN))
+    if (entry.path().extension() == ".xml") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  return texts;
+}
+
+void BM_ReadSkinMarkup(benchmark::State& state) {
+  const std::vector<std::string> texts = SkinTexts();
+  std::size_t bytes = 0;
+  for (auto _ : state)
+    for (const std::string& text : texts) {
+      const auto root = ParseMarkup(text, nullptr);
+      if (!root) state.SkipWithError("a skin file did not read");
+      benchmark::DoNotOptimize(root);
+      bytes += text.size();
+    }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReadSkinMarkup)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSkinMarkupWithQtsReader(benchmark::State& state) {
+  const std::vector<std::string> texts = SkinTexts();
+  std::size_t bytes = 0;
+  for (auto _ : state)
+    for (const std::string& text : texts) {
+      QXmlStreamReader reader(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+      std::size_t elements = 0;
+      while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+          std::string name = reader.name().toString().toStdString();
+          for (const QXmlStreamAttribute& a : reader.attributes()) {
+            std::string key = a.name().toString().toStdString();
+            std::string value = a.value().toString().toStdString();
+            benchmark::DoNotOptimize(key);
+            benchmark::DoNotOptimize(value);
+          }
+          benchmark::DoNotOptimize(name);
+          ++elements;
+        }
+      if (reader.hasError() || elements == 0) state.SkipWithError("a skin file did not read");
+      bytes += text.size();
+    }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReadSkinMarkupWithQtsReader)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
