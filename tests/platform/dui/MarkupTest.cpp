@@ -160,6 +160,11 @@ TEST(Markup, CasesReadAsQtReadsThem) {
   for (int i = 0; i < 300; ++i) deep += "<a>";
   for (int i = 0; i < 300; ++i) deep += "</a>";
   EXPECT_FALSE(ParseMarkup(deep, nullptr));
+  // So is an element with more attributes than any layout: each is checked against the others.
+  std::string wide = "<a";
+  for (int i = 0; i < 1025; ++i) wide += " a" + std::to_string(i) + "=\"\"";
+  EXPECT_TRUE(ParseMarkup(wide.substr(0, wide.rfind(" a1024")) + "/>", nullptr));
+  EXPECT_FALSE(ParseMarkup(wide + "/>", nullptr));
 }
 
 // Damaged copies of the real files: cut short, a byte gone, a markup character put in. Both readers

@@ -15,6 +15,7 @@ namespace DuiLib {
 namespace {
 
 constexpr int kMaxDepth = 256;
+constexpr std::size_t kMaxAttributes = 1024;
 
 // A reader of the XML the layouts and language files are written in, straight from UTF-8: elements,
 // attributes, the five named entities and character references, comments, processing instructions
@@ -277,6 +278,8 @@ class Reader {
       Advance(1);
       SkipBlanks();
       if (AtEnd() || (s_[at_] != '"' && s_[at_] != '\'')) return Fail("attribute value not quoted");
+      // Checked pairwise: a bound keeps a hostile file from taking quadratic time.
+      if (node.attributes.size() >= kMaxAttributes) return Fail("too many attributes");
       for (const auto& attribute : node.attributes)
         if (attribute.first == name) return Fail("attribute given twice");
       std::string value;
