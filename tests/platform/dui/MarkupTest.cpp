@@ -145,6 +145,12 @@ TEST(Markup, CasesReadAsQtReadsThem) {
       "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>",
       "<?xml version=\"1.0\" encoding=\"UTF_8\" standalone=\"no\"?><a/>",
       "<?xml encoding=\"utf-8\"?><a/>",
+      "<?xml version=\"1.1\"?><a/>",
+      "<a><!-- \x01 --></a>",
+      "<a><?pi \x01?></a>",
+      "<a><![CDATA[\x01]]></a>",
+      "<a>\xEF\xBF\xBF</a>",
+      "<a>&#x0000000041;</a>",
   };
   for (const char* text : cases) {
     std::string error;
@@ -154,6 +160,25 @@ TEST(Markup, CasesReadAsQtReadsThem) {
     if (!ours) {
       EXPECT_FALSE(error.empty()) << text;
     }
+  }
+  // A fault is told at the line it is on: where an unfinished construct opened, where a reference
+  // starts, and with lines ended by CR alone.
+  const struct {
+    const char* text;
+    const char* line;
+  } faults[] = {
+      {"<Window>\n  <!-- header\n  <Label/>\n</Window>\n", "at line 2"},
+      {"<Window>\n  <?note\n  <Label/>\n</Window>\n", "at line 2"},
+      {"<Window>\n <![CDATA[\n  <Label/>\n</Window>\n", "at line 2"},
+      {"<?xml version='1.0\" encoding=\"utf-8\"?>\n<a/>\n", "at line 1"},
+      {"<a>\n\n\n&amp\n\n;</a>", "at line 4"},
+      {"<Window>\r  <Label/>\r  <Bad\r</Window>\r", "at line 4"},
+      {"<W>\n<B t=\"&bogus;\"/>\n<L t=\"caf\xe9\"/>\n</W>\n", "undefined entity at line 2"},
+  };
+  for (const auto& fault : faults) {
+    std::string error;
+    EXPECT_FALSE(ParseMarkup(fault.text, &error)) << fault.text;
+    EXPECT_NE(error.find(fault.line), std::string::npos) << fault.text << ": " << error;
   }
   // Deeper than the builder goes: refused, not a stack overflow.
   std::string deep;

@@ -32,9 +32,12 @@ class Reader {
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
     std::optional<MarkupNode> root;
     if (Prolog()) root = Document();
-    if (badBytes_) {
+    // The bad bytes are the fault when the reading came to them, not when it stopped before.
+    if (badBytes_ && (error_.empty() || at_ >= s_.size())) {
       error_ = "bytes that are no UTF-8";
-      if (root) stack_.push_back(std::move(*root));
+    }
+    if (badBytes_ && root) {
+      stack_.push_back(std::move(*root));
       root.reset();
     }
     if (!error_.empty() || !root) {
@@ -85,7 +88,9 @@ class Reader {
         code = code << 6 | (byte(k) & 0x3Fu);
       }
       const bool overlong = (n == 2 && code < 0x800) || (n == 3 && code < 0x10000);
-      if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return i;
+      if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE ||
+          code == 0xFFFF)
+        return i;
       i += n + 1;
     }
     return i;
@@ -99,20 +104,25 @@ class Reader {
   bool Next(std::string_view text) const { return s_.substr(at_, text.size()) == text; }
   void Advance(std::size_t n) {
     for (const std::size_t end = std::min(s_.size(), at_ + n); at_ < end; ++at_)
-      if (s_[at_] == '\n') ++line_;
+      if (s_[at_] == '\n' || (s_[at_] == '\r' && (at_ + 1 == s_.size() || s_[at_ + 1] != '\n')))
+        ++line_;
   }
   static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   void SkipBlanks() {
     while (!AtEnd() && Blank(s_[at_])) Advance(1);
   }
-  // Up to and past `end`; false when the document ends first.
-  bool SkipPast(std::string_view end) {
+  // Up to and past `end` over characters XML allows; a document that ends first is told at the
+  // line where the construct opened.
+  bool SkipPast(std::string_view end, const char* unterminated) {
+    const int opened = line_;
     const std::size_t found = s_.find(end, at_);
+    for (const std::size_t stop = std::min(found, s_.size()); at_ < stop; Advance(1))
+      if (!Allowed(s_[at_])) return false;
     if (found == std::string_view::npos) {
-      Advance(s_.size() - at_);
-      return false;
+      line_ = opened;
+      return Fail(unterminated);
     }
-    Advance(found + end.size() - at_);
+    Advance(end.size());
     return true;
   }
   static bool NameStart(unsigned char c) {
@@ -150,19 +160,13 @@ class Reader {
     if (target.empty() || reserved) return Fail("malformed processing instruction");
     if (!Next("?>") && (AtEnd() || !Blank(s_[at_])))
       return Fail("malformed processing instruction");
-    if (!SkipPast("?>")) return Fail("unterminated processing instruction");
-    return true;
+    return SkipPast("?>", "unterminated processing instruction");
   }
   bool Comment() {
     Advance(4);
-    const std::size_t end = s_.find("--", at_);
-    if (end == std::string_view::npos) {
-      Advance(s_.size() - at_);
-      return Fail("unterminated comment");
-    }
-    Advance(end - at_);
-    if (!Next("-->")) return Fail("-- inside a comment");
-    Advance(3);
+    if (!SkipPast("--", "unterminated comment")) return false;
+    if (!Next(">")) return Fail("-- inside a comment");
+    Advance(1);
     return true;
   }
   // "UTF-8" as encoding names are compared: case and dashes or underscores aside.
@@ -193,11 +197,11 @@ class Reader {
       SkipBlanks();
       if (AtEnd() || (s_[at_] != '"' && s_[at_] != '\'')) return Fail("malformed XML declaration");
       const std::size_t close = s_.find(s_[at_], at_ + 1);
-      if (close == std::string_view::npos) return Fail("malformed XML declaration");
+      if (close == std::string_view::npos || close > s_.find("?>", at_))
+        return Fail("malformed XML declaration");
       const std::string_view value = s_.substr(at_ + 1, close - at_ - 1);
       Advance(close + 1 - at_);
-      const bool fine = next == 0 ? value.size() >= 3 && value.substr(0, 2) == "1." &&
-                                        value.find_first_not_of("0123456789", 2) == value.npos
+      const bool fine = next == 0   ? value == "1.0"
                         : next == 1 ? Utf8Name(value)
                                     : value == "yes" || value == "no";
       if (!fine)
@@ -348,7 +352,7 @@ class Reader {
         if (!Comment()) return false;
       } else if (Next("<![CDATA[")) {
         Advance(9);
-        if (!SkipPast("]]>")) return Fail("unterminated CDATA section");
+        if (!SkipPast("]]>", "unterminated CDATA section")) return false;
       } else if (Next("<?")) {
         if (!Instruction()) return false;
       } else if (Next("<!")) {
@@ -362,9 +366,14 @@ class Reader {
   // An entity or character reference at `&`, appended as UTF-8.
   bool Reference(std::string& out) {
     const std::size_t end = s_.find(';', at_);
-    if (end == std::string_view::npos || end - at_ > 12) return Fail("malformed reference");
+    if (end == std::string_view::npos || end - at_ > 40) return Fail("malformed reference");
     const std::string_view ref = s_.substr(at_ + 1, end - at_ - 1);
+    const int at = line_;  // a fault is told where the reference starts
     Advance(end + 1 - at_);
+    const auto bad = [&](const char* what) {
+      line_ = at;
+      return Fail(what);
+    };
     static constexpr std::pair<std::string_view, char> kNamed[] = {
         {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
     for (const auto& [name, c] : kNamed)
@@ -372,24 +381,24 @@ class Reader {
         out += c;
         return true;
       }
-    if (ref.size() < 2 || ref[0] != '#') return Fail("undefined entity");
+    if (ref.size() < 2 || ref[0] != '#') return bad("undefined entity");
     const bool hex = ref[1] == 'x';
     const std::string_view digits = ref.substr(hex ? 2 : 1);
     std::uint32_t code = 0;
-    if (digits.empty()) return Fail("malformed character reference");
+    if (digits.empty()) return bad("malformed character reference");
     for (const char d : digits) {
       const int v = std::isdigit(static_cast<unsigned char>(d)) != 0 ? d - '0'
                     : hex && std::isxdigit(static_cast<unsigned char>(d)) != 0
                         ? (std::tolower(static_cast<unsigned char>(d)) - 'a' + 10)
                         : -1;
-      if (v < 0) return Fail("malformed character reference");
+      if (v < 0) return bad("malformed character reference");
       code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-      if (code > 0x10FFFF) return Fail("character reference out of range");
+      if (code > 0x10FFFF) return bad("character reference out of range");
     }
     const bool allowed = code == 0x9 || code == 0xA || code == 0xD ||
                          (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
                          code >= 0x10000;
-    if (!allowed) return Fail("character reference to a character XML does not allow");
+    if (!allowed) return bad("character reference to a character XML does not allow");
     AppendUtf8(out, code);
     return true;
   }
