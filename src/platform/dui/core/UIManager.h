@@ -135,7 +135,7 @@ class CPaintManagerUI {
   bool RemoveFont(int id, bool bShared = false);
   // The family that draws what a font's face lacks before the system's own choices, for every font
   // made from now on (empty: none). The face's stand-in (the family the system draws the named face
-  // with when it is not installed) still comes first.
+  // with when it is not installed) and the families the system draws symbols with still come first.
   static void SetFallbackFontFamily(std::string_view family);
   void RemoveAllFonts(bool bShared = false);
 

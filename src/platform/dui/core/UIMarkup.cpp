@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -171,13 +172,11 @@ class Reader {
   }
   // "UTF-8" as encoding names are compared: case and dashes or underscores aside.
   static bool Utf8Name(std::string_view name) {
-    std::string plain;
-    for (const char c : name)
-      if (c != '-' && c != '_')
-        plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string plain = ToLowerAscii(name);
+    std::erase_if(plain, [](char c) { return c == '-' || c == '_'; });
     return plain == "utf8";
   }
-  // <?xml version="1.x" encoding="UTF-8" standalone="yes"?>: the bytes are read as UTF-8 only.
+  // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>: the bytes are read as UTF-8 only.
   bool Declaration() {
     Advance(5);
     const char* const names[] = {"version", "encoding", "standalone"};
@@ -333,10 +332,10 @@ class Reader {
 
   // Text, comments, instructions and CDATA up to the next tag.
   bool Content() {
+    std::string ignored;  // text is checked, not kept
     for (;;) {
       const std::size_t lt = s_.find('<', at_);
       const std::size_t end = lt == std::string_view::npos ? s_.size() : lt;
-      std::string ignored;
       while (at_ < end) {
         if (s_[at_] == '&') {
           if (!Reference(ignored)) return false;
@@ -399,25 +398,9 @@ class Reader {
                          (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
                          code >= 0x10000;
     if (!allowed) return bad("character reference to a character XML does not allow");
-    AppendUtf8(out, code);
+    const char32_t character = code;
+    out += QString::fromUcs4(&character, 1).toStdString();
     return true;
-  }
-  static void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
   }
 
   std::string_view s_;
@@ -429,11 +412,6 @@ class Reader {
   bool badBytes_ = false;  // the text was cut at bytes that are no UTF-8
 };
 
-std::optional<MarkupNode> Read(std::string_view text, std::string* error,
-                               MarkupNode* partial = nullptr) {
-  return Reader(text).Read(error, partial);
-}
-
 }  // namespace
 
 std::optional<std::string_view> MarkupNode::Attribute(std::string_view key) const {
@@ -443,7 +421,7 @@ std::optional<std::string_view> MarkupNode::Attribute(std::string_view key) cons
 }
 
 std::optional<MarkupNode> ParseMarkup(std::string_view text, std::string* error) {
-  return Read(text, error);
+  return Reader(text).Read(error, nullptr);
 }
 
 std::optional<MarkupNode> LoadMarkupFile(const std::filesystem::path& file, std::string* error) {
@@ -459,8 +437,8 @@ std::optional<MarkupNode> LoadMarkupFile(const std::filesystem::path& file, std:
     return std::nullopt;
   }
   const QByteArray bytes = input.readAll();
-  return Read(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error,
-              partial);
+  return Reader(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+      .Read(error, partial);
 }
 
 bool LooksLikeMarkup(std::string_view text) {
