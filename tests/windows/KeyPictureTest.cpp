@@ -309,6 +309,52 @@ TEST(DeviceKeyButton, AKeyDrawnFromItsPictureStillShowsItsChanges) {
   EXPECT_FALSE(key->IsPictureCached());
 }
 
+// A key's picture goes out in bands (the rows it covers whole as a plain copy, the rows above and
+// below blended): on a light it looks as the same cap drawn without a picture, but for the last
+// bit of rounding where an edge is blended twice.
+TEST(DeviceKeyButton, AKeyFromItsPictureLooksAsTheSameCapDrawnDirectly) {
+  RegisterKeyPictureControls();
+  struct Case {
+    const char* what;
+    std::string cap;
+  };
+  const Case cases[] = {
+      {"round corners and a legend", "bkcolor=\"#FF2A2E37\" borderround=\"4,4\" text=\"Esc\""},
+      {"a rounder cap with a border",
+       "bkcolor=\"#FF2A2E37\" borderround=\"12,12\" "
+       "bordersize=\"1\" bordercolor=\"#FF22C7E8\""},
+      {"square: every row covered", "bkcolor=\"#FF2A2E37\" text=\"M1\""},
+      {"see-through: no row covered", "bkcolor=\"#802A2E37\" borderround=\"4,4\""},
+      {"no background", "text=\"A\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto render = [&](const char* capClass) {
+      CPaintManagerUI pm;
+      pm.SetInitSize(60, 60);
+      CControlUI* root = CDialogBuilder().Create(
+          "<Window><SelectPanel bkcolor=\"#FF102030\">"
+          "<DeviceKeyButton name=\"light\" float=\"true\" pos=\"10,10,50,50\"/><" +
+              std::string(capClass) + " name=\"key\" float=\"true\" pos=\"13,13,47,47\" " + c.cap +
+              "/></SelectPanel></Window>",
+          {}, nullptr, &pm);
+      EXPECT_NE(root, nullptr);
+      pm.AttachDialog(root);
+      dynamic_cast<CDeviceKeyButtonUI*>(pm.FindControl("light"))
+          ->SetLightColour(0x3366FF, 255, true);
+      RenderToImage(&pm, SIZE{60, 60});  // the first paint keeps the picture, the second uses it
+      return RenderToImage(&pm, SIZE{60, 60}).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage direct = render("Button");
+    const QImage cached = render("DeviceKeyButton");
+    ASSERT_EQ(direct.size(), cached.size());
+    for (int y = 0; y < direct.height(); ++y)
+      for (int x = 0; x < direct.width(); ++x)
+        ASSERT_TRUE(Near(cached.pixel(x, y), direct.pixel(x, y), 1))
+            << x << "," << y << std::hex << " " << cached.pixel(x, y) << " " << direct.pixel(x, y);
+  }
+}
+
 // A remapped key names its new function in a second, small line in the accent under its legend,
 // looked up in the language texts; however long the name, it stays on the cap.
 TEST(DeviceKeyButton, SecondLabelShowsTheNewFunctionInsideTheCap) {

@@ -1,6 +1,7 @@
 #include "platform/dui/core/UIRender.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -432,11 +433,38 @@ SIZE CRenderEngine::GetTextSize(HDC, CPaintManagerUI* pManager, std::string_view
 namespace DuiLib {
 
 struct CPaintCache::Impl {
-  QPixmap picture;
+  QImage picture;
+  // When the picture covers whole rows (a key cap's middle), it goes out in three bands: the
+  // covering rows as an opaque image, a plain copy, and the rows above and below them blended.
+  QImage top;
+  QImage opaqueRows;
+  QImage bottom;
   QSize size;
   qreal ratio = 0;
   bool valid = false;
+
+  void SplitOffOpaqueRows();
 };
+
+void CPaintCache::Impl::SplitOffOpaqueRows() {
+  top = opaqueRows = bottom = QImage();
+  // Rows of device pixels map onto whole logical rows only at a ratio of 1.
+  if (ratio != 1.0 || picture.format() != QImage::Format_ARGB32_Premultiplied) return;
+  const auto opaque = [&](int y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    return std::all_of(row, row + picture.width(), [](QRgb p) { return qAlpha(p) == 0xFF; });
+  };
+  int first = 0;
+  while (first < picture.height() && !opaque(first)) ++first;
+  int end = first;
+  while (end < picture.height() && opaque(end)) ++end;
+  // A thin band saves less than the two extra draws cost.
+  if (end - first < 4) return;
+  const int width = picture.width();
+  if (first > 0) top = picture.copy(0, 0, width, first);
+  opaqueRows = picture.copy(0, first, width, end - first).convertToFormat(QImage::Format_RGB32);
+  if (end < picture.height()) bottom = picture.copy(0, end, width, picture.height() - end);
+}
 
 CPaintCache::CPaintCache() : d(std::make_unique<Impl>()) {}
 CPaintCache::~CPaintCache() = default;
@@ -454,18 +482,30 @@ void CPaintCache::Paint(HDC hDC, const RECT& rc, const std::function<void(HDC)>&
   const QSize size(RectWidth(rc), RectHeight(rc));
   const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   if (!d->valid || d->size != size || d->ratio != ratio) {
-    d->picture = QPixmap(size * ratio);
+    d->picture = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
     d->picture.setDevicePixelRatio(ratio);
     d->picture.fill(Qt::transparent);
-    QPainter cachePainter(&d->picture);
-    cachePainter.translate(-rc.left, -rc.top);
-    UIPaintDC dc{&cachePainter};
-    paint(&dc);
+    {
+      QPainter cachePainter(&d->picture);
+      cachePainter.translate(-rc.left, -rc.top);
+      UIPaintDC dc{&cachePainter};
+      paint(&dc);
+    }
     d->size = size;
     d->ratio = ratio;
     d->valid = true;
+    d->SplitOffOpaqueRows();
   }
-  painter->drawPixmap(QPoint(rc.left, rc.top), d->picture);
+  QPoint at(rc.left, rc.top);
+  if (d->opaqueRows.isNull()) {
+    painter->drawImage(at, d->picture);
+    return;
+  }
+  for (const QImage* band : {&d->top, &d->opaqueRows, &d->bottom}) {
+    if (band->isNull()) continue;
+    painter->drawImage(at, *band);
+    at.ry() += band->height();
+  }
 }
 
 }  // namespace DuiLib
