@@ -117,7 +117,7 @@ void CDeviceKeyButtonUI::PaintText(HDC hDC) {
   // neighbouring keys.
   const RECT cap = m_rcItem;
   const TFontInfo* font = m_pManager != nullptr ? m_pManager->GetFontInfo(kSubTextFont) : nullptr;
-  const int line = font != nullptr ? font->iHeight : Scale(15);
+  const int line = font != nullptr ? font->Height() : Scale(15);
   const int subHeight = std::min(line, RectHeight(cap) / 2);
   RECT subRect{cap.left + Scale(2), cap.bottom - subHeight - Scale(1), cap.right - Scale(2),
                cap.bottom - Scale(1)};

@@ -85,7 +85,7 @@ TEST(Layout, LabelsAndCombosWithoutHeightAreOneLineTallNotFlexible) {
       <Control name="rest"/>
     </VerticalLayout></Window>)",
             100, 300);
-  const int line = laid.pm.GetDefaultFontInfo()->iHeight;
+  const int line = laid.pm.GetDefaultFontInfo()->Height();
   const RECT label = laid.Pos("label");
   const RECT combo = laid.Pos("combo");
   EXPECT_EQ(RectHeight(label), line + 4);

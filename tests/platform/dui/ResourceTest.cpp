@@ -98,7 +98,7 @@ TEST(Fonts, AddReplaceLookupOrderAndDefault) {
   // Sizes are pixel heights: a bigger size gives a taller line.
   pm.AddFont(1, "Sans", 10, false, false, false);
   pm.AddFont(2, "Sans", 30, false, false, false);
-  EXPECT_GT(pm.GetFontInfo(2)->iHeight, pm.GetFontInfo(1)->iHeight * 2);
+  EXPECT_GT(pm.GetFontInfo(2)->Height(), pm.GetFontInfo(1)->Height() * 2);
 }
 
 // The families a line of text is drawn with.
@@ -134,9 +134,9 @@ TEST(Fonts, TheFallbackFamilyDrawsHanKanaAndHangulAfterTheFacesStandIn) {
     GTEST_SKIP() << "the system draws Latin with " << latin.front().toStdString();
   EXPECT_EQ(FamiliesOf(FontOf(&pm, 2), "Abc 123"), latin);
   EXPECT_EQ(FamiliesOf(FontOf(&pm, 3), "Abc 123"), latin);
-  // So do the title bar's symbols, the arrow keys and the punctuation: the fallback would draw
-  // some of them full width.
-  const char* symbols = "◐□❐✕⚙▾←↑→↓≡◆–—“”";
+  // So do the title bar's symbols, the arrow keys, the punctuation and the device hint's symbols:
+  // the fallback would draw some of them full width.
+  const char* symbols = "◐□❐✕⚙▾←↑→↓≡◆–—“”⌁⌨🖱";
   EXPECT_EQ(FamiliesOf(FontOf(&pm, 2), symbols), FamiliesOf(FontOf(&pm, 1), symbols));
   // Chinese, kana and hangul all come from the one fallback face.
   for (const int id : {2, 3})
@@ -154,7 +154,7 @@ TEST(Dpi, LayoutNumbersFontsAndWindowScale) {
                      200, 100);
   CPaintManagerUI& pm = window->pm();
   pm.AddFont(1, "Sans", 20, false, false, false);
-  const int line96 = pm.GetFontInfo(1)->iHeight;
+  const int line96 = pm.GetFontInfo(1)->Height();
   EXPECT_EQ(pm.GetDPIObj()->GetScale(), 100);
   pm.SetDPI(144);
   EXPECT_EQ(pm.GetDPIObj()->GetScale(), 150);
@@ -164,8 +164,8 @@ TEST(Dpi, LayoutNumbersFontsAndWindowScale) {
   ASSERT_TRUE(
       testsupport::PumpUntil([&] { return RectHeight(window->Find("box")->GetPos()) == 60; }));
   EXPECT_EQ(window->Find("box")->GetPos().top, 15 + 9);
-  EXPECT_GT(pm.GetFontInfo(1)->iHeight, line96);
-  EXPECT_EQ(RectHeight(window->Find("label")->GetPos()), pm.GetFontInfo(1)->iHeight + 4);
+  EXPECT_GT(pm.GetFontInfo(1)->Height(), line96);
+  EXPECT_EQ(RectHeight(window->Find("label")->GetPos()), pm.GetFontInfo(1)->Height() + 4);
 
   CPaintManagerUI other;
   CPaintManagerUI::SetAllDPI(120);

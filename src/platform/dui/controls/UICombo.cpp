@@ -352,7 +352,7 @@ void CComboUI::Move(SIZE szOffset, bool bNeedInvalidate) {
 SIZE CComboUI::EstimateSize(SIZE szAvailable) {
   if (m_cxyFixed.cy != 0) return CControlUI::EstimateSize(szAvailable);
   const TFontInfo* font = m_pManager != nullptr ? m_pManager->GetDefaultFontInfo() : nullptr;
-  return SIZE{GetFixedWidth(), (font != nullptr ? font->iHeight : Scale(16)) + 12};
+  return SIZE{GetFixedWidth(), (font != nullptr ? font->Height() : Scale(16)) + 12};
 }
 
 void CComboUI::DoEvent(TEventUI& event) {

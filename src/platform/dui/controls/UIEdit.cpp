@@ -400,7 +400,7 @@ void CEditUI::Move(SIZE szOffset, bool bNeedInvalidate) {
 SIZE CEditUI::EstimateSize(SIZE szAvailable) {
   if (m_cxyFixed.cy != 0) return CControlUI::EstimateSize(szAvailable);
   const TFontInfo* font = m_pManager != nullptr ? m_pManager->GetFontInfo(m_iFont) : nullptr;
-  return SIZE{GetFixedWidth(), (font != nullptr ? font->iHeight : Scale(16)) + 6};
+  return SIZE{GetFixedWidth(), (font != nullptr ? font->Height() : Scale(16)) + 6};
 }
 
 void CEditUI::DoEvent(TEventUI& event) {

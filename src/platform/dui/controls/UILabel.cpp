@@ -60,7 +60,7 @@ SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
   }
   if (m_cxyFixed.cy == 0) {
     const TFontInfo* font = m_pManager != nullptr ? m_pManager->GetFontInfo(m_iFont) : nullptr;
-    const int line = font != nullptr ? font->iHeight : Scale(16);
+    const int line = font != nullptr ? font->Height() : Scale(16);
     size.cy = line + 4;
   }
   return size;

@@ -274,7 +274,7 @@ SIZE CListLabelElementUI::EstimateSize(SIZE szAvailable) {
   if (size.cy == 0 && m_pManager != nullptr) {
     const TListInfoUI* info = m_pOwner->GetListInfo();
     const RECT pad = Scale(info->rcTextPadding);
-    size.cy = m_pManager->GetFontInfo(info->nFont)->iHeight + 8 + pad.top + pad.bottom;
+    size.cy = m_pManager->GetFontInfo(info->nFont)->Height() + 8 + pad.top + pad.bottom;
   }
   return size;
 }

@@ -22,9 +22,10 @@ struct TFontInfo {
   bool bBold = false;
   bool bUnderline = false;
   bool bItalic = false;
-  int iHeight = 0;  // line height in pixels at the manager's DPI
-  int iAscent = 0;
   std::shared_ptr<FontHandle> hFont;
+  // Line height and ascent in pixels at the manager's DPI (0 without a font).
+  int Height() const;
+  int Ascent() const;
 };
 
 struct TImageInfo {

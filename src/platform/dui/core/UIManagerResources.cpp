@@ -1,13 +1,14 @@
 // CPaintManagerUI: process-wide settings, DPI, fonts, images and default attribute lists.
+#include <fontconfig/fontconfig.h>
+
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/dui/controls/UIFileDialog.h"
 #include "platform/dui/core/UIControl.h"
@@ -27,40 +28,120 @@ constexpr int kDefaultFontSize = 14;
 
 QString g_fallbackFamily;
 
-// The families the system draws the window's symbols and punctuation with for a font named `name`,
-// leaving out faces that draw Han (those would take the Chinese text from the fallback).
-QStringList SymbolFamilies(const QString& name) {
-  QTextLayout layout(QString::fromUtf8("\u2013\u2014\u201C\u201D\u2190\u2191\u2192\u2193\u2261"
-                                       "\u2301\u2328\u25A1\u25BE\u25C6\u25D0\u2699\u2715\u2750"),
-                     QFont(name));
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  QStringList families;
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    const QRawFont font = run.rawFont();
-    if (!families.contains(font.familyName()) && !font.supportsCharacter(QChar(0x8BBE)))
-      families << font.familyName();
+// Characters the window draws that the layouts' face may lack: dashes, quotes, arrows, shapes and
+// the symbols of the title bar and the device hint.
+constexpr char32_t kSymbols[] = {0x2013, 0x2014, 0x201C, 0x201D, 0x2190, 0x2191, 0x2192,
+                                 0x2193, 0x2261, 0x2301, 0x2328, 0x25A1, 0x25BE, 0x25C6,
+                                 0x25D0, 0x2699, 0x2715, 0x2750, 0x1F5B1};
+// A Han character: a face that has it would take the Chinese text from the fallback family.
+constexpr char32_t kHan = 0x8BBE;
+
+struct FcPatternFree {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FcCharSetFree {
+  void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
+};
+using Pattern = std::unique_ptr<FcPattern, FcPatternFree>;
+using CharSet = std::unique_ptr<FcCharSet, FcCharSetFree>;
+
+// The face fontconfig picks for `family` when it must have `chars` (any face without them).
+Pattern MatchFace(const QString& family, const FcCharSet* chars) {
+  Pattern request(FcPatternCreate());
+  const QByteArray name = family.toUtf8();
+  FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+  if (chars != nullptr)
+    FcPatternAddCharSet(request.get(), FC_CHARSET, const_cast<FcCharSet*>(chars));
+  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  FcDefaultSubstitute(request.get());
+  FcResult result = FcResultNoMatch;
+  return Pattern(FcFontMatch(nullptr, request.get(), &result));
+}
+
+QString FamilyOf(const FcPattern* face) {
+  FcChar8* family = nullptr;
+  if (face == nullptr || FcPatternGetString(face, FC_FAMILY, 0, &family) != FcResultMatch)
+    return {};
+  return QString::fromUtf8(reinterpret_cast<const char*>(family));
+}
+
+bool HasChar(const FcPattern* face, char32_t c) {
+  FcCharSet* chars = nullptr;
+  return face != nullptr && FcPatternGetCharSet(face, FC_CHARSET, 0, &chars) == FcResultMatch &&
+         FcCharSetHasChar(chars, c);
+}
+
+// A family that draws some of the symbols, and which of them.
+struct SymbolFamily {
+  QString family;
+  std::vector<char32_t> symbols;
+};
+
+// The families the system draws the window's symbols with for a font named `name` whose face is
+// `standIn`, leaving out faces that draw Han. Asked of fontconfig by the characters still missing,
+// a few matches in all: laying out the symbols instead made Qt try its whole list of fallback
+// families, one match each, for a symbol only a far one has.
+std::vector<SymbolFamily> SymbolFamilies(const QString& name, const QString& standIn) {
+  const Pattern standInFace = MatchFace(standIn, nullptr);
+  std::vector<char32_t> missing;
+  for (const char32_t c : kSymbols)
+    if (!HasChar(standInFace.get(), c)) missing.push_back(c);
+  std::vector<SymbolFamily> families;
+  for (int round = 0; round < 8 && !missing.empty(); ++round) {
+    const CharSet wanted(FcCharSetCreate());
+    for (const char32_t c : missing) FcCharSetAddChar(wanted.get(), c);
+    const Pattern face = MatchFace(name, wanted.get());
+    std::vector<char32_t> drawn, left;
+    for (const char32_t c : missing) (HasChar(face.get(), c) ? drawn : left).push_back(c);
+    if (drawn.empty()) break;  // no face has the rest
+    const QString family = FamilyOf(face.get());
+    if (!HasChar(face.get(), kHan) && !family.isEmpty()) {
+      auto known = std::find_if(families.begin(), families.end(),
+                                [&](const SymbolFamily& f) { return f.family == family; });
+      if (known == families.end()) known = families.insert(families.end(), {family, {}});
+      known->symbols.insert(known->symbols.end(), drawn.begin(), drawn.end());
+    }
+    missing = std::move(left);
   }
   return families;
 }
 
 // The families a font named `name` asks for: the name, the family the system draws it with when no
-// face has that name, the ones it draws symbols with, then the fallback family. Without the
+// face has that name, the ones it draws symbols with, and the fallback family. Without the
 // fallback, Qt picks a face per script from fontconfig: from one CJK collection, a Japanese face
-// for Han and a Korean one for hangul, each mapping the collection again. Before the system's
-// symbol faces, the fallback would draw arrows and shapes too, full width.
+// for Han and a Korean one for hangul, each mapping the collection again. A symbol face goes
+// before the fallback when the fallback has one of its symbols too (drawn by the fallback they
+// would come out full width), after it otherwise, so that Chinese text finds the fallback sooner.
 QStringList Families(const QString& name) {
   QStringList families{name};
   if (g_fallbackFamily.isEmpty()) return families;
-  static std::map<QString, QStringList> resolved;  // the font table asks for one name many times
+  struct Resolved {
+    QString standIn;
+    std::vector<SymbolFamily> symbols;
+  };
+  static std::map<QString, Resolved> resolved;  // the font table asks for one name many times
   auto it = resolved.find(name);
-  if (it == resolved.end())
-    it = resolved.emplace(name, QStringList{QFontInfo(QFont(name)).family()} + SymbolFamilies(name))
-             .first;
-  for (const QString& family : it->second)
+  if (it == resolved.end()) {
+    const QString standIn = QFontInfo(QFont(name)).family();
+    it = resolved.emplace(name, Resolved{standIn, SymbolFamilies(name, standIn)}).first;
+  }
+  static std::map<QString, Pattern> fallbackFaces;
+  auto fallback = fallbackFaces.find(g_fallbackFamily);
+  if (fallback == fallbackFaces.end())
+    fallback = fallbackFaces.emplace(g_fallbackFamily, MatchFace(g_fallbackFamily, nullptr)).first;
+  const auto add = [&](const QString& family) {
     if (!family.isEmpty() && !families.contains(family)) families << family;
-  if (!families.contains(g_fallbackFamily)) families << g_fallbackFamily;
+  };
+  add(it->second.standIn);
+  const auto sharesWithFallback = [&](const SymbolFamily& f) {
+    return std::any_of(f.symbols.begin(), f.symbols.end(),
+                       [&](char32_t c) { return HasChar(fallback->second.get(), c); });
+  };
+  for (const SymbolFamily& f : it->second.symbols)
+    if (sharesWithFallback(f)) add(f.family);
+  add(g_fallbackFamily);
+  for (const SymbolFamily& f : it->second.symbols)
+    if (!sharesWithFallback(f)) add(f.family);
   return families;
 }
 
@@ -80,11 +161,15 @@ TFontInfo MakeFont(std::string_view name, int size, bool bold, bool underline, b
   handle->font.setBold(bold);
   handle->font.setUnderline(underline);
   handle->font.setItalic(italic);
-  const QFontMetrics metrics(handle->font);
-  info.iHeight = metrics.height();
-  info.iAscent = metrics.ascent();
   info.hFont = std::move(handle);
   return info;
+}
+
+void Measure(FontHandle& handle) {
+  if (handle.height >= 0) return;
+  const QFontMetrics metrics(handle.font);
+  handle.height = metrics.height();
+  handle.ascent = metrics.ascent();
 }
 
 void Rebuild(TFontInfo& info, const CDPI& dpi) {
@@ -132,6 +217,18 @@ std::unique_ptr<TImageInfo> LoadImageFile(const std::string& path, DWORD mask) {
 }
 
 }  // namespace
+
+int TFontInfo::Height() const {
+  if (!hFont) return 0;
+  Measure(*hFont);
+  return hFont->height;
+}
+
+int TFontInfo::Ascent() const {
+  if (!hFont) return 0;
+  Measure(*hFont);
+  return hFont->ascent;
+}
 
 SharedResources& Shared() {
   static SharedResources shared;

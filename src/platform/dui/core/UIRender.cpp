@@ -464,6 +464,7 @@ void CPaintCache::Impl::SplitOffOpaqueRows() {
   if (first > 0) top = picture.copy(0, 0, width, first);
   opaqueRows = picture.copy(0, first, width, end - first).convertToFormat(QImage::Format_RGB32);
   if (end < picture.height()) bottom = picture.copy(0, end, width, picture.height() - end);
+  picture = QImage();  // the bands hold all of it
 }
 
 CPaintCache::CPaintCache() : d(std::make_unique<Impl>()) {}
