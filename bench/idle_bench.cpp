@@ -23,8 +23,26 @@
 
 namespace {
 
-// User plus system time of a process so far, in seconds.
+// User plus system time of a process so far, in seconds, from the scheduler's own count of each
+// thread's time on a processor (nanoseconds). The user and system times of /proc/<pid>/stat come
+// in clock ticks sampled 100 times a second: over 20 s at 1 % that is 20 ticks or so, and one
+// tick more or less moved a figure by 0.05 %. A thread that ends during the window takes its time
+// with it (the program's threads live as long as it does).
 double CpuSeconds(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  double total = 0;
+  bool read = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double ns = 0;
+    if (schedstat >> ns) {
+      total += ns * 1e-9;
+      read = true;
+    }
+  }
+  if (read) return total;
+  // Without the scheduler's figures: the sampled user and system times.
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
