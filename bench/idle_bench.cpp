@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include "ProgramRun.h"
 #include "Xvfb.h"
@@ -23,26 +24,16 @@
 
 namespace {
 
-// User plus system time of a process so far, in seconds, from the scheduler's own count of each
-// thread's time on a processor (nanoseconds). The user and system times of /proc/<pid>/stat come
-// in clock ticks sampled 100 times a second: over 20 s at 1 % that is 20 ticks or so, and one
-// tick more or less moved a figure by 0.05 %. A thread that ends during the window takes its time
-// with it (the program's threads live as long as it does).
+// User plus system time of a process so far, in seconds: the process's CPU-time clock, in
+// nanoseconds, threads that have ended included. The user and system times of /proc/<pid>/stat
+// come in clock ticks of 10 ms: over 20 s at 1 % that is some 20 ticks, and one tick more or less
+// moved a figure by 0.05 %.
 double CpuSeconds(pid_t pid) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  double total = 0;
-  bool read = false;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    double ns = 0;
-    if (schedstat >> ns) {
-      total += ns * 1e-9;
-      read = true;
-    }
-  }
-  if (read) return total;
-  // Without the scheduler's figures: the sampled user and system times.
+  clockid_t clock{};
+  timespec now{};
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &now) == 0)
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  // Without that clock: the ticks.
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);

@@ -311,7 +311,7 @@ TEST(DeviceKeyButton, AKeyDrawnFromItsPictureStillShowsItsChanges) {
 
 // A key's picture goes out in bands (the rows it covers whole as a plain copy, the rows above and
 // below blended): on a light it looks as the same cap drawn without a picture, but for the last
-// bit of rounding where an edge is blended twice.
+// bit of rounding between drawing an edge into the picture and drawing it on the light.
 TEST(DeviceKeyButton, AKeyFromItsPictureLooksAsTheSameCapDrawnDirectly) {
   RegisterKeyPictureControls();
   struct Case {

@@ -2,6 +2,7 @@
 // screenshot of a sample window.
 #include <QFileInfo>
 #include <QPainter>
+#include <functional>
 
 #include "DuiTest.h"
 
@@ -234,5 +235,58 @@ TEST(Render, PartialPaintMatchesFullPaintAndChildrenStayClipped) {
       for (int x = part.left; x < part.right; ++x)
         ASSERT_EQ(image.pixel(x, y), full.pixel(x, y))
             << "at " << x << "," << y << " painting " << part.left << "," << part.top;
+  }
+}
+
+// A kept picture looks as the drawing it keeps, however it is put on the target: plainly (in
+// bands, its covering rows copied), see-through or scaled (in one piece, as the bands' joins would
+// show), and again after each.
+TEST(Render, AKeptPictureLooksAsWhatItKeepsWhateverThePainter) {
+  const RECT rc{3, 2, 33, 30};
+  const auto draw = [&](QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2A, 0x2E, 0x37));
+    painter.drawRoundedRect(QRectF(rc.left, rc.top, RectWidth(rc), RectHeight(rc)), 5, 5);
+    painter.setPen(Qt::white);
+    painter.drawLine(rc.left + 4, rc.top + 10, rc.right - 4, rc.top + 14);
+  };
+  // The same drawing in a picture of its own, put on the target as one image.
+  QImage reference(RectWidth(rc), RectHeight(rc), QImage::Format_ARGB32_Premultiplied);
+  reference.fill(Qt::transparent);
+  {
+    QPainter painter(&reference);
+    painter.translate(-rc.left, -rc.top);
+    draw(painter);
+  }
+  struct Case {
+    const char* what;
+    qreal opacity;
+    qreal scale;
+  };
+  CPaintCache cache;
+  for (const Case& c : {Case{"plain", 1.0, 1.0}, Case{"half see-through", 0.5, 1.0},
+                        Case{"scaled", 1.0, 1.5}, Case{"plain again", 1.0, 1.0}}) {
+    SCOPED_TRACE(c.what);
+    const auto target = [&](const std::function<void(QPainter&)>& put) {
+      QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+      image.fill(qRgb(0xC0, 0x20, 0x20));
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.setOpacity(c.opacity);
+      painter.scale(c.scale, c.scale);
+      put(painter);
+      return image;
+    };
+    const QImage kept = target([&](QPainter& painter) {
+      UIPaintDC dc{&painter};
+      cache.Paint(&dc, rc, [&](HDC cacheDC) { draw(*cacheDC->painter); });
+    });
+    const QImage whole =
+        target([&](QPainter& painter) { painter.drawImage(QPoint(rc.left, rc.top), reference); });
+    EXPECT_TRUE(cache.IsValid());
+    for (int y = 0; y < kept.height(); ++y)
+      for (int x = 0; x < kept.width(); ++x)
+        ASSERT_EQ(kept.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
   }
 }

@@ -39,19 +39,13 @@ constexpr char32_t kHan = 0x8BBE;
 struct FcPatternFree {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
-struct FcCharSetFree {
-  void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
-};
 using Pattern = std::unique_ptr<FcPattern, FcPatternFree>;
-using CharSet = std::unique_ptr<FcCharSet, FcCharSetFree>;
 
-// The face fontconfig picks for `family` when it must have `chars` (any face without them).
-Pattern MatchFace(const QString& family, const FcCharSet* chars) {
+// The face fontconfig picks for `family`.
+Pattern MatchFace(const QString& family) {
   Pattern request(FcPatternCreate());
   const QByteArray name = family.toUtf8();
   FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-  if (chars != nullptr)
-    FcPatternAddCharSet(request.get(), FC_CHARSET, const_cast<FcCharSet*>(chars));
   FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
   FcDefaultSubstitute(request.get());
   FcResult result = FcResultNoMatch;
@@ -78,29 +72,38 @@ struct SymbolFamily {
 };
 
 // The families the system draws the window's symbols with for a font named `name` whose face is
-// `standIn`, leaving out faces that draw Han. Asked of fontconfig by the characters still missing,
-// a few matches in all: laying out the symbols instead made Qt try its whole list of fallback
-// families, one match each, for a symbol only a far one has.
+// `standIn`: for each symbol the face lacks, the first face in fontconfig's order of preference for
+// `name` that has it, leaving out faces that draw Han. One sort of the faces in all: laying the
+// symbols out instead made Qt match its fallback families one by one, dozens of matches for a
+// symbol only a far one has.
 std::vector<SymbolFamily> SymbolFamilies(const QString& name, const QString& standIn) {
-  const Pattern standInFace = MatchFace(standIn, nullptr);
+  const Pattern standInFace = MatchFace(standIn);
   std::vector<char32_t> missing;
   for (const char32_t c : kSymbols)
     if (!HasChar(standInFace.get(), c)) missing.push_back(c);
   std::vector<SymbolFamily> families;
-  for (int round = 0; round < 8 && !missing.empty(); ++round) {
-    const CharSet wanted(FcCharSetCreate());
-    for (const char32_t c : missing) FcCharSetAddChar(wanted.get(), c);
-    const Pattern face = MatchFace(name, wanted.get());
+  if (missing.empty()) return families;
+  Pattern request(FcPatternCreate());
+  const QByteArray utf8 = name.toUtf8();
+  FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.constData()));
+  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  FcDefaultSubstitute(request.get());
+  FcResult result = FcResultNoMatch;
+  // Untrimmed: a face whose symbols an earlier (Han) face also has must stay in the list.
+  const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> sorted(
+      FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result), &FcFontSetDestroy);
+  for (int i = 0; sorted && i < sorted->nfont && !missing.empty(); ++i) {
+    const FcPattern* face = sorted->fonts[i];
+    if (HasChar(face, kHan)) continue;
+    const QString family = FamilyOf(face);
+    if (family.isEmpty()) continue;
     std::vector<char32_t> drawn, left;
-    for (const char32_t c : missing) (HasChar(face.get(), c) ? drawn : left).push_back(c);
-    if (drawn.empty()) break;  // no face has the rest
-    const QString family = FamilyOf(face.get());
-    if (!HasChar(face.get(), kHan) && !family.isEmpty()) {
-      auto known = std::find_if(families.begin(), families.end(),
-                                [&](const SymbolFamily& f) { return f.family == family; });
-      if (known == families.end()) known = families.insert(families.end(), {family, {}});
-      known->symbols.insert(known->symbols.end(), drawn.begin(), drawn.end());
-    }
+    for (const char32_t c : missing) (HasChar(face, c) ? drawn : left).push_back(c);
+    if (drawn.empty()) continue;
+    auto known = std::find_if(families.begin(), families.end(),
+                              [&](const SymbolFamily& f) { return f.family == family; });
+    if (known == families.end()) known = families.insert(families.end(), {family, {}});
+    known->symbols.insert(known->symbols.end(), drawn.begin(), drawn.end());
     missing = std::move(left);
   }
   return families;
@@ -128,7 +131,7 @@ QStringList Families(const QString& name) {
   static std::map<QString, Pattern> fallbackFaces;
   auto fallback = fallbackFaces.find(g_fallbackFamily);
   if (fallback == fallbackFaces.end())
-    fallback = fallbackFaces.emplace(g_fallbackFamily, MatchFace(g_fallbackFamily, nullptr)).first;
+    fallback = fallbackFaces.emplace(g_fallbackFamily, MatchFace(g_fallbackFamily)).first;
   const auto add = [&](const QString& family) {
     if (!family.isEmpty() && !families.contains(family)) families << family;
   };

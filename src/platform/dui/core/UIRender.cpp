@@ -444,7 +444,24 @@ struct CPaintCache::Impl {
   bool valid = false;
 
   void SplitOffOpaqueRows();
+  // The picture in one piece again, from its bands (kept once asked for).
+  const QImage& Whole();
 };
+
+const QImage& CPaintCache::Impl::Whole() {
+  if (!picture.isNull() || opaqueRows.isNull()) return picture;
+  picture = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  QPainter joiner(&picture);
+  joiner.setCompositionMode(QPainter::CompositionMode_Source);
+  int y = 0;
+  for (const QImage* band : {&top, &opaqueRows, &bottom}) {
+    if (band->isNull()) continue;
+    joiner.drawImage(0, y, *band);
+    y += band->height();
+  }
+  return picture;
+}
 
 void CPaintCache::Impl::SplitOffOpaqueRows() {
   top = opaqueRows = bottom = QImage();
@@ -500,6 +517,11 @@ void CPaintCache::Paint(HDC hDC, const RECT& rc, const std::function<void(HDC)>&
   QPoint at(rc.left, rc.top);
   if (d->opaqueRows.isNull()) {
     painter->drawImage(at, d->picture);
+    return;
+  }
+  // Scaled or see-through, bands would show their joins: the picture goes out whole.
+  if (painter->transform().type() > QTransform::TxTranslate || painter->opacity() != 1.0) {
+    painter->drawImage(at, d->Whole());
     return;
   }
   for (const QImage* band : {&d->top, &d->opaqueRows, &d->bottom}) {
