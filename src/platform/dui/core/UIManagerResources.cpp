@@ -41,15 +41,20 @@ struct FcPatternFree {
 };
 using Pattern = std::unique_ptr<FcPattern, FcPatternFree>;
 
-// The face fontconfig picks for `family`.
-Pattern MatchFace(const QString& family) {
+// A request for `family` with the system's substitutions applied, as a match or a sort takes it.
+Pattern Request(const QString& family) {
   Pattern request(FcPatternCreate());
   const QByteArray name = family.toUtf8();
   FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
   FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
   FcDefaultSubstitute(request.get());
+  return request;
+}
+
+// The face fontconfig picks for `family`.
+Pattern MatchFace(const QString& family) {
   FcResult result = FcResultNoMatch;
-  return Pattern(FcFontMatch(nullptr, request.get(), &result));
+  return Pattern(FcFontMatch(nullptr, Request(family).get(), &result));
 }
 
 QString FamilyOf(const FcPattern* face) {
@@ -83,11 +88,7 @@ std::vector<SymbolFamily> SymbolFamilies(const QString& name, const QString& sta
     if (!HasChar(standInFace.get(), c)) missing.push_back(c);
   std::vector<SymbolFamily> families;
   if (missing.empty()) return families;
-  Pattern request(FcPatternCreate());
-  const QByteArray utf8 = name.toUtf8();
-  FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.constData()));
-  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
-  FcDefaultSubstitute(request.get());
+  const Pattern request = Request(name);
   FcResult result = FcResultNoMatch;
   // Untrimmed: a face whose symbols an earlier (Han) face also has must stay in the list.
   const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> sorted(
