@@ -23,9 +23,8 @@ struct TFontInfo {
   bool bUnderline = false;
   bool bItalic = false;
   std::shared_ptr<FontHandle> hFont;
-  // Line height and ascent in pixels at the manager's DPI (0 without a font).
+  // Line height in pixels at the manager's DPI (0 without a font).
   int Height() const;
-  int Ascent() const;
 };
 
 struct TImageInfo {

@@ -22,7 +22,6 @@ struct FontHandle {
   // Measured when first asked: measuring loads the face, and many fonts of a table are not drawn
   // at once (or at all).
   int height = -1;
-  int ascent = -1;
 };
 
 struct ImageHandle {

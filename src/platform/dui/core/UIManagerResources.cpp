@@ -169,13 +169,6 @@ TFontInfo MakeFont(std::string_view name, int size, bool bold, bool underline, b
   return info;
 }
 
-void Measure(FontHandle& handle) {
-  if (handle.height >= 0) return;
-  const QFontMetrics metrics(handle.font);
-  handle.height = metrics.height();
-  handle.ascent = metrics.ascent();
-}
-
 void Rebuild(TFontInfo& info, const CDPI& dpi) {
   info = MakeFont(info.sFontName, info.iSize, info.bBold, info.bUnderline, info.bItalic, dpi);
 }
@@ -224,14 +217,8 @@ std::unique_ptr<TImageInfo> LoadImageFile(const std::string& path, DWORD mask) {
 
 int TFontInfo::Height() const {
   if (!hFont) return 0;
-  Measure(*hFont);
+  if (hFont->height < 0) hFont->height = QFontMetrics(hFont->font).height();
   return hFont->height;
-}
-
-int TFontInfo::Ascent() const {
-  if (!hFont) return 0;
-  Measure(*hFont);
-  return hFont->ascent;
 }
 
 SharedResources& Shared() {

@@ -466,7 +466,7 @@ const QImage& CPaintCache::Impl::Whole() {
 void CPaintCache::Impl::SplitOffOpaqueRows() {
   top = opaqueRows = bottom = QImage();
   // Rows of device pixels map onto whole logical rows only at a ratio of 1.
-  if (ratio != 1.0 || picture.format() != QImage::Format_ARGB32_Premultiplied) return;
+  if (ratio != 1.0) return;
   const auto opaque = [&](int y) {
     const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     return std::all_of(row, row + picture.width(), [](QRgb p) { return qAlpha(p) == 0xFF; });
@@ -515,12 +515,9 @@ void CPaintCache::Paint(HDC hDC, const RECT& rc, const std::function<void(HDC)>&
     d->SplitOffOpaqueRows();
   }
   QPoint at(rc.left, rc.top);
-  if (d->opaqueRows.isNull()) {
-    painter->drawImage(at, d->picture);
-    return;
-  }
-  // Scaled or see-through, bands would show their joins: the picture goes out whole.
-  if (painter->transform().type() > QTransform::TxTranslate || painter->opacity() != 1.0) {
+  // Unsplit, or scaled or see-through (bands would show their joins): the picture goes out whole.
+  if (d->opaqueRows.isNull() || painter->transform().type() > QTransform::TxTranslate ||
+      painter->opacity() != 1.0) {
     painter->drawImage(at, d->Whole());
     return;
   }
